@@ -1,0 +1,21 @@
+#pragma once
+
+// The texts users see, shared by every front-end. UTF-8.
+
+#include <string>
+
+namespace flowarc {
+
+inline constexpr const char* WindowCaption = "Разбор архивного файла  V003";
+inline constexpr const char* MenuFile = "Файл";
+inline constexpr const char* MenuOpenArchive = "Открыть архивный файл";
+inline constexpr const char* UnsupportedArchiveText = "Архив не поддерживается этой программой";
+inline constexpr const char* WarningCaption = "Обработать невозможно!";
+inline constexpr const char* ExportStatusText = "Идет формирование текстового файла архива";
+inline constexpr const char* ExportFileLabel = "Имя текстового файла архива: ";
+
+std::string ArchiveOpenFailedText(const std::string& path, const std::string& reason);
+std::string TableWriteFailedText(const std::string& path, const std::string& reason);
+std::string TableIsArchiveText(const std::string& path);
+
+}  // namespace flowarc

@@ -1,0 +1,183 @@
+#include "archive.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <sys/stat.h>
+
+#include "test_support.h"
+
+namespace flowarc {
+namespace {
+
+using test::FrameBytes;
+using test::MakeArchive;
+using test::TempDir;
+using test::WriteFileBytes;
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(ArchiveImage, LoadsTheFileFromOffsetZeroAndZerosTheRest) {
+    TempDir dir;
+    std::string bytes(100, '\0');
+    for (int i = 0; i < 100; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i + 1);
+    WriteFileBytes(dir / "a.bin", bytes);
+    ArchiveImage image;
+    ASSERT_FALSE(image.LoadArchiveFile(dir / "a.bin"));
+    EXPECT_EQ(image.LoadedSize(), 100u);
+    EXPECT_EQ(image.ByteAt(0), 1);
+    EXPECT_EQ(image.ByteAt(99), 100);
+    EXPECT_EQ(image.ByteAt(100), 0);
+}
+
+TEST(ArchiveImage, FileOverTheLimitLoadsItsFirst33554431Bytes) {
+    TempDir dir;
+    std::string bytes(ArchiveLoadLimit + 10, '\x5A');
+    WriteFileBytes(dir / "big.bin", bytes);
+    ArchiveImage image;
+    ASSERT_FALSE(image.LoadArchiveFile(dir / "big.bin"));
+    EXPECT_EQ(image.LoadedSize(), ArchiveLoadLimit);
+    EXPECT_EQ(image.ByteAt(ArchiveLoadLimit - 1), 0x5A);
+    EXPECT_EQ(image.ByteAt(ArchiveImageSize - 1), 0);
+}
+
+TEST(ArchiveImage, ShortArchiveAfterALongOneShowsNoneOfTheLongOne) {
+    ArchiveImage image;
+    image.LoadArchiveBytes(Bytes(std::string(5000, '\x77')));
+    image.LoadArchiveBytes(Bytes(MakeArchive(128, {}, 'k')));  // 129 bytes
+    EXPECT_EQ(image.ByteAt(128), 0);
+    EXPECT_EQ(image.ByteAt(129), 0);
+    EXPECT_EQ(image.ByteAt(4999), 0);
+    const FrameRecord r = image.DecodeFrame(0, 128);
+    EXPECT_EQ(r.Hour, 0);
+    EXPECT_EQ(r.izm_flow_v_unit, 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.izm_flow_v), 0u);
+}
+
+TEST(ArchiveImage, FailedLoadReportsTheReasonAndKeepsNothingStale) {
+    TempDir dir;
+    ArchiveImage image;
+    image.LoadArchiveBytes(Bytes(MakeArchive(32, {FrameBytes{}}, 'k')));
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir / "missing.bin", "нет такого файла или папки"},
+        {dir.path().string(), "это папка, а не файл"},
+        {"/dev/null", "это не обычный файл (канал, устройство или сокет)"},
+    };
+    for (const auto& c : cases) {
+        const auto error = image.LoadArchiveFile(c.path);
+        ASSERT_TRUE(error) << c.path;
+        EXPECT_EQ(error->reason, c.reason) << c.path;
+    }
+}
+
+TEST(ArchiveImage, FifoFailsAtOnceWithoutWaitingForAWriter) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe.bin";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ArchiveImage image;
+    const auto error = image.LoadArchiveFile(fifo);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->reason, "это не обычный файл (канал, устройство или сокет)");
+}
+
+TEST(ArchiveHeader, FrameLengthAndKind) {
+    std::string bytes(19, '\0');
+    bytes[2] = '\x80';
+    bytes[18] = 'k';
+    ArchiveImage image;
+    image.LoadArchiveBytes(Bytes(bytes));
+    EXPECT_EQ(image.ReadArchiveHeader().FrameLength, 128);
+    EXPECT_EQ(image.ReadArchiveHeader().ArchiveKind, 'k');
+    bytes[2] = '\x34';
+    bytes[3] = '\x12';
+    image.LoadArchiveBytes(Bytes(bytes));
+    EXPECT_EQ(image.ReadArchiveHeader().FrameLength, 0x1234);
+}
+
+TEST(DecodeFrame, FieldsAtTheirOffsetsLittleEndian) {
+    FrameBytes f{12, 7, 13, 25, 13, 0, 0xFFFFFFFF, 0x1234, 0x001A, 0xABCD, 3};
+    ArchiveImage image;
+    image.LoadArchiveBytes(Bytes(MakeArchive(128, {FrameBytes{}, f})));
+    const FrameRecord r = image.DecodeFrame(1, 128);  // offsets 257 to 384
+    EXPECT_EQ(r.Hour, 12);
+    EXPECT_EQ(r.Min, 7);
+    EXPECT_EQ(r.Sec, 13);
+    EXPECT_EQ(r.Day, 25);
+    EXPECT_EQ(r.Month, 13);  // taken as stored
+    EXPECT_EQ(r.Year, 0);
+    EXPECT_TRUE(std::isnan(r.izm_flow_v));
+    EXPECT_TRUE(std::signbit(r.izm_flow_v));
+    EXPECT_EQ(r.izm_flow_v_err_hi, 0x1234);
+    EXPECT_EQ(r.izm_flow_v_err_lo, 0x001A);
+    EXPECT_EQ(r.izm_flow_v_state, 0xABCD);
+    EXPECT_EQ(r.izm_flow_v_unit, 3);
+}
+
+TEST(DecodeFrame, FramesStartOneBytePastEachMultipleOfTheLength) {
+    // Mark the first byte of frames 0 and 131,070 for L = 128 and L = 255.
+    for (std::uint16_t L : {std::uint16_t{128}, std::uint16_t{255}}) {
+        std::string bytes(std::size_t{L} * 131'072 + 1, '\0');
+        bytes[std::size_t{L} + 1] = 1;
+        bytes[std::size_t{L} * 131'071 + 1] = 2;
+        bytes[std::size_t{L} * 131'072] = 3;  // last byte of the last frame
+        ArchiveImage image;
+        image.LoadArchiveBytes(Bytes(bytes));
+        EXPECT_EQ(image.DecodeFrame(0, L).Hour, 1) << L;
+        EXPECT_EQ(image.DecodeFrame(131'070, L).Hour, 2) << L;
+    }
+}
+
+TEST(DecodeFrame, InfinityFromItsBytes) {
+    FrameBytes f;
+    f.flowBits = 0x7F800000;
+    ArchiveImage image;
+    image.LoadArchiveBytes(Bytes(MakeArchive(20, {f})));
+    EXPECT_EQ(image.DecodeFrame(0, 20).izm_flow_v, INFINITY);
+}
+
+TEST(DecodeFrame, FieldsPastAShortFrameReadAsZero) {
+    // L = 10: the frame holds Hour to Year and half the flow; the next
+    // frame's bytes must not leak into the rest.
+    std::string bytes(200, '\xEE');
+    bytes[2] = 10;
+    bytes[3] = 0;
+    ArchiveImage image;
+    image.LoadArchiveBytes(Bytes(bytes));
+    const FrameRecord r = image.DecodeFrame(0, 10);
+    EXPECT_EQ(r.Hour, 0xEE);
+    EXPECT_EQ(r.Year, 0xEEEE);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.izm_flow_v), 0xEEEEu);
+    EXPECT_EQ(r.izm_flow_v_err_hi, 0);
+    EXPECT_EQ(r.izm_flow_v_unit, 0);
+
+    const FrameRecord none = image.DecodeFrame(5, 0);
+    EXPECT_EQ(none.Hour, 0);
+    EXPECT_EQ(none.Year, 0);
+}
+
+TEST(DecodeFrame, FramesPastTheImageReadAsZero) {
+    ArchiveImage image;
+    image.LoadArchiveBytes(Bytes(std::string(ArchiveLoadLimit, '\x11')));
+    // L = 256: frame 131,070 would end at 33,554,432; L = 65,535 passes 4 GiB.
+    const FrameRecord edge = image.DecodeFrame(131'070, 256);
+    EXPECT_EQ(edge.Hour, 0x11);
+    EXPECT_EQ(edge.izm_flow_v_unit, 0x1111);
+    const FrameRecord far = image.DecodeFrame(131'070, 65'535);
+    EXPECT_EQ(far.Hour, 0);
+    EXPECT_EQ(far.izm_flow_v_unit, 0);
+    // A frame that starts inside the image and runs past its end: bytes up to
+    // the last loaded one count, the rest read as zero.
+    const FrameRecord cut = image.DecodeFrame(1'766'021, 19);  // bytes 33,554,419 to 33,554,437
+    EXPECT_EQ(cut.Hour, 0x11);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(cut.izm_flow_v), 0x11111111u);
+    EXPECT_EQ(cut.izm_flow_v_err_hi, 0);
+}
+
+}  // namespace
+}  // namespace flowarc

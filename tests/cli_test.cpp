@@ -1,0 +1,160 @@
+// flowarc-cli end to end: the real binary in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "conversion_run.h"
+#include "messages.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace flowarc {
+namespace {
+
+using test::FrameBytes;
+using test::MakeArchive;
+using test::ReadFileBytes;
+using test::RecordingView;
+using test::TempDir;
+using test::WriteFileBytes;
+
+struct CliResult {
+    int status = -1;
+    std::string out, err;
+};
+
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+    const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argvStrings = {FLOWARC_CLI};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    CliResult result;
+    EXPECT_EQ(posix_spawn(&pid, FLOWARC_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+// The table the core writes for an archive, for comparison.
+std::string CoreTable(const std::string& archivePath) {
+    TempDir dir;
+    const std::string copy = dir / "copy.bin";
+    std::filesystem::copy_file(archivePath, copy);
+    ArchiveConverter converter;
+    RecordingView view;
+    converter.ConvertArchive(copy, view);
+    return ReadFileBytes(dir / "copy.txt");
+}
+
+FrameBytes Reading(std::uint8_t sec) {
+    FrameBytes f;
+    f.year = 2021;
+    f.month = 3;
+    f.day = 1;
+    f.sec = sec;
+    f.flowBits = 0x41200000;  // 10.0
+    f.unit = 3;
+    return f;
+}
+
+TEST(Cli, ConvertsTheDemoArchiveLikeTheCore) {
+    TempDir dir;
+    const std::string archive = dir / "demo.arc";
+    std::filesystem::copy_file(FLOWARC_DEMO_ARCHIVE, archive);
+    const std::string before = ReadFileBytes(archive);
+    const CliResult r = RunCli(dir, {archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, archive + ": готово. " + ExportFileLabel + (dir / "demo.txt") + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFileBytes(dir / "demo.txt"), CoreTable(FLOWARC_DEMO_ARCHIVE));
+    EXPECT_EQ(ReadFileBytes(archive), before);
+}
+
+TEST(Cli, BatchGoesOnPastFailuresAndExitsOne) {
+    TempDir dir;
+    WriteFileBytes(dir / "one.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "other.bin", MakeArchive(24, {Reading(2)}, 'K'));
+    WriteFileBytes(dir / "three.bin", MakeArchive(24, {Reading(3)}));
+    const CliResult r = RunCli(dir, {"--quiet", dir / "one.bin", dir / "other.bin", dir / "missing.bin",
+                                     dir / "three.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "one.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "three.txt"));
+    const std::string expected =
+        (dir / "one.bin") + ": готово. " + ExportFileLabel + (dir / "one.txt") + "\n" +
+        (dir / "other.bin") + ": " + UnsupportedArchiveText + "\n" +
+        (dir / "missing.bin") + ": " + ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки") +
+        "\n" + (dir / "three.bin") + ": готово. " + ExportFileLabel + (dir / "three.txt") + "\n" +
+        "Архивов: 4, преобразовано: 2, не преобразовано: 2\n";
+    EXPECT_EQ(r.err, expected);
+}
+
+TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
+    TempDir dir;
+    const std::string archive = MakeArchive(24, {Reading(1)});
+    WriteFileBytes(dir / "arch.txt", archive);
+    const CliResult r = RunCli(dir, {dir / "arch.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(TableIsArchiveText(dir / "arch.txt")), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), archive);
+}
+
+TEST(Cli, UsageErrorsExitTwo) {
+    TempDir dir;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--frobnicate", "a.bin"}, {"-q"}}) {
+        const CliResult r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(r.err.find("Использование: flowarc-cli"), std::string::npos);
+    }
+}
+
+TEST(Cli, HelpAndVersion) {
+    TempDir dir;
+    const CliResult help = RunCli(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Использование: flowarc-cli [параметры] АРХИВ...", 0), 0u);
+    const CliResult version = RunCli(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("flowarc-cli ", 0), 0u);
+}
+
+TEST(Cli, DashDashLetsANameStartWithADash) {
+    TempDir dir;
+    WriteFileBytes(dir / "-odd.bin", MakeArchive(24, {Reading(1)}));
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const CliResult r = RunCli(dir, {"--", "-odd.bin"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "-odd.txt"));
+}
+
+TEST(Cli, NoProgressWhenStderrIsNotATerminal) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    const CliResult r = RunCli(dir, {dir / "a.bin"});
+    EXPECT_EQ(r.err.find('%'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace flowarc

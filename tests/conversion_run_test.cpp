@@ -1,0 +1,227 @@
+#include "conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <filesystem>
+
+#include "messages.h"
+#include "test_support.h"
+
+namespace flowarc {
+namespace {
+
+using test::FrameBytes;
+using test::MakeArchive;
+using test::ReadFileBytes;
+using test::RecordingView;
+using test::TableLines;
+using test::TempDir;
+using test::WriteFileBytes;
+
+FrameBytes Reading(std::uint8_t sec, float flow) {
+    FrameBytes f;
+    f.year = 2020;
+    f.month = 9;
+    f.day = 25;
+    f.hour = 12;
+    f.min = 7;
+    f.sec = sec;
+    f.flowBits = std::bit_cast<std::uint32_t>(flow);
+    f.unit = 3;
+    return f;
+}
+
+TEST(ConvertArchive, WritesTheTableBesideTheArchiveAndReportsInOrder) {
+    TempDir dir;
+    const std::string archive = MakeArchive(64, {Reading(1, 1.5f), Reading(2, -0.25f)});
+    WriteFileBytes(dir / "arch.bin", archive);
+    ArchiveConverter converter;
+    RecordingView view;
+    converter.ConvertArchive(dir / "arch.bin", view);
+
+    const std::vector<std::string> calls = {"begin " + (dir / "arch.txt"), "progress", "end"};
+    EXPECT_EQ(view.calls, calls);
+    ASSERT_EQ(view.ratios.size(), FrameCount);
+    EXPECT_EQ(view.ratios.front(), 0.0f);
+    EXPECT_EQ(view.ratios[65'535], 0.49999619f);
+    EXPECT_EQ(view.ratios.back(), 0.9999924f);
+    for (std::size_t i = 1; i < view.ratios.size(); ++i) ASSERT_LE(view.ratios[i - 1], view.ratios[i]);
+
+    const std::string table = ReadFileBytes(dir / "arch.txt");
+    const auto lines = TableLines(table);
+    ASSERT_EQ(lines.size(), 2 + FrameCount);
+    EXPECT_EQ(lines[2], "0\t 2020\t 9\t 25\t 12\t 7\t 1\t 1.500000\t 0\t 0\t 0\t 3  \r\n\r");
+    EXPECT_EQ(lines[3], "1\t 2020\t 9\t 25\t 12\t 7\t 2\t -0.250000\t 0\t 0\t 0\t 3  \r\n\r");
+    EXPECT_EQ(ReadFileBytes(dir / "arch.bin"), archive);
+    EXPECT_EQ(converter.ArchivePath(), dir / "arch.bin");
+    EXPECT_EQ(converter.TextPath(), dir / "arch.txt");
+}
+
+TEST(ConvertArchive, Archive200BytesLongStillGivesEveryFrameLine) {
+    TempDir dir;
+    std::string archive = MakeArchive(128, {Reading(9, 2.0f)});
+    archive.resize(200);  // frame 0 keeps bytes 129 to 199
+    WriteFileBytes(dir / "short.bin", archive);
+    ArchiveConverter converter;
+    RecordingView view;
+    converter.ConvertArchive(dir / "short.bin", view);
+    const auto lines = TableLines(ReadFileBytes(dir / "short.txt"));
+    ASSERT_EQ(lines.size(), 2 + FrameCount);
+    EXPECT_EQ(lines[2], "0\t 2020\t 9\t 25\t 12\t 7\t 9\t 2.000000\t 0\t 0\t 0\t 3  \r\n\r");
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], std::to_string(i - 2) + "\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000\t 0\t 0\t 0\t 0  \r\n\r");
+    }
+}
+
+TEST(ConvertArchive, SecondShortArchiveExportsNothingOfTheFirst) {
+    TempDir dir;
+    std::vector<FrameBytes> many(300, Reading(5, 7.0f));
+    WriteFileBytes(dir / "long.bin", MakeArchive(32, many));
+    WriteFileBytes(dir / "short.bin", MakeArchive(32, {Reading(6, 1.0f)}));
+    ArchiveConverter converter;
+    RecordingView first, second;
+    converter.ConvertArchive(dir / "long.bin", first);
+    converter.ConvertArchive(dir / "short.bin", second);
+
+    ArchiveConverter fresh;
+    RecordingView alone;
+    WriteFileBytes(dir / "alone.bin", MakeArchive(32, {Reading(6, 1.0f)}));
+    fresh.ConvertArchive(dir / "alone.bin", alone);
+    EXPECT_EQ(ReadFileBytes(dir / "short.txt"), ReadFileBytes(dir / "alone.txt"));
+}
+
+TEST(ConvertArchive, ConvertingTwiceRewritesIdentically) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(40, {Reading(1, 3.25f)}));
+    WriteFileBytes(dir / "a.txt", std::string(20'000'000, 'x'));  // longer than any table
+    ArchiveConverter converter;
+    RecordingView view;
+    converter.ConvertArchive(dir / "a.bin", view);
+    const std::string once = ReadFileBytes(dir / "a.txt");
+    converter.ConvertArchive(dir / "a.bin", view);
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), once);
+    EXPECT_EQ(once.find('x'), std::string::npos);
+}
+
+TEST(ConvertArchive, UnsupportedKindLeavesExistingTableUntouched) {
+    for (char kind : {'K', '\0'}) {
+        TempDir dir;
+        WriteFileBytes(dir / "a.bin", MakeArchive(32, {Reading(1, 1.0f)}, kind));
+        WriteFileBytes(dir / "a.txt", "an older table");
+        ArchiveConverter converter;
+        RecordingView view;
+        converter.ConvertArchive(dir / "a.bin", view);
+        EXPECT_EQ(view.calls, std::vector<std::string>{"unsupported"});
+        EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "an older table");
+    }
+}
+
+TEST(ConvertArchive, UnreadableArchiveIsReportedAndNothingIsWritten) {
+    TempDir dir;
+    // A good archive first, so a fault that exported the image as it stood
+    // would show.
+    WriteFileBytes(dir / "good.bin", MakeArchive(32, {Reading(1, 1.0f)}));
+    std::filesystem::create_directory(dir / "folder.bin");
+    ArchiveConverter converter;
+    RecordingView ignored;
+    converter.ConvertArchive(dir / "good.bin", ignored);
+
+    const struct {
+        std::string archive, text, reason;
+    } cases[] = {
+        {dir / "missing.bin", dir / "missing.txt", "нет такого файла или папки"},
+        {dir / "folder.bin", dir / "folder.txt", "это папка, а не файл"},
+    };
+    for (const auto& c : cases) {
+        RecordingView view;
+        converter.ConvertArchive(c.archive, view);
+        EXPECT_EQ(view.calls, std::vector<std::string>{"failure"});
+        ASSERT_EQ(view.failures.size(), 1u);
+        EXPECT_EQ(view.failures[0], ArchiveOpenFailedText(c.archive, c.reason));
+        EXPECT_NE(view.failures[0].find(c.archive), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(c.text));
+    }
+}
+
+TEST(ConvertArchive, TableThatWouldBeTheArchiveIsRefused) {
+    TempDir dir;
+    const std::string archive = MakeArchive(32, {Reading(1, 1.0f)});
+    WriteFileBytes(dir / "arch.txt", archive);
+    WriteFileBytes(dir / "real.bin", archive);
+    std::filesystem::create_symlink(dir / "real.bin", dir / "real.txt");
+    std::filesystem::create_hard_link(dir / "real.bin", dir / "twin.txt");
+    for (const char* name : {"arch.txt", "real.bin", "twin.txt"}) {
+        ArchiveConverter converter;
+        RecordingView view;
+        converter.ConvertArchive(dir / name, view);
+        EXPECT_EQ(view.calls, std::vector<std::string>{"failure"}) << name;
+        ASSERT_EQ(view.failures.size(), 1u);
+        EXPECT_EQ(view.failures[0], TableIsArchiveText(converter.TextPath()));
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), archive);
+    EXPECT_EQ(ReadFileBytes(dir / "real.bin"), archive);
+}
+
+TEST(ConvertArchive, TableThatCannotBeCreatedIsReportedAfterTheExportEnds) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(32, {Reading(1, 1.0f)}));
+    std::filesystem::create_directory(dir / "a.txt");
+    ArchiveConverter converter;
+    RecordingView view;
+    converter.ConvertArchive(dir / "a.bin", view);
+    const std::vector<std::string> calls = {"begin " + (dir / "a.txt"), "end", "failure"};
+    EXPECT_EQ(view.calls, calls);
+    ASSERT_EQ(view.failures.size(), 1u);
+    EXPECT_EQ(view.failures[0], TableWriteFailedText(dir / "a.txt", "это папка, а не файл"));
+}
+
+class FullAfter final : public TableSink {
+public:
+    explicit FullAfter(std::size_t bytes) : left_(bytes) {}
+    std::optional<FileError> Write(const char*, std::size_t size) override {
+        if (size > left_) return FileError{"на диске нет места"};
+        left_ -= size;
+        return std::nullopt;
+    }
+
+private:
+    std::size_t left_;
+};
+
+TEST(WriteTextTable, StopsAtTheFirstWriteError) {
+    ArchiveImage image;
+    FullAfter sink(100'000);
+    TextTableStream stream(sink);
+    RecordingView view;
+    WriteTextTable(image, 32, stream, view);
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_LT(view.ratios.size(), 10'000u);
+    EXPECT_GT(view.ratios.size(), 0u);
+}
+
+TEST(Progress, PercentAndBarTruncateTheRatio) {
+    const struct {
+        float ratio;
+        int percent, bar;
+    } cases[] = {
+        {0.0f, 0, 0},
+        {ProgressRatio(1'310), 0, 4},
+        {ProgressRatio(1'311), 1, 4},
+        {ProgressRatio(58'149), 44, 184},
+        {ProgressRatio(58'150), 44, 185},
+        {0.49999619f, 49, 208},
+        {ProgressRatio(65'536), 50, 208},
+        {ProgressRatio(129'761), 99, 412},
+        {0.9999924f, 99, 416},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProgressPercent(c.ratio), c.percent) << c.ratio;
+        EXPECT_EQ(ProgressBarWidth(c.ratio, 417), c.bar) << c.ratio;
+    }
+    EXPECT_EQ(ProgressRatio(65'535), 0.49999619f);
+    EXPECT_EQ(ProgressRatio(FrameCount - 1), 0.9999924f);
+}
+
+}  // namespace
+}  // namespace flowarc

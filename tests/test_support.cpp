@@ -1,0 +1,85 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace flowarc::test {
+
+TempDir::TempDir() {
+    std::random_device seed;
+    for (int attempt = 0;; ++attempt) {
+        path_ = std::filesystem::temp_directory_path() / ("flowarc-test-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(path_)) break;
+        if (attempt > 100) throw std::runtime_error("no temporary folder");
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string MakeArchive(std::uint16_t frameLength, const std::vector<FrameBytes>& frames, char kind) {
+    std::string bytes(std::size_t{frameLength} * (frames.size() + 1) + 1, '\0');
+    if (bytes.size() < 19) bytes.resize(19, '\0');
+    bytes[2] = static_cast<char>(frameLength & 0xFF);
+    bytes[3] = static_cast<char>(frameLength >> 8);
+    bytes[18] = kind;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const FrameBytes& f = frames[i];
+        const std::uint8_t raw[20] = {
+            f.hour, f.min, f.sec, f.day, f.month, 0,
+            static_cast<std::uint8_t>(f.year), static_cast<std::uint8_t>(f.year >> 8),
+            static_cast<std::uint8_t>(f.flowBits), static_cast<std::uint8_t>(f.flowBits >> 8),
+            static_cast<std::uint8_t>(f.flowBits >> 16), static_cast<std::uint8_t>(f.flowBits >> 24),
+            static_cast<std::uint8_t>(f.errHi), static_cast<std::uint8_t>(f.errHi >> 8),
+            static_cast<std::uint8_t>(f.errLo), static_cast<std::uint8_t>(f.errLo >> 8),
+            static_cast<std::uint8_t>(f.state), static_cast<std::uint8_t>(f.state >> 8),
+            static_cast<std::uint8_t>(f.unit), static_cast<std::uint8_t>(f.unit >> 8)};
+        const std::size_t start = std::size_t{frameLength} * (i + 1) + 1;
+        for (std::size_t b = 0; b < 20 && b < frameLength; ++b) bytes[start + b] = static_cast<char>(raw[b]);
+    }
+    return bytes;
+}
+
+std::vector<std::string> TableLines(const std::string& table) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    // Header lines end CR CR LF (a CR in the text, then the stream's CR LF).
+    for (int h = 0; h < 2; ++h) {
+        const std::size_t end = table.find("\r\r\n", begin);
+        if (end == std::string::npos) return lines;
+        lines.push_back(table.substr(begin, end + 3 - begin));
+        begin = end + 3;
+    }
+    while (begin < table.size()) {
+        const std::size_t end = table.find("\r\n\r", begin);
+        if (end == std::string::npos) {
+            lines.push_back(table.substr(begin));
+            break;
+        }
+        lines.push_back(table.substr(begin, end + 3 - begin));
+        begin = end + 3;
+    }
+    return lines;
+}
+
+}  // namespace flowarc::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive.h"
+#include "conversion_run.h"
+
+namespace flowarc::test {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+struct FrameBytes {
+    std::uint8_t hour = 0, min = 0, sec = 0, day = 0, month = 0;
+    std::uint16_t year = 0;
+    std::uint32_t flowBits = 0;
+    std::uint16_t errHi = 0, errLo = 0, state = 0, unit = 0;
+};
+
+// An archive of the given kind and frame length holding these frames; frames
+// shorter than 20 bytes keep what fits.
+std::string MakeArchive(std::uint16_t frameLength, const std::vector<FrameBytes>& frames, char kind = 'k');
+
+// Records the calls of a run, in order.
+class RecordingView : public ConversionView {
+public:
+    void ReportUnsupportedArchive() override { calls.push_back("unsupported"); }
+    void BeginExport(const std::string& textPath) override { calls.push_back("begin " + textPath); }
+    void ReportProgress(float ratio) override {
+        ratios.push_back(ratio);
+        if (calls.empty() || calls.back() != "progress") calls.push_back("progress");
+    }
+    void EndExport() override { calls.push_back("end"); }
+    void ReportFailure(const std::string& message) override {
+        calls.push_back("failure");
+        failures.push_back(message);
+    }
+    std::vector<std::string> calls;
+    std::vector<float> ratios;
+    std::vector<std::string> failures;
+};
+
+// Splits table bytes at the CR LF CR frame line ends: header lines first.
+std::vector<std::string> TableLines(const std::string& table);
+
+}  // namespace flowarc::test

@@ -1,0 +1,205 @@
+#include "text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <iconv.h>
+
+#include "conversion_run.h"
+#include "test_support.h"
+
+namespace flowarc {
+namespace {
+
+using test::MakeArchive;
+using test::TableLines;
+
+std::string FileBytesOf(std::string_view handed) {
+    MemoryTableSink sink;
+    {
+        TextTableStream stream(sink);
+        stream.Put(handed);
+        EXPECT_FALSE(stream.Close());
+    }
+    return sink.bytes;
+}
+
+std::string Cp1251ToUtf8(const std::string& in) {
+    iconv_t cd = iconv_open("UTF-8", "CP1251");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(in.size() * 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+TEST(TextStream, EveryLfBecomesCrLfAndNothingElseChanges) {
+    const struct {
+        std::string handed, file;
+    } cases[] = {
+        {"a\nb", "a\r\nb"},
+        {"\r\n", "\r\r\n"},       // an LF after a CR still gets its own CR
+        {"\n\r", "\r\n\r"},       // the frame line's end
+        {"\r", "\r"},             // a lone CR passes
+        {std::string("\x1A\x80\xFF\0", 4), std::string("\x1A\x80\xFF\0", 4)},
+        {"\n\n", "\r\n\r\n"},
+        {"", ""},                 // nothing added at close
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileBytesOf(c.handed), c.file) << ::testing::PrintToString(c.handed);
+}
+
+TEST(TextStream, LongRunsOfLfsCrossTheBufferIntact) {
+    const std::string handed(200'000, '\n');
+    const std::string file = FileBytesOf(handed);
+    ASSERT_EQ(file.size(), 400'000u);
+    for (std::size_t i = 0; i < file.size(); i += 2) ASSERT_EQ(file.compare(i, 2, "\r\n"), 0) << i;
+}
+
+class FailingSink final : public TableSink {
+public:
+    explicit FailingSink(std::size_t acceptBytes) : left_(acceptBytes) {}
+    std::optional<FileError> Write(const char*, std::size_t size) override {
+        ++writes;
+        if (size > left_) return FileError{"на диске нет места"};
+        left_ -= size;
+        return std::nullopt;
+    }
+    int writes = 0;
+
+private:
+    std::size_t left_;
+};
+
+TEST(TextStream, KeepsTheFirstErrorAndStopsWriting) {
+    FailingSink sink(0);
+    TextTableStream stream(sink);
+    stream.Put(std::string(1 << 17, 'x'));  // more than the buffer: forces a write
+    EXPECT_TRUE(stream.Failed());
+    stream.Put(std::string(1 << 17, 'y'));
+    const auto error = stream.Close();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->reason, "на диске нет места");
+    EXPECT_EQ(sink.writes, 1);
+}
+
+TEST(TableHeader, BytesInTheFile) {
+    const std::string file = FileBytesOf(std::string(TableHeaderLine1) + std::string(TableHeaderLine2));
+    EXPECT_EQ(TableHeaderLine1.size(), 138u);
+    EXPECT_EQ(TableHeaderLine2.size(), 123u);
+    ASSERT_EQ(file.size(), 139u + 124u);
+    EXPECT_EQ(file.substr(0, 139),
+              "Frame \t Year \t Month \t Day \t Hour \t Min \t Sec \t izm_flow_v \t izm_flow_v_err_hi \t "
+              "izm_flow_v_err_lo \t izm_flow_v_state \t izm_flow_v_unit \r\r\n");
+    EXPECT_EQ(file.substr(135, 4), "\x20\x0D\x0D\x0A");
+    EXPECT_EQ(file.substr(259, 4), "\x20\x0D\x0D\x0A");
+    EXPECT_EQ(Cp1251ToUtf8(file.substr(139)),
+              "Кадр \t Год \t Месяц \t День \t Час \t Минута \t Секунда \t Расход объемный \t Ошибкак старш. \t "
+              "Ошибка младш. \t Статус \t Единицы \r\r\n");
+}
+
+std::string FrameLineInFile(std::uint32_t i, const FrameRecord& r) {
+    char line[FrameLineMaxLength];
+    return FileBytesOf(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
+}
+
+TEST(FrameLine, DocumentedExampleIs56Bytes) {
+    FrameRecord r;
+    r.Year = 2020;
+    r.Month = 9;
+    r.Day = 25;
+    r.Hour = 12;
+    r.Min = 7;
+    r.Sec = 13;
+    r.izm_flow_v = 1.5f;
+    r.izm_flow_v_err_lo = 0x1A;
+    r.izm_flow_v_state = 0xABCD;
+    r.izm_flow_v_unit = 3;
+    const std::string line = FrameLineInFile(0, r);
+    EXPECT_EQ(line, "0\t 2020\t 9\t 25\t 12\t 7\t 13\t 1.500000\t 0\t 1a\t abcd\t 3  \r\n\r");
+    EXPECT_EQ(line.size(), 56u);
+}
+
+TEST(FrameLine, AllZeroFrameIs46Bytes) {
+    const std::string line = FrameLineInFile(1, FrameRecord{});
+    EXPECT_EQ(line, "1\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000\t 0\t 0\t 0\t 0  \r\n\r");
+    EXPECT_EQ(line.size(), 46u);
+}
+
+TEST(FrameLine, FieldsAtTheirWidestAndHexWithoutPadding) {
+    FrameRecord r;
+    r.Year = 65535;
+    r.Month = 255;
+    r.Day = 13;
+    r.Hour = 99;
+    r.Min = 0;
+    r.Sec = 255;
+    r.izm_flow_v = std::bit_cast<float>(0xFF800000u);
+    r.izm_flow_v_err_hi = 0xFFFF;
+    r.izm_flow_v_err_lo = 0x000A;
+    r.izm_flow_v_state = 0x8001;
+    r.izm_flow_v_unit = 65535;
+    EXPECT_EQ(FrameLineInFile(4294967295u, r),
+              "4294967295\t 65535\t 255\t 13\t 99\t 0\t 255\t -INF\t ffff\t a\t 8001\t 65535  \r\n\r");
+}
+
+TEST(TextPath, ChangeFileExtRule) {
+    const struct {
+        const char* archive;
+        const char* text;
+    } cases[] = {
+        {"a.bin", "a.txt"},
+        {"a", "a.txt"},
+        {"a.", "a.txt"},
+        {"a.b.c", "a.b.txt"},
+        {"C:\\my.dir\\arch", "C:\\my.dir\\arch.txt"},
+        {"C:\\logs\\.arc", "C:\\logs\\.txt"},
+        {"C:\\logs\\arch.TXT", "C:\\logs\\arch.txt"},
+        {"D:\\logs\\arch.bin", "D:\\logs\\arch.txt"},
+        {"C:arch", "C:arch.txt"},
+        {"/data/logs.2020/arch", "/data/logs.2020/arch.txt"},
+        {"/data/logs.2020/arch.bin", "/data/logs.2020/arch.txt"},
+        {"/data/arch.txt", "/data/arch.txt"},
+        {"архив.дата/журнал", "архив.дата/журнал.txt"},
+        {"", ".txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextPathFor(c.archive), c.text) << c.archive;
+}
+
+TEST(Table, WholeExportOfASmallArchive) {
+    test::FrameBytes f;
+    f.year = 2020;
+    f.month = 9;
+    f.day = 25;
+    f.hour = 12;
+    f.min = 7;
+    f.sec = 13;
+    f.flowBits = std::bit_cast<std::uint32_t>(1.5f);
+    f.errLo = 0x1A;
+    f.state = 0xABCD;
+    f.unit = 3;
+    ArchiveImage image;
+    const std::string archive = MakeArchive(24, {f, f});
+    image.LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()});
+    MemoryTableSink sink;
+    TextTableStream stream(sink);
+    test::RecordingView view;
+    WriteTextTable(image, 24, stream, view);
+    ASSERT_FALSE(stream.Close());
+
+    const auto lines = TableLines(sink.bytes);
+    ASSERT_EQ(lines.size(), 2u + FrameCount);
+    EXPECT_EQ(lines[2], "0\t 2020\t 9\t 25\t 12\t 7\t 13\t 1.500000\t 0\t 1a\t abcd\t 3  \r\n\r");
+    EXPECT_EQ(lines[3], "1\t 2020\t 9\t 25\t 12\t 7\t 13\t 1.500000\t 0\t 1a\t abcd\t 3  \r\n\r");
+    EXPECT_EQ(lines[4], "2\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000\t 0\t 0\t 0\t 0  \r\n\r");
+    EXPECT_EQ(lines.back(), "131070\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000\t 0\t 0\t 0\t 0  \r\n\r");
+    EXPECT_EQ(sink.bytes.substr(sink.bytes.size() - 3), "\r\n\r");
+}
+
+}  // namespace
+}  // namespace flowarc
