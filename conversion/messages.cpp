@@ -14,4 +14,21 @@ std::string TableIsArchiveText(const std::string& path) {
     return "Текстовый файл \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
 }
 
+std::string ApplicationTitle(const std::string& executablePath) {
+    const std::size_t slash = executablePath.find_last_of("/\\");
+    std::string title = executablePath.substr(slash == std::string::npos ? 0 : slash + 1);
+    title = title.substr(0, title.find('.'));
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    }
+    return title;
+}
+
+std::string ExceptionBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.')) {
+        return message + ".";
+    }
+    return message;
+}
+
 }  // namespace flowarc

@@ -18,4 +18,12 @@ std::string ArchiveOpenFailedText(const std::string& path, const std::string& re
 std::string TableWriteFailedText(const std::string& path, const std::string& reason);
 std::string TableIsArchiveText(const std::string& path);
 
+// The application's title, shown as the exception box's caption: the
+// executable's file name without its folder, cut at its first '.', the first
+// character kept and the rest in lower case.
+std::string ApplicationTitle(const std::string& executablePath);
+// The exception box's text: the message with '.' appended when its last byte
+// is above '.'.
+std::string ExceptionBoxText(const std::string& message);
+
 }  // namespace flowarc
