@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace flowarc {
 namespace {
 
@@ -23,11 +27,43 @@ constexpr std::size_t FieldBytes = 20;
 
 }  // namespace
 
+#ifdef __linux__
+// Loading copies the whole archive into untouched memory, and with 4 KiB pages
+// each page costs a fault and a page walk that dwarf the copy (on a virtual
+// machine several times over). On 2 MiB pages a full-size archive costs a
+// handful; resident memory still grows only as far as the archive reaches,
+// in 2 MiB steps.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const {
+    if (mapping) {
+        munmap(mapping, mappingSize);
+    } else {
+        std::free(p);
+    }
+}
+
+ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) {
+    const std::size_t size = ArchiveImageSize + HugePage;
+    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping != MAP_FAILED) {
+        const auto at = (reinterpret_cast<std::uintptr_t>(mapping) + HugePage - 1) & ~(HugePage - 1);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(at);
+        // Only advice: without huge pages the image works the same, slower.
+        madvise(bytes, ArchiveImageSize, MADV_HUGEPAGE);
+        bytes_ = std::unique_ptr<std::uint8_t[], FreeBytes>(bytes, FreeBytes{mapping, size});
+        return;
+    }
+    bytes_.reset(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1)));
+    if (!bytes_) throw std::bad_alloc();
+}
+#else
 void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
 
 ArchiveImage::ArchiveImage() : bytes_(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1))) {
     if (!bytes_) throw std::bad_alloc();
 }
+#endif
 
 void ArchiveImage::ForgetBytesPast(std::size_t size) {
     if (loaded_ > size) std::memset(bytes_.get() + size, 0, loaded_ - size);

@@ -59,9 +59,12 @@ private:
     void ForgetBytesPast(std::size_t size);
 
     struct FreeBytes {
+        void* mapping = nullptr;
+        std::size_t mappingSize = 0;
         void operator()(std::uint8_t* p) const;
     };
-    // calloc'd: pages an archive never reaches cost no resident memory.
+    // Zero pages on demand: pages an archive never reaches cost no resident
+    // memory.
     std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
     std::size_t loaded_ = 0;
 };

@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "digits.h"
+
 // The digits come from the classic 80-bit extended-precision steps: estimate
 // the decimal exponent, scale by one power of ten, round to an integer. They
 // are emulated here with integers so the text is the same on every compiler,
 // whatever its long double.
+//
+// Below 2^43, which covers every real flow, those steps give the value
+// rounded to six decimals, ties to even, and one exact integer product and
+// shift give the same digits far faster.
 
 namespace flowarc {
 namespace {
@@ -113,6 +119,28 @@ char* WriteDigits(char* out, u128 v, int width) {
     return out;
 }
 
+// |value| = m × 2^(e − 23) < 2^43: m × 10^6 < 2^44, so the millionths fit in
+// 64 bits before the shift and after it.
+char* SixDecimals(char* out, bool negative, std::uint32_t m, int e) {
+    const std::uint64_t scaled = std::uint64_t{m} * 1'000'000;
+    std::uint64_t millionths;
+    const int shift = 23 - e;
+    if (shift <= 0) {
+        millionths = scaled << -shift;
+    } else if (shift >= 64) {
+        millionths = 0;
+    } else {
+        millionths = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
+    }
+    if (negative) *out++ = '-';
+    out = digits::Decimal(out, millionths / 1'000'000);
+    *out++ = '.';
+    return digits::SixDigits(out, static_cast<std::uint32_t>(millionths % 1'000'000));
+}
+
 }  // namespace
 
 char* FormatFlowValue(float value, char* out) {
@@ -142,6 +170,7 @@ char* FormatFlowValue(float value, char* out) {
         m |= 0x800000;
         e = static_cast<int>(field) - 127;
     }
+    if (e < 43) return SixDecimals(out, negative, m, e);
     const int t = static_cast<int>((m >> 16) & 0x7F);
 
     // Estimated number of integer digits: the quotient rounded up.

@@ -1,8 +1,8 @@
 #include "text_table.h"
 
-#include <charconv>
 #include <cstring>
 
+#include "digits.h"
 #include "flow_text.h"
 
 namespace flowarc {
@@ -41,9 +41,17 @@ void TextTableStream::Put(std::string_view text) {
         const std::size_t room = (BufferSize - used_) / 2;
         const char* const stop = end - p > static_cast<std::ptrdiff_t>(room) ? p + room : end;
         char* out = buffer_.get() + used_;
-        for (; p != stop; ++p) {
-            if (*p == '\n') *out++ = '\r';
-            *out++ = *p;
+        while (p != stop) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+            const char* const upTo = lf ? lf : stop;
+            std::memcpy(out, p, static_cast<std::size_t>(upTo - p));
+            out += upTo - p;
+            p = upTo;
+            if (lf) {
+                *out++ = '\r';
+                *out++ = '\n';
+                ++p;
+            }
         }
         used_ = static_cast<std::size_t>(out - buffer_.get());
     }
@@ -78,8 +86,8 @@ private:
     TableFileWriter file_;
 };
 
-char* Decimal(char* out, std::uint32_t v) { return std::to_chars(out, out + 10, v).ptr; }
-char* Hex(char* out, std::uint16_t v) { return std::to_chars(out, out + 4, v, 16).ptr; }
+using digits::Decimal;
+using digits::Hex;
 char* Separator(char* out) {
     out[0] = '\t';
     out[1] = ' ';

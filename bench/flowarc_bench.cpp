@@ -1,0 +1,139 @@
+// Micro-benchmarks of the table's hot paths. Each reports the time of one
+// item: a flow text, a frame line, or (per_frame) one frame of a whole export.
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "bench_archive.h"
+#include "conversion_run.h"
+#include "flow_text.h"
+#include "text_table.h"
+
+namespace {
+
+using namespace flowarc;
+
+// What a table's flow column holds: mostly readings with six decimals, some
+// zeros and back-flow, now and then a value from a faulty sensor.
+std::vector<float> FlowMix() {
+    std::vector<float> mix;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const float reading = static_cast<float>(noise >> 8) / 131072.0f;  // 0 to 128 m³/h
+        switch (i % 64) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: mix.push_back(0.0f); break;
+            case 4:
+            case 5:
+            case 6: mix.push_back(-reading / 100.0f); break;
+            case 7: mix.push_back(reading * 1e30f); break;
+            case 8: mix.push_back(i % 128 == 8 ? std::numeric_limits<float>::infinity() : -1e-30f); break;
+            case 9: mix.push_back(i % 128 == 9 ? std::bit_cast<float>(0xFFC00000u) : 1e19f); break;
+            default: mix.push_back(reading); break;
+        }
+    }
+    return mix;
+}
+
+void FlowValueText(benchmark::State& state) {
+    const std::vector<float> mix = FlowMix();
+    char out[FlowTextMaxLength];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatFlowValue(mix[i++ & 4095], out));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FlowValueText);
+
+ArchiveImage& BenchImage() {
+    static ArchiveImage image = [] {
+        ArchiveImage loaded;
+        loaded.LoadArchiveBytes(bench::BenchArchiveBytes(64));
+        return loaded;
+    }();
+    return image;
+}
+
+void FrameLine(benchmark::State& state) {
+    const ArchiveImage& image = BenchImage();
+    std::vector<FrameRecord> records;
+    for (std::uint32_t i = 0; i < 4096; ++i) records.push_back(image.DecodeFrame(i * 31, 64));
+    char line[FrameLineMaxLength];
+    std::uint32_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatFrameLine(line, i, records[i & 4095]));
+        benchmark::ClobberMemory();
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FrameLine);
+
+class SilentView final : public ConversionView {
+public:
+    void ReportUnsupportedArchive() override {}
+    void BeginExport(const std::string&) override {}
+    void ReportProgress(float ratio) override { benchmark::DoNotOptimize(ratio); }
+    void EndExport() override {}
+    void ReportFailure(const std::string&) override {}
+};
+
+// Counts the bytes and drops them: the export without any copying of its own.
+class CountingSink final : public TableSink {
+public:
+    std::optional<FileError> Write(const char* data, std::size_t size) override {
+        benchmark::DoNotOptimize(data);
+        bytes += size;
+        return std::nullopt;
+    }
+    std::size_t bytes = 0;
+};
+
+void ExportToCountingSink(benchmark::State& state) {
+    const ArchiveImage& image = BenchImage();
+    SilentView view;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        {
+            TextTableStream stream(sink);
+            WriteTextTable(image, 64, stream, view);
+            stream.Close();
+        }
+        bytes = sink.bytes;
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["table_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(ExportToCountingSink)->Unit(benchmark::kMillisecond);
+
+void ExportToMemory(benchmark::State& state) {
+    const ArchiveImage& image = BenchImage();
+    SilentView view;
+    for (auto _ : state) {
+        MemoryTableSink sink;
+        {
+            TextTableStream stream(sink);
+            WriteTextTable(image, 64, stream, view);
+            stream.Close();
+        }
+        benchmark::DoNotOptimize(sink.bytes.data());
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ExportToMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
