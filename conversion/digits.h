@@ -2,7 +2,7 @@
 
 // Integer texts of the table: unsigned decimal and lower-case hexadecimal,
 // without sign, prefix, leading zeros or fill. Each writes at out and returns
-// the end.
+// the end. Branches by length rather than loops: a line holds eleven of them.
 
 #include <cstdint>
 #include <cstring>
@@ -14,43 +14,65 @@ inline constexpr char Pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline void PutPair(char* at, unsigned v) { std::memcpy(at, Pairs + 2 * v, 2); }
+inline void PutPair(char* at, std::uint32_t v) { std::memcpy(at, Pairs + 2 * v, 2); }
 
-inline int DecimalLength(std::uint64_t v) {
-    int n = 1;
-    for (; v >= 10000; v /= 10000) n += 4;
-    return n + (v >= 10) + (v >= 100) + (v >= 1000);
-}
-
-inline char* Decimal(char* out, std::uint64_t v) {
-    char* const end = out + DecimalLength(v);
-    char* p = end;
-    while (v >= 100) {
-        p -= 2;
-        PutPair(p, static_cast<unsigned>(v % 100));
-        v /= 100;
-    }
-    if (v >= 10) {
-        PutPair(p - 2, static_cast<unsigned>(v));
-    } else {
-        p[-1] = static_cast<char>('0' + v);
-    }
-    return end;
+// Exactly four digits, leading zeros included: v < 10,000.
+inline char* FourDigits(char* out, std::uint32_t v) {
+    PutPair(out, v / 100);
+    PutPair(out + 2, v % 100);
+    return out + 4;
 }
 
 // Exactly six digits, leading zeros included: v < 1,000,000.
 inline char* SixDigits(char* out, std::uint32_t v) {
     PutPair(out, v / 10000);
-    PutPair(out + 2, v / 100 % 100);
-    PutPair(out + 4, v % 100);
-    return out + 6;
+    return FourDigits(out + 2, v % 10000);
+}
+
+inline char* Decimal(char* out, std::uint32_t v) {
+    if (v < 100) {
+        if (v < 10) {
+            *out = static_cast<char>('0' + v);
+            return out + 1;
+        }
+        PutPair(out, v);
+        return out + 2;
+    }
+    if (v < 10000) {
+        if (v < 1000) {
+            *out = static_cast<char>('0' + v / 100);
+            PutPair(out + 1, v % 100);
+            return out + 3;
+        }
+        return FourDigits(out, v);
+    }
+    if (v < 1000000) {
+        if (v < 100000) {
+            *out = static_cast<char>('0' + v / 10000);
+            return FourDigits(out + 1, v % 10000);
+        }
+        PutPair(out, v / 10000);
+        return FourDigits(out + 2, v % 10000);
+    }
+    // Seven to ten digits: the rest after the last six.
+    out = Decimal(out, v / 1000000);
+    return SixDigits(out, v % 1000000);
+}
+
+inline char* Decimal64(char* out, std::uint64_t v) {
+    if (v <= 0xFFFFFFFFu) return Decimal(out, static_cast<std::uint32_t>(v));
+    out = Decimal64(out, v / 1000000);
+    return SixDigits(out, static_cast<std::uint32_t>(v % 1000000));
 }
 
 inline char* Hex(char* out, std::uint16_t v) {
+    static constexpr char Hexits[] = "0123456789abcdef";
     const int n = v >= 0x1000 ? 4 : v >= 0x100 ? 3 : v >= 0x10 ? 2 : 1;
-    for (int i = n - 1; i >= 0; --i) {
-        out[i] = "0123456789abcdef"[v & 0xF];
-        v = static_cast<std::uint16_t>(v >> 4);
+    switch (n) {
+        case 4: out[n - 4] = Hexits[v >> 12]; [[fallthrough]];
+        case 3: out[n - 3] = Hexits[(v >> 8) & 0xF]; [[fallthrough]];
+        case 2: out[n - 2] = Hexits[(v >> 4) & 0xF]; [[fallthrough]];
+        default: out[n - 1] = Hexits[v & 0xF];
     }
     return out + n;
 }

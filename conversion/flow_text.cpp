@@ -133,10 +133,11 @@ char* SixDecimals(char* out, bool negative, std::uint32_t m, int e) {
         millionths = scaled >> shift;
         const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
+        // Without a branch: which way a reading rounds is a coin toss.
+        millionths += static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & millionths);
     }
     if (negative) *out++ = '-';
-    out = digits::Decimal(out, millionths / 1'000'000);
+    out = digits::Decimal64(out, millionths / 1'000'000);
     *out++ = '.';
     return digits::SixDigits(out, static_cast<std::uint32_t>(millionths % 1'000'000));
 }

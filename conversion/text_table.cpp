@@ -1,5 +1,6 @@
 #include "text_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "digits.h"
@@ -30,6 +31,27 @@ void TextTableStream::Flush() {
     used_ = 0;
 }
 
+namespace {
+
+// The first LF in [p, end), or end: eight bytes at a time.
+const char* FindLf(const char* p, const char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;
+        // Flags the zero bytes of x; the lowest flag is always a true one.
+        const std::uint64_t zero = (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+        if (zero != 0) {
+            if constexpr (std::endian::native == std::endian::little) return p + __builtin_ctzll(zero) / 8;
+            return p + __builtin_clzll(zero) / 8;
+        }
+    }
+    while (p != end && *p != '\n') ++p;
+    return p;
+}
+
+}  // namespace
+
 void TextTableStream::Put(std::string_view text) {
     if (error_) return;
     const char* p = text.data();
@@ -41,17 +63,13 @@ void TextTableStream::Put(std::string_view text) {
         const std::size_t room = (BufferSize - used_) / 2;
         const char* const stop = end - p > static_cast<std::ptrdiff_t>(room) ? p + room : end;
         char* out = buffer_.get() + used_;
-        while (p != stop) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-            const char* const upTo = lf ? lf : stop;
-            std::memcpy(out, p, static_cast<std::size_t>(upTo - p));
-            out += upTo - p;
-            p = upTo;
-            if (lf) {
-                *out++ = '\r';
-                *out++ = '\n';
-                ++p;
-            }
+        // Up to the first LF the bytes pass unchanged.
+        const char* const lf = FindLf(p, stop);
+        std::memcpy(out, p, static_cast<std::size_t>(lf - p));
+        out += lf - p;
+        for (p = lf; p != stop; ++p) {
+            if (*p == '\n') *out++ = '\r';
+            *out++ = *p;
         }
         used_ = static_cast<std::size_t>(out - buffer_.get());
     }
