@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 #include "conversion_run.h"
 #include "test_support.h"
@@ -52,6 +54,26 @@ TEST(TextStream, EveryLfBecomesCrLfAndNothingElseChanges) {
         {"", ""},                 // nothing added at close
     };
     for (const auto& c : cases) EXPECT_EQ(FileBytesOf(c.handed), c.file) << ::testing::PrintToString(c.handed);
+}
+
+TEST(TextStream, LfsAtEveryPlaceAmongLookalikeBytes) {
+    // Bytes one bit away from LF, and 0x8A, which is LF with the top bit set,
+    // around one or two LFs at every offset of a 24-byte text.
+    const std::string filler(
+        "\x0B\x8A\x0E\x08\x1A\x02\x4A\x2A\x8A\x0B\x09\x8A\x0B\x0B\x0B\x0B\xFA\x0B\x2A\x8A\x0B\x00\x8A\x0B", 24);
+    for (std::size_t first = 0; first < 24; ++first) {
+        for (std::size_t second : {first, first + 1, first + 7, std::size_t{23}}) {
+            std::string handed = filler;
+            handed[first] = '\n';
+            if (second < 24) handed[second] = '\n';
+            std::string file;
+            for (const char c : handed) {
+                if (c == '\n') file += '\r';
+                file += c;
+            }
+            EXPECT_EQ(FileBytesOf(handed), file) << first << " " << second;
+        }
+    }
 }
 
 TEST(TextStream, LongRunsOfLfsCrossTheBufferIntact) {
@@ -146,6 +168,28 @@ TEST(FrameLine, FieldsAtTheirWidestAndHexWithoutPadding) {
     r.izm_flow_v_unit = 65535;
     EXPECT_EQ(FrameLineInFile(4294967295u, r),
               "4294967295\t 65535\t 255\t 13\t 99\t 0\t 255\t -INF\t ffff\t a\t 8001\t 65535  \r\n\r");
+}
+
+TEST(FrameLine, IntegerFieldsAtEveryLength) {
+    // Either side of every change of length, decimal and hexadecimal, against
+    // the line template itself.
+    std::vector<std::uint32_t> values = {0, 4294967295u};
+    for (std::uint64_t p = 10; p <= 1000000000; p *= 10) values.insert(values.end(), {std::uint32_t(p - 1), std::uint32_t(p)});
+    for (std::uint32_t p = 16; p <= 65536; p *= 16) values.insert(values.end(), {p - 1, p});
+    for (const std::uint32_t v : values) {
+        const auto v16 = static_cast<std::uint16_t>(v > 65535 ? v % 65536 : v);
+        const auto v8 = static_cast<std::uint8_t>(v > 255 ? v % 256 : v);
+        FrameRecord r;
+        r.Year = v16;
+        r.Month = r.Day = r.Hour = r.Min = r.Sec = v8;
+        r.izm_flow_v = 1.5f;
+        r.izm_flow_v_err_hi = r.izm_flow_v_err_lo = r.izm_flow_v_state = r.izm_flow_v_unit = v16;
+        char expected[FrameLineMaxLength];
+        std::snprintf(expected, sizeof expected, "%u\t %u\t %u\t %u\t %u\t %u\t %u\t 1.500000\t %x\t %x\t %x\t %u  \r\n\r", v,
+                      unsigned{v16}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v16},
+                      unsigned{v16}, unsigned{v16}, unsigned{v16});
+        EXPECT_EQ(FrameLineInFile(v, r), expected) << v;
+    }
 }
 
 TEST(TextPath, ChangeFileExtRule) {
