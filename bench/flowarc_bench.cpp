@@ -120,8 +120,11 @@ BENCHMARK(ExportToCountingSink)->Unit(benchmark::kMillisecond);
 void ExportToMemory(benchmark::State& state) {
     const ArchiveImage& image = BenchImage();
     SilentView view;
+    // One sink for every run: after the first, its memory is already there,
+    // so the figure is the export's own and not the system's page faults.
+    MemoryTableSink sink;
     for (auto _ : state) {
-        MemoryTableSink sink;
+        sink.bytes.clear();
         {
             TextTableStream stream(sink);
             WriteTextTable(image, 64, stream, view);
