@@ -11,8 +11,8 @@
 // whatever its long double.
 //
 // Below 2^43, which covers every real flow, those steps give the value
-// rounded to six decimals, ties to even, and one exact integer product and
-// shift give the same digits far faster.
+// rounded to six decimals, ties to even (compared for every such float), and
+// one exact integer product and shift give the same digits far faster.
 
 namespace flowarc {
 namespace {
