@@ -123,6 +123,15 @@ std::string CoreTable(const std::string& archivePath) {
     return ReadFileBytes(dir / "copy.txt");
 }
 
+// Tables are megabytes: a mismatch names where, not the whole text.
+::testing::AssertionResult SameTable(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << "tables differ at byte " << at << " (sizes " << actual.size() << " and "
+                                         << expected.size() << ")";
+}
+
 std::string SmallArchive(char kind = 'k') {
     FrameBytes frame;
     frame.year = 2024;
@@ -338,14 +347,15 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
         if (!secondDialogAttempted) {
             // A second run from inside this one's progress report must not start.
             secondDialogAttempted = true;
-            form.N2->trigger();
+            // Queued, so that a dialog it wrongly opened would meet the answering timer.
+            QMetaObject::invokeMethod(form.N2, &QAction::trigger, Qt::QueuedConnection);
         }
     });
     answers.Then(AcceptPath(archive));
     ChooseMenuCommand();
     EXPECT_TRUE(answers.AllAnswered());
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
-    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(archive));
+    EXPECT_TRUE(SameTable(ReadFileBytes(dir / "arch.txt"), CoreTable(archive)));
     EXPECT_GT(during.taken, 0);
     EXPECT_FALSE(during.commandEnabled);
     EXPECT_FALSE(during.percentages.contains("100%"));
@@ -384,7 +394,7 @@ TEST_F(Window, CloseDuringAnExportTakesEffectOnceTheTableIsComplete) {
     EXPECT_TRUE(closeRequested);
     EXPECT_TRUE(shownAfterRequest);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(atHide.table, expected);
+    EXPECT_TRUE(SameTable(atHide.table, expected));
     form.removeEventFilter(&atHide);
 }
 
