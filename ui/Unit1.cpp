@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
+#include <QAbstractItemView>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
@@ -105,6 +107,11 @@ void TForm1::N2Click() {
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty()) return;
     fileName_ = files.first();
+    // The dialog's name completion list may outlive the dialog on a desktop
+    // without a window manager; it must not cover the window during the run.
+    for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>()) {
+        if (completer->popup()) completer->popup()->hide();
+    }
     RunInProgress run(*this);
     converter_.ConvertArchive(QFile::encodeName(fileName_).toStdString(), *this);
 }
