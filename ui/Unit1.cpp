@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
@@ -67,6 +68,7 @@ private:
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     move(StoredPosition);
+    setWindowIcon(QIcon(":/flowarc.png"));
     N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
     N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
 

@@ -1,7 +1,6 @@
 // flowarc: the window that converts flow meter archives to text tables.
 
 #include <QApplication>
-#include <QIcon>
 
 #include <exception>
 
@@ -11,7 +10,6 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     try {
-        application.setWindowIcon(QIcon(":/flowarc.png"));
         TForm1 form;
         Form1 = &form;
         form.show();

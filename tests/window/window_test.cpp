@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <deque>
@@ -191,6 +193,30 @@ TEST_F(Window, ComponentsKeepTheirNamesAndStoredLayout) {
     EXPECT_EQ(form.Panel1->frameShadow(), QFrame::Raised);
     EXPECT_EQ(form.Panel2->frameShadow(), QFrame::Sunken);
     EXPECT_EQ(form.Panel3->frameShadow(), QFrame::Raised);
+}
+
+TEST_F(Window, SmallerThanItsControlsTheWindowScrolls) {
+    QApplication::processEvents();
+    EXPECT_FALSE(form.ClientArea->horizontalScrollBar()->isVisible());
+    form.resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.ClientArea->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form.ClientArea->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form.ClientArea->horizontalScrollBar()->maximum() + form.ClientArea->viewport()->width(), 713);
+}
+
+TEST_F(Window, IconIsARedAndTealWaveformOnTransparentGround) {
+    const QImage icon = form.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(icon.pixelColor(31, 0).alpha(), 0);
+    QSet<QRgb> colours;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) colours.insert(icon.pixel(x, y));
+    }
+    EXPECT_TRUE(colours.contains(qRgb(220, 0, 0)));
+    EXPECT_TRUE(colours.contains(qRgb(0, 128, 128)));
+    EXPECT_LE(colours.size(), 16);
 }
 
 TEST_F(Window, MenuHoldsTheOpenCommandWithoutMnemonics) {
