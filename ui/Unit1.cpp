@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QCoreApplication>
-#include <QAbstractItemView>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
