@@ -28,8 +28,6 @@ constexpr const char* FormFontFamily = "Liberation Sans";
 constexpr int FormFontPixels = 11;
 constexpr int LabelFontPixels = 19;
 
-const QColor BarColour(185, 209, 234);
-
 QFont FormFont(int pixels) {
     QFont font(FormFontFamily);
     font.setPixelSize(pixels);
@@ -72,12 +70,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
     N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
 
+    // The form's ground is the system's button face; the bar keeps its stored colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
-    QPalette barPalette = palette;
-    barPalette.setColor(QPalette::Window, BarColour);
-    Panel3->setPalette(barPalette);
     Client->setFont(FormFont(FormFontPixels));
     for (QLabel* label : {Label1, Label2, Label3}) label->setFont(FormFont(LabelFontPixels));
 

@@ -29,6 +29,9 @@
 #include "messages.h"
 #include "test_support.h"
 
+// Readable failures: gtest would print a QString as its UTF-16 units.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 using flowarc::test::FrameBytes;
@@ -340,7 +343,7 @@ TEST_F(Window, CancelledDialogDoesNothingAndTheNextOffersTheLastPath) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST_F(Window, DialogHasNoFilterTitleOrFolderOfItsOwn) {
+TEST_F(Window, DialogAcceptsAnyNameWithNoFilterOrSuffix) {
     EXPECT_EQ(form.OpenDialog1->fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_FALSE(form.OpenDialog1->testOption(QFileDialog::ReadOnly));
