@@ -39,8 +39,10 @@ const char* FindLf(const char* p, const char* end) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
         const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;
-        // Flags the zero bytes of x; the lowest flag is always a true one.
-        const std::uint64_t zero = (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+        // Sets the top bit of each zero byte of x, and only those: no carry
+        // crosses a byte.
+        constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+        const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7);
         if (zero != 0) {
             if constexpr (std::endian::native == std::endian::little) return p + __builtin_ctzll(zero) / 8;
             return p + __builtin_clzll(zero) / 8;
