@@ -42,6 +42,8 @@ bool IsRegular(const StatBuf& st) { return S_ISREG(st.st_mode); }
 bool IsDirectory(const StatBuf& st) { return S_ISDIR(st.st_mode); }
 #endif
 
+constexpr const char* NotRegularFileReason = "это не обычный файл (канал, устройство или сокет)";
+
 FileError ErrnoError() { return FileError{SystemErrorReason(errno)}; }
 
 // Only regular files are archives or tables: a FIFO or a device would block
@@ -50,7 +52,7 @@ std::optional<FileError> RequireRegular(int fd) {
     StatBuf st{};
     if (FileStat(fd, &st) != 0) return ErrnoError();
     if (IsDirectory(st)) return FileError{SystemErrorReason(EISDIR)};
-    if (!IsRegular(st)) return FileError{"это не обычный файл (канал, устройство или сокет)"};
+    if (!IsRegular(st)) return FileError{NotRegularFileReason};
     return std::nullopt;
 }
 
@@ -78,6 +80,9 @@ std::string SystemErrorReason(int error) {
 #endif
         case EINVAL: return "недопустимое имя файла";
         case EBUSY: return "файл занят";
+        // What opening a socket's file, or a device without its driver, gives.
+        case ENXIO:
+        case ENODEV: return NotRegularFileReason;
         default: return std::string("системная ошибка ") + std::to_string(error) + " (" + std::strerror(error) + ")";
     }
 }

@@ -7,13 +7,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -173,6 +176,18 @@ std::function<std::string(const Prepared&)> OpenFailed(std::string reason) {
     return [reason](const Prepared& p) { return ArchiveOpenFailedText(p.archive, reason); };
 }
 
+// A UNIX socket's file at path, as a local service leaves it.
+void MakeSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
 const std::string NotRegular = "это не обычный файл (канал, устройство или сокет)";
 
 // Over the load limit, with frames long enough that the last ones lie past
@@ -208,6 +223,12 @@ const BadInputCase Cases[] = {
              fs::create_symlink("/dev/zero", d / "zero.bin");
          }
          return Prepared{d / "zero.bin", d / "zero.txt"};
+     },
+     1, OpenFailed(NotRegular), Table::NotCreated},
+    {"Socket",
+     [](const TempDir& d) {
+         MakeSocket(d / "socket.bin");
+         return Prepared{d / "socket.bin", d / "socket.txt"};
      },
      1, OpenFailed(NotRegular), Table::NotCreated},
     {"EmptyFile", [](const TempDir& d) { return Archive(d, "empty.bin", ""); }, 1, Unsupported, Table::NotCreated},
@@ -273,6 +294,13 @@ const BadInputCase Cases[] = {
          return p;
      },
      1, [](const Prepared& p) { return TableWriteFailedText(p.table, "это папка, а не файл"); }, Table::Untouched},
+    {"TablePathIsASocket",
+     [](const TempDir& d) {
+         Prepared p = Archive(d, "s.bin", MakeArchive(24, Readings(2)));
+         MakeSocket(p.table);
+         return p;
+     },
+     1, [](const Prepared& p) { return TableWriteFailedText(p.table, NotRegular); }, Table::Untouched},
     {"WriteFailsPartWay", [](const TempDir& d) { return Archive(d, "big.bin", MakeArchive(24, Readings(9))); }, 1,
      [](const Prepared& p) { return TableWriteFailedText(p.table, "превышен допустимый размер файла"); }, Table::Cut,
      1'000'000},
