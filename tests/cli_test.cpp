@@ -8,6 +8,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,21 +102,27 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     return result;
 }
 #else
+// Starts the binary with these arguments and file actions; consumes the actions.
+pid_t SpawnCli(posix_spawn_file_actions_t& actions, const std::vector<std::string>& args) {
+    std::vector<std::string> argvStrings = {FLOWARC_CLI};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, FLOWARC_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argvStrings = {FLOWARC_CLI};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
+    const pid_t pid = SpawnCli(actions, args);
     CliResult result;
-    EXPECT_EQ(posix_spawn(&pid, FLOWARC_CLI, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -220,6 +228,49 @@ TEST(Cli, DashDashLetsANameStartWithADash) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "-odd.txt"));
 }
+
+#ifndef _WIN32
+// Runs the binary with standard error on a pseudo-terminal; returns what it showed.
+std::string RunCliOnTerminal(const std::vector<std::string>& args) {
+    int master = -1, slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    const pid_t pid = SpawnCli(actions, args);
+    close(slave);
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 30'000) <= 0) break;
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the child has closed the terminal
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return shown;
+}
+
+TEST(Cli, ShowsProgressOnATerminalUnlessQuiet) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    const std::string shown = RunCliOnTerminal({dir / "a.bin"});
+    const std::string label = std::string(ExportFileLabel) + (dir / "a.txt");
+    EXPECT_NE(shown.find("\r" + label + "  0%"), std::string::npos) << shown.substr(0, 300);
+    EXPECT_NE(shown.find("\r" + label + "  50%"), std::string::npos);
+    EXPECT_NE(shown.find("\r" + label + "  99%"), std::string::npos);
+    EXPECT_EQ(shown.find("100%"), std::string::npos);
+    EXPECT_NE(shown.find("готово"), std::string::npos);
+
+    const std::string quiet = RunCliOnTerminal({"--quiet", dir / "a.bin"});
+    EXPECT_EQ(quiet.find('%'), std::string::npos) << quiet;
+    EXPECT_NE(quiet.find("готово"), std::string::npos);
+}
+#endif
 
 TEST(Cli, NonAsciiNameReachesTheCoreAndTheMessageIntact) {
     // On Windows through the UTF-16 command line, whatever the code page.

@@ -181,22 +181,9 @@ TEST(ConvertArchive, TableThatCannotBeCreatedIsReportedAfterTheExportEnds) {
     EXPECT_EQ(view.failures[0], TableWriteFailedText(dir / "a.txt", "это папка, а не файл"));
 }
 
-class FullAfter final : public TableSink {
-public:
-    explicit FullAfter(std::size_t bytes) : left_(bytes) {}
-    std::optional<FileError> Write(const char*, std::size_t size) override {
-        if (size > left_) return FileError{"на диске нет места"};
-        left_ -= size;
-        return std::nullopt;
-    }
-
-private:
-    std::size_t left_;
-};
-
 TEST(WriteTextTable, StopsAtTheFirstWriteError) {
     ArchiveImage image;
-    FullAfter sink(100'000);
+    test::FullDiskSink sink(100'000);
     TextTableStream stream(sink);
     RecordingView view;
     WriteTextTable(image, 32, stream, view);

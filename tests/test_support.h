@@ -7,6 +7,7 @@
 
 #include "archive.h"
 #include "conversion_run.h"
+#include "text_table.h"
 
 namespace flowarc::test {
 
@@ -60,6 +61,22 @@ public:
     std::vector<std::string> calls;
     std::vector<float> ratios;
     std::vector<std::string> failures;
+};
+
+// A sink that takes this many bytes, then fails like a full disk.
+class FullDiskSink final : public TableSink {
+public:
+    explicit FullDiskSink(std::size_t acceptBytes) : left_(acceptBytes) {}
+    std::optional<FileError> Write(const char*, std::size_t size) override {
+        ++writes;
+        if (size > left_) return FileError{"на диске нет места"};
+        left_ -= size;
+        return std::nullopt;
+    }
+    int writes = 0;
+
+private:
+    std::size_t left_;
 };
 
 // Splits table bytes at the CR LF CR frame line ends: header lines first.

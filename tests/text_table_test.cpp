@@ -78,23 +78,8 @@ TEST(TextStream, LongRunsOfLfsCrossTheBufferIntact) {
     for (std::size_t i = 0; i < file.size(); i += 2) ASSERT_EQ(file.compare(i, 2, "\r\n"), 0) << i;
 }
 
-class FailingSink final : public TableSink {
-public:
-    explicit FailingSink(std::size_t acceptBytes) : left_(acceptBytes) {}
-    std::optional<FileError> Write(const char*, std::size_t size) override {
-        ++writes;
-        if (size > left_) return FileError{"на диске нет места"};
-        left_ -= size;
-        return std::nullopt;
-    }
-    int writes = 0;
-
-private:
-    std::size_t left_;
-};
-
 TEST(TextStream, KeepsTheFirstErrorAndStopsWriting) {
-    FailingSink sink(0);
+    test::FullDiskSink sink(0);
     TextTableStream stream(sink);
     stream.Put(std::string(1 << 17, 'x'));  // more than the buffer: forces a write
     EXPECT_TRUE(stream.Failed());
