@@ -27,3 +27,8 @@ ensure_packages() {
 CORE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev)
 
 jobs() { nproc 2>/dev/null || echo 2; }
+
+# What building the window needs: Qt 6 Widgets, libjpeg, the window's font.
+WINDOW_PACKAGES=(qt6-base-dev libjpeg62-turbo-dev fonts-liberation)
+# What the window's end-to-end test needs besides: an X server and a hand on it.
+WINDOW_E2E_PACKAGES=(xvfb xdotool)

@@ -1,0 +1,43 @@
+// Saves a screenshot of an X window (or of the whole screen) as PNG and prints
+// how many of its pixels have the colour asked for.
+// Usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B]
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    const QStringList args = application.arguments();
+    if (args.size() < 2 || args.size() > 4) {
+        std::fprintf(stderr, "usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B]\n");
+        return 2;
+    }
+    bool ok = true;
+    const WId window = args.size() > 2 && args[2] != "root" ? static_cast<WId>(args[2].toULongLong(&ok, 0)) : 0;
+    if (!ok) {
+        std::fprintf(stderr, "grab_screen: not a window id: %s\n", qPrintable(args[2]));
+        return 2;
+    }
+    const QImage image = application.primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || !image.save(args[1], "PNG")) {
+        std::fprintf(stderr, "grab_screen: cannot grab or write %s\n", qPrintable(args[1]));
+        return 1;
+    }
+    if (args.size() == 4) {
+        const QStringList rgb = args[3].split(',');
+        if (rgb.size() != 3) return 2;
+        const QRgb wanted = qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
+        long long count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) count += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
+        }
+        std::printf("%lld\n", count);
+    }
+    return 0;
+}

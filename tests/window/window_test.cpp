@@ -1,0 +1,528 @@
+// The main window driven through its own form, offscreen: the dialog and the
+// message boxes are answered from the event loops they run.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "Unit1.h"
+#include "conversion_run.h"
+#include "jpeg_picture.h"
+#include "messages.h"
+#include "test_support.h"
+
+// Readable failures: gtest would print a QString as its UTF-16 units.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using flowarc::test::FrameBytes;
+using flowarc::test::MakeArchive;
+using flowarc::test::ReadFileBytes;
+using flowarc::test::RecordingView;
+using flowarc::test::TempDir;
+using flowarc::test::WriteFileBytes;
+
+const QColor BarColour(185, 209, 234);
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+struct BoxSeen {
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    qsizetype buttonCount = 0;
+};
+
+// Answers the modal windows the form opens, in order. A modal window nobody
+// expected is recorded and closed, so that a fault fails the test instead of
+// hanging it. The same timer samples the form while a run is in progress.
+class ModalAnswers {
+public:
+    using Answer = std::function<void(QWidget*)>;
+    explicit ModalAnswers(std::function<void()> sample = {}) : sample_(std::move(sample)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start(1);
+    }
+    void Then(Answer answer) { answers_.push_back(std::move(answer)); }
+    bool AllAnswered() const { return answers_.empty(); }
+    const QStringList& Unexpected() const { return unexpected_; }
+
+private:
+    void Tick() {
+        if (sample_) sample_();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (answers_.empty()) {
+            unexpected_ << modal->metaObject()->className() + QStringLiteral(": ") + modal->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
+            return;
+        }
+        const Answer answer = std::move(answers_.front());
+        answers_.pop_front();
+        answer(modal);
+    }
+
+    QTimer timer_;
+    std::deque<Answer> answers_;
+    QStringList unexpected_;
+    std::function<void()> sample_;
+};
+
+// Types the path into the dialog's name box and accepts it.
+ModalAnswers::Answer AcceptPath(const std::string& path, QStringList* offered = nullptr) {
+    return [path, offered](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "expected the file dialog, got " << modal->metaObject()->className();
+        if (offered) *offered = dialog->selectedFiles();
+        auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->setText(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
+ModalAnswers::Answer Cancel(QStringList* offered = nullptr) {
+    return [offered](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "expected the file dialog, got " << modal->metaObject()->className();
+        if (offered) *offered = dialog->selectedFiles();
+        dialog->reject();
+    };
+}
+
+ModalAnswers::Answer PressOk(BoxSeen& seen) {
+    return [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "expected a message box, got " << modal->metaObject()->className();
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size()};
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+std::string CoreTable(const std::string& archivePath) {
+    TempDir dir;
+    const std::string copy = dir / "copy.bin";
+    std::filesystem::copy_file(archivePath, copy);
+    RecordingView view;
+    flowarc::ArchiveConverter converter;
+    converter.ConvertArchive(copy, view);
+    return ReadFileBytes(dir / "copy.txt");
+}
+
+// Tables are megabytes: a mismatch names where, not the whole text.
+::testing::AssertionResult SameTable(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << "tables differ at byte " << at << " (sizes " << actual.size() << " and "
+                                         << expected.size() << ")";
+}
+
+std::string SmallArchive(char kind = 'k') {
+    FrameBytes frame;
+    frame.year = 2024;
+    frame.month = 3;
+    frame.day = 14;
+    frame.hour = 9;
+    frame.flowBits = 0x41460000;  // 12.375
+    frame.unit = 3;
+    return MakeArchive(24, {frame, frame}, kind);
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override { form.show(); }
+
+    // Runs the menu command as the user does; it returns when the run has ended.
+    void ChooseMenuCommand() { form.N2->trigger(); }
+
+    TempDir dir;
+    TForm1 form;
+};
+
+TEST_F(Window, FormCreateSetsTheCaption) {
+    form.setWindowTitle("Form1");
+    form.FormCreate();
+    EXPECT_EQ(form.windowTitle(), U("Разбор архивного файла  V003"));
+}
+
+TEST_F(Window, ComponentsKeepTheirNamesAndStoredLayout) {
+    struct Placement {
+        const char* name;
+        QRect geometry;
+        const char* parent;
+    };
+    const Placement placements[] = {
+        {"Image1", {8, 16, 705, 385}, "Client"},  {"Panel1", {96, 88, 529, 217}, "Client"},
+        {"Label1", {48, 24, 0, 0}, "Panel1"},     {"Label2", {48, 56, 0, 0}, "Panel1"},
+        {"Panel2", {56, 152, 417, 33}, "Panel1"}, {"Label3", {184, 8, 0, 0}, "Panel2"},
+        {"Panel3", {0, 0, 161, 33}, "Panel2"},
+    };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.name);
+        auto* widget = form.findChild<QWidget*>(p.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget()->objectName(), p.parent);
+        EXPECT_EQ(widget->pos(), p.geometry.topLeft());
+        // Labels size themselves to their text.
+        if (!p.geometry.isEmpty()) {
+            EXPECT_EQ(widget->size(), p.geometry.size());
+        }
+    }
+    EXPECT_EQ(form.objectName(), "Form1");
+    EXPECT_EQ(form.pos(), QPoint(345, 206));
+    EXPECT_EQ(form.size(), QSize(741, 473));
+    EXPECT_EQ(form.menuBar(), form.MainMenu1);
+    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_EQ(form.Panel1->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(form.Panel2->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(form.Panel3->frameShadow(), QFrame::Raised);
+}
+
+TEST_F(Window, SmallerThanItsControlsTheWindowScrolls) {
+    QApplication::processEvents();
+    EXPECT_FALSE(form.ClientArea->horizontalScrollBar()->isVisible());
+    form.resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.ClientArea->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form.ClientArea->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form.ClientArea->horizontalScrollBar()->maximum() + form.ClientArea->viewport()->width(), 713);
+}
+
+TEST_F(Window, IconIsARedAndTealWaveformOnTransparentGround) {
+    const QImage icon = form.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(icon.pixelColor(31, 0).alpha(), 0);
+    QSet<QRgb> colours;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) colours.insert(icon.pixel(x, y));
+    }
+    EXPECT_TRUE(colours.contains(qRgb(220, 0, 0)));
+    EXPECT_TRUE(colours.contains(qRgb(0, 128, 128)));
+    EXPECT_LE(colours.size(), 16);
+}
+
+TEST_F(Window, MenuHoldsTheOpenCommandWithoutMnemonics) {
+    ASSERT_EQ(form.MainMenu1->actions().size(), 1);
+    EXPECT_EQ(form.MainMenu1->actions().first(), form.N1->menuAction());
+    EXPECT_EQ(form.N1->title(), U("Файл"));
+    ASSERT_EQ(form.N1->actions().size(), 1);
+    EXPECT_EQ(form.N1->actions().first(), form.N2);
+    EXPECT_EQ(form.N2->text(), U("Открыть архивный файл"));
+    EXPECT_TRUE(form.N2->isEnabled());
+}
+
+TEST_F(Window, FontsAndColoursOfTheDesign) {
+    const QFontInfo formFont(form.Client->font());
+    EXPECT_EQ(formFont.family(), "Liberation Sans") << "the setup installs fonts-liberation";
+    EXPECT_EQ(formFont.pixelSize(), 11);
+    for (QLabel* label : {form.Label1, form.Label2, form.Label3}) {
+        const QFontInfo labelFont(label->font());
+        EXPECT_EQ(labelFont.family(), "Liberation Sans");
+        EXPECT_EQ(labelFont.pixelSize(), 19);
+    }
+    const QImage client = form.Client->grab().toImage();
+    EXPECT_EQ(client.pixelColor(client.width() - 2, client.height() - 2), form.palette().color(QPalette::Button));
+}
+
+TEST_F(Window, PhotographIsDrawnUnscaledFromTheTopLeftAndClipped) {
+    const QPixmap shown = form.Image1->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(530, 440));
+    const QImage area = form.Image1->grab().toImage();
+    ASSERT_EQ(area.size(), QSize(705, 385));
+    const QImage picture = shown.toImage();
+    for (const QPoint p : {QPoint(0, 0), QPoint(265, 120), QPoint(529, 384)}) {
+        EXPECT_EQ(area.pixelColor(p), picture.pixelColor(p)) << p.x() << "," << p.y();
+    }
+    // Right of the picture the form's background shows.
+    EXPECT_EQ(area.pixelColor(600, 100), form.palette().color(QPalette::Window));
+}
+
+TEST_F(Window, PictureThatFailsToDecodeLeavesTheAreaEmpty) {
+    QFile file(":/flow_meter.jpg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    const QByteArray bad[] = {QByteArray(), QByteArray("not a picture"), jpeg.left(jpeg.size() / 2),
+                              jpeg.left(400) + QByteArray(jpeg.size() - 400, '\x55')};
+    for (const QByteArray& bytes : bad) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_TRUE(DecodeJpeg(bytes).isNull());
+        form.ShowPhotograph(bytes);
+        EXPECT_TRUE(form.Image1->pixmap().isNull());
+        EXPECT_EQ(form.Image1->grab().toImage().pixelColor(10, 10), form.palette().color(QPalette::Window));
+    }
+    form.ShowPhotograph(jpeg);
+    EXPECT_EQ(form.Image1->pixmap().size(), QSize(530, 440));
+}
+
+TEST_F(Window, UnsupportedArchiveShowsTheWarningAndWritesNothing) {
+    WriteFileBytes(dir / "other.bin", SmallArchive('K'));
+    BoxSeen box;
+    ModalAnswers answers;
+    answers.Then(AcceptPath(dir / "other.bin"));
+    answers.Then(PressOk(box));
+    ChooseMenuCommand();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_EQ(box.text, U("Архив не поддерживается этой программой"));
+    EXPECT_EQ(box.caption, U("Обработать невозможно!"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(box.buttonCount, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+    EXPECT_FALSE(form.Panel1->isVisible());
+}
+
+TEST_F(Window, FailuresOfTheRunAreWarnings) {
+    WriteFileBytes(dir / "table.txt", SmallArchive());
+    const std::string missing = dir / "missing.bin";
+    struct Case {
+        std::string path;
+        std::string textStart;
+    };
+    const Case cases[] = {
+        // A name that does not exist is accepted by the dialog and reported by the run.
+        {missing, "Не удалось открыть архивный файл \"" + missing + "\": "},
+        {dir / "table.txt", flowarc::TableIsArchiveText(dir / "table.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.Then(AcceptPath(c.path));
+        answers.Then(PressOk(box));
+        ChooseMenuCommand();
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_TRUE(box.text.startsWith(QString::fromStdString(c.textStart))) << box.text.toStdString();
+        EXPECT_EQ(box.caption, U("Обработать невозможно!"));
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_EQ(box.buttonCount, 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
+    EXPECT_EQ(ReadFileBytes(dir / "table.txt"), SmallArchive());
+}
+
+TEST_F(Window, CancelledDialogDoesNothingAndTheNextOffersTheLastPath) {
+    const std::string archive = dir / "other.bin";
+    WriteFileBytes(archive, SmallArchive('K'));
+    BoxSeen box;
+    QStringList offeredAfterCancel, offeredNext;
+    ModalAnswers answers;
+    answers.Then(AcceptPath(archive));
+    answers.Then(PressOk(box));
+    ChooseMenuCommand();
+    answers.Then(Cancel(&offeredAfterCancel));
+    ChooseMenuCommand();
+    answers.Then(Cancel(&offeredNext));
+    ChooseMenuCommand();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_EQ(offeredAfterCancel, QStringList{QString::fromStdString(archive)});
+    EXPECT_EQ(offeredNext, QStringList{QString::fromStdString(archive)});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(Window, DialogAcceptsAnyNameWithNoFilterOrSuffix) {
+    EXPECT_EQ(form.OpenDialog1->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_FALSE(form.OpenDialog1->testOption(QFileDialog::ReadOnly));
+    EXPECT_TRUE(form.OpenDialog1->defaultSuffix().isEmpty());
+    EXPECT_LE(form.OpenDialog1->nameFilters().size(), 1);
+}
+
+// What the form shows while a run is in progress, sampled from its event loop.
+struct RunSamples {
+    int taken = 0;
+    bool panelShown = false;
+    bool commandEnabled = false;
+    bool formShown = true;
+    QStringList percentages;
+};
+
+TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
+    const std::string archive = dir / "arch.bin";
+    WriteFileBytes(archive, SmallArchive());
+    RunSamples during;
+    bool secondDialogAttempted = false;
+    ModalAnswers answers([&] {
+        if (!form.Panel1->isVisible()) return;
+        ++during.taken;
+        during.panelShown = true;
+        during.commandEnabled |= form.N2->isEnabled();
+        if (during.percentages.isEmpty() || during.percentages.back() != form.Label3->text()) {
+            during.percentages << form.Label3->text();
+        }
+        if (!secondDialogAttempted) {
+            // A second run from inside this one's progress report must not start.
+            secondDialogAttempted = true;
+            // Queued, so that a dialog it wrongly opened would meet the answering timer.
+            QMetaObject::invokeMethod(form.N2, &QAction::trigger, Qt::QueuedConnection);
+        }
+    });
+    answers.Then(AcceptPath(archive));
+    ChooseMenuCommand();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_TRUE(SameTable(ReadFileBytes(dir / "arch.txt"), CoreTable(archive)));
+    EXPECT_GT(during.taken, 0);
+    EXPECT_FALSE(during.commandEnabled);
+    EXPECT_FALSE(during.percentages.contains("100%"));
+    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_TRUE(form.N2->isEnabled());
+    EXPECT_EQ(form.Label3->text(), "99%");
+    EXPECT_EQ(form.Panel3->width(), 416);
+}
+
+TEST_F(Window, CloseDuringAnExportTakesEffectOnceTheTableIsComplete) {
+    const std::string archive = dir / "arch.bin";
+    WriteFileBytes(archive, SmallArchive());
+    const std::string expected = CoreTable(archive);
+    bool closeRequested = false;
+    bool shownAfterRequest = true;
+    ModalAnswers answers([&] {
+        if (!form.Panel1->isVisible()) return;
+        if (!closeRequested) {
+            closeRequested = true;
+            form.close();
+        } else {
+            shownAfterRequest &= form.isVisible();
+        }
+    });
+    struct TableAtHide : QObject {
+        std::string path, table;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide && table.empty()) table = ReadFileBytes(path);
+            return false;
+        }
+    } atHide;
+    atHide.path = dir / "arch.txt";
+    form.installEventFilter(&atHide);
+    answers.Then(AcceptPath(archive));
+    ChooseMenuCommand();
+    EXPECT_TRUE(closeRequested);
+    EXPECT_TRUE(shownAfterRequest);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(SameTable(atHide.table, expected));
+    form.removeEventFilter(&atHide);
+}
+
+TEST_F(Window, ProgressLabelsAndBarFollowTheRatio) {
+    const std::string textPath = "/data/R&D <b>logs</b>/arch.txt";
+    form.BeginExport(textPath);
+    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_EQ(form.Label1->text(), U("Идет формирование текстового файла архива"));
+    const QString shownPath = U("Имя текстового файла архива: ") + QString::fromStdString(textPath);
+    EXPECT_EQ(form.Label2->text(), shownPath);
+    // Shown as it is: neither a mnemonic nor markup takes characters away.
+    EXPECT_NEAR(form.Label2->width(), QFontMetrics(form.Label2->font()).horizontalAdvance(shownPath), 1);
+    EXPECT_EQ(form.Label3->text(), "0%");
+    EXPECT_EQ(form.Panel3->width(), 0);
+
+    struct Case {
+        std::uint32_t frame;
+        const char* percent;
+        int barWidth;
+    };
+    const Case cases[] = {
+        {0, "0%", 0}, {1311, "1%", 4}, {58149, "44%", 184}, {58150, "44%", 185},
+        {65535, "49%", 208}, {65536, "50%", 208}, {129761, "99%", 412}, {131070, "99%", 416},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        form.ReportProgress(flowarc::ProgressRatio(c.frame));
+        EXPECT_EQ(form.Label3->text(), c.percent);
+        EXPECT_NEAR(form.Label3->width(), QFontMetrics(form.Label3->font()).horizontalAdvance(c.percent), 1);
+        EXPECT_EQ(form.Panel3->width(), c.barWidth);
+        EXPECT_EQ(form.Panel3->x(), 0);
+    }
+    form.EndExport();
+    EXPECT_FALSE(form.Panel1->isVisible());
+}
+
+// Counts the pixels of the percentage's area that are not the bar's colour.
+int UncoveredPercentPixels(TForm1& form) {
+    const QImage trough = form.Panel2->grab().toImage();
+    const QRect area = form.Label3->geometry() & QRect(1, 1, trough.width() - 2, trough.height() - 2);
+    int uncovered = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) uncovered += trough.pixelColor(x, y) != BarColour;
+    }
+    return uncovered;
+}
+
+TEST_F(Window, BarCoversThePercentage) {
+    form.BeginExport("/data/arch.txt");
+    form.ReportProgress(0);
+    EXPECT_GT(UncoveredPercentPixels(form), 20) << "the figure is seen while the bar is short";
+    form.ReportProgress(flowarc::ProgressRatio(131'070));
+    EXPECT_EQ(UncoveredPercentPixels(form), 0);
+    form.EndExport();
+}
+
+// A form whose run fails by an exception half way through the table.
+template <typename Thrown>
+class FailingForm : public TForm1 {
+public:
+    explicit FailingForm(Thrown thrown) : thrown_(std::move(thrown)) {}
+    void ReportProgress(float ratio) override {
+        if (ratio >= 0.5f) throw thrown_;
+        TForm1::ReportProgress(ratio);
+    }
+
+private:
+    Thrown thrown_;
+};
+
+template <typename Thrown>
+void ExpectExceptionBox(Thrown thrown, const QString& expectedText) {
+    TempDir dir;
+    const std::string archive = dir / "arch.bin";
+    WriteFileBytes(archive, SmallArchive());
+    FailingForm<Thrown> form(std::move(thrown));
+    form.show();
+    BoxSeen box;
+    ModalAnswers answers;
+    answers.Then(AcceptPath(archive));
+    answers.Then(PressOk(box));
+    form.N2->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(box.text, expectedText);
+    // The title rule applied to this program's executable name.
+    EXPECT_EQ(box.caption, "flowarc_window_tests");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttonCount, 1);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    // The program goes on: the window is usable again.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_TRUE(form.N2->isEnabled());
+}
+
+TEST(WindowExceptions, ExceptionOutOfTheMenuCommandIsShownAndTheProgramGoesOn) {
+    ExpectExceptionBox(std::runtime_error("Нет связи с прибором"), U("Нет связи с прибором."));
+    ExpectExceptionBox(std::runtime_error("Сбой."), U("Сбой."));
+    ExpectExceptionBox(42, QString());
+}
+
+}  // namespace
