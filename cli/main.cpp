@@ -7,9 +7,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
-#define isatty _isatty
-#define fileno _fileno
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -36,6 +36,49 @@ constexpr const char* Usage =
     "Код завершения: 0 - все архивы преобразованы; 1 - хотя бы один архив\n"
     "не поддерживается, не прочитан или таблица не записана; 2 - ошибка в параметрах.\n";
 
+#ifdef _WIN32
+// A console shows UTF-16 through WriteConsoleW whatever its code page;
+// anything else (a file, a pipe) gets the UTF-8 bytes unchanged, LF and all.
+bool IsConsole(std::FILE* stream) {
+    DWORD mode;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
+void Write(std::FILE* stream, const std::string& utf8) {
+    if (!IsConsole(stream)) {
+        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        return;
+    }
+    std::fflush(stream);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    DWORD written;
+    WriteConsoleW(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), wide.data(), static_cast<DWORD>(n),
+                  &written, nullptr);
+}
+
+std::string Utf8(const wchar_t* wide) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The one-line display redraws itself with "\r" and an erase sequence,
+// which a console understands once asked to.
+bool CanShowProgress() {
+    if (!IsConsole(stderr)) return false;
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    DWORD mode = 0;
+    GetConsoleMode(console, &mode);
+    return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+#else
+void Write(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
+bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
+#endif
+
 // Reports one archive's run on standard error.
 class TerminalView final : public flowarc::ConversionView {
 public:
@@ -56,12 +99,12 @@ public:
         const int percent = flowarc::ProgressPercent(ratio);
         if (percent == shownPercent_) return;
         shownPercent_ = percent;
-        std::fprintf(stderr, "\r%s%s  %d%%", flowarc::ExportFileLabel, textPath_.c_str(), percent);
+        Write(stderr, "\r" + (flowarc::ExportFileLabel + textPath_) + "  " + std::to_string(percent) + "%");
         std::fflush(stderr);
     }
 
     void EndExport() override {
-        if (shownPercent_ >= 0) std::fputs("\r\033[K", stderr);
+        if (shownPercent_ >= 0) Write(stderr, "\r\033[K");
         shownPercent_ = -1;
     }
 
@@ -77,9 +120,7 @@ private:
         failed_ = true;
         Print(text);
     }
-    void Print(const std::string& text) const {
-        std::fprintf(stderr, "%s: %s\n", archivePath_.c_str(), text.c_str());
-    }
+    void Print(const std::string& text) const { Write(stderr, archivePath_ + ": " + text + "\n"); }
 
     std::string archivePath_;
     std::string textPath_;
@@ -89,42 +130,35 @@ private:
     int shownPercent_ = -1;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef SIGXFSZ
-    // Past a file size limit a write must fail with EFBIG and be reported,
-    // not kill the process with the table half written.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+int Run(const std::vector<std::string>& args) {
     bool quiet = false;
     std::vector<std::string> archives;
     bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (options && arg == "--") {
             options = false;
         } else if (options && (arg == "-h" || arg == "--help")) {
-            std::fputs(Usage, stdout);
+            Write(stdout, Usage);
             return ExitConverted;
         } else if (options && (arg == "-V" || arg == "--version")) {
-            std::printf("flowarc-cli %s\n", FLOWARC_VERSION);
+            Write(stdout, std::string("flowarc-cli ") + FLOWARC_VERSION + "\n");
             return ExitConverted;
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "flowarc-cli: неизвестный параметр \"%s\"\n%s", argv[i], Usage);
+            Write(stderr, "flowarc-cli: неизвестный параметр \"" + args[i] + "\"\n" + Usage);
             return ExitUsage;
         } else {
             archives.emplace_back(arg);
         }
     }
     if (archives.empty()) {
-        std::fprintf(stderr, "flowarc-cli: не указан архивный файл\n%s", Usage);
+        Write(stderr, std::string("flowarc-cli: не указан архивный файл\n") + Usage);
         return ExitUsage;
     }
 
-    const bool showProgress = !quiet && isatty(fileno(stderr));
+    const bool showProgress = !quiet && CanShowProgress();
     flowarc::ArchiveConverter converter;
     std::size_t converted = 0;
     for (const std::string& archive : archives) {
@@ -134,8 +168,29 @@ int main(int argc, char** argv) {
         if (view.Converted()) ++converted;
     }
     if (archives.size() > 1) {
-        std::fprintf(stderr, "Архивов: %zu, преобразовано: %zu, не преобразовано: %zu\n", archives.size(), converted,
-                     archives.size() - converted);
+        Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
+                          ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");
     }
     return converted == archives.size() ? ExitConverted : ExitNotConverted;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Wide arguments: a Cyrillic or other name outside the ANSI code page
+// arrives intact.
+int wmain(int argc, wchar_t** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(Utf8(argv[i]));
+    return Run(args);
+}
+#else
+int main(int argc, char** argv) {
+    // Past a file size limit a write must fail with EFBIG and be reported,
+    // not kill the process with the table half written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return Run(std::vector<std::string>(argv, argv + argc));
+}
+#endif

@@ -32,6 +32,19 @@ long long WriteFd(int fd, const void* p, std::size_t n) {
 }
 bool IsRegular(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
 bool IsDirectory(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFDIR; }
+
+// Windows refuses to open a folder as a file with "access denied"; the user
+// is better told it is a folder.
+FileError OpenFailure(const std::wstring& path) {
+    const int error = errno;
+    if (error == EACCES) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return FileError{SystemErrorReason(EISDIR)};
+        }
+    }
+    return FileError{SystemErrorReason(error)};
+}
 #else
 using StatBuf = struct stat;
 int FileStat(int fd, StatBuf* st) { return fstat(fd, st); }
@@ -42,6 +55,8 @@ bool IsRegular(const StatBuf& st) { return S_ISREG(st.st_mode); }
 bool IsDirectory(const StatBuf& st) { return S_ISDIR(st.st_mode); }
 #endif
 
+constexpr const char* NotRegularFileReason = "это не обычный файл (канал, устройство или сокет)";
+
 FileError ErrnoError() { return FileError{SystemErrorReason(errno)}; }
 
 // Only regular files are archives or tables: a FIFO or a device would block
@@ -50,7 +65,7 @@ std::optional<FileError> RequireRegular(int fd) {
     StatBuf st{};
     if (FileStat(fd, &st) != 0) return ErrnoError();
     if (IsDirectory(st)) return FileError{SystemErrorReason(EISDIR)};
-    if (!IsRegular(st)) return FileError{"это не обычный файл (канал, устройство или сокет)"};
+    if (!IsRegular(st)) return FileError{NotRegularFileReason};
     return std::nullopt;
 }
 
@@ -78,6 +93,9 @@ std::string SystemErrorReason(int error) {
 #endif
         case EINVAL: return "недопустимое имя файла";
         case EBUSY: return "файл занят";
+        // What opening a socket's file, or a device without its driver, gives.
+        case ENXIO:
+        case ENODEV: return NotRegularFileReason;
         default: return std::string("системная ошибка ") + std::to_string(error) + " (" + std::strerror(error) + ")";
     }
 }
@@ -88,11 +106,13 @@ ArchiveFileReader::~ArchiveFileReader() {
 
 std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
 #ifdef _WIN32
-    fd_ = _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY);
+    const std::wstring wide = Wide(path);
+    fd_ = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd_ < 0) return OpenFailure(wide);
 #else
     fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#endif
     if (fd_ < 0) return ErrnoError();
+#endif
     if (auto error = RequireRegular(fd_)) return error;
     StatBuf st{};
     if (FileStat(fd_, &st) != 0) return ErrnoError();
@@ -120,16 +140,20 @@ TableFileWriter::~TableFileWriter() {
 
 std::optional<FileError> TableFileWriter::Open(const std::string& path) {
 #ifdef _WIN32
-    fd_ = _wopen(Wide(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    // Shared for reading and writing, as _wopen does; binary, so the bytes
+    // are the table's own.
+    const std::wstring wide = Wide(path);
+    fd_ = _wopen(wide.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd_ < 0) return OpenFailure(wide);
 #else
     // Not truncated before it is known to be a regular file: O_TRUNC on a
     // FIFO is harmless, but the writes that follow would block.
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-#endif
     if (fd_ < 0) return ErrnoError();
+#endif
     if (auto error = RequireRegular(fd_)) return error;
 #ifdef _WIN32
-    if (_chsize_s(fd_, 0) != 0) return ErrnoError();
+    if (const errno_t error = _chsize_s(fd_, 0); error != 0) return FileError{SystemErrorReason(error)};
 #else
     if (ftruncate(fd_, 0) != 0) return ErrnoError();
     const int flags = fcntl(fd_, F_GETFL);

@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "test_support.h"
 
@@ -66,8 +68,12 @@ TEST(ArchiveImage, FailedLoadReportsTheReasonAndKeepsNothingStale) {
         std::string reason;
     } cases[] = {
         {dir / "missing.bin", "нет такого файла или папки"},
-        {dir.path().string(), "это папка, а не файл"},
+        {test::Utf8(dir.path()), "это папка, а не файл"},
+#ifdef _WIN32
+        {"NUL", "это не обычный файл (канал, устройство или сокет)"},
+#else
         {"/dev/null", "это не обычный файл (канал, устройство или сокет)"},
+#endif
     };
     for (const auto& c : cases) {
         const auto error = image.LoadArchiveFile(c.path);
@@ -76,6 +82,7 @@ TEST(ArchiveImage, FailedLoadReportsTheReasonAndKeepsNothingStale) {
     }
 }
 
+#ifndef _WIN32
 TEST(ArchiveImage, FifoFailsAtOnceWithoutWaitingForAWriter) {
     TempDir dir;
     const std::string fifo = dir / "pipe.bin";
@@ -84,6 +91,18 @@ TEST(ArchiveImage, FifoFailsAtOnceWithoutWaitingForAWriter) {
     const auto error = image.LoadArchiveFile(fifo);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->reason, "это не обычный файл (канал, устройство или сокет)");
+}
+#endif
+
+TEST(ArchiveImage, NonAsciiFileNameLoads) {
+    // On Windows the name must go through the wide API, whatever the code page.
+    TempDir dir;
+    const std::string path = dir / "архив №1 — αρχείο.bin";
+    WriteFileBytes(path, MakeArchive(32, {FrameBytes{1}}));
+    ArchiveImage image;
+    ASSERT_FALSE(image.LoadArchiveFile(path));
+    EXPECT_EQ(image.ReadArchiveHeader().ArchiveKind, 'k');
+    EXPECT_EQ(image.DecodeFrame(0, 32).Hour, 1);
 }
 
 TEST(ArchiveHeader, FrameLengthAndKind) {

@@ -2,20 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
+extern char** environ;
+#endif
 
 #include "conversion_run.h"
 #include "messages.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace flowarc {
 namespace {
@@ -32,6 +35,73 @@ struct CliResult {
     std::string out, err;
 };
 
+#ifdef _WIN32
+std::wstring Wide(const std::string& utf8) { return test::PathOf(utf8).wstring(); }
+
+// Quoted as CommandLineToArgvW and the C runtime split it again.
+std::wstring Quoted(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+HANDLE InheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The build's folder: this test lies in its tests folder.
+std::filesystem::path BuildFolder() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return std::filesystem::path(self).parent_path().parent_path();
+}
+
+std::wstring CliProgram() { return (BuildFolder() / L"cli" / L"flowarc-cli.exe").wstring(); }
+std::string DemoArchive() { return test::Utf8(BuildFolder() / L"demo" / L"demo.arc"); }
+
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+    const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
+    const std::wstring program = CliProgram();
+    std::wstring commandLine = Quoted(program);
+    for (const std::string& a : args) commandLine += L" " + Quoted(Wide(a));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = InheritableFile(outPath);
+    si.hStdError = InheritableFile(errPath);
+    PROCESS_INFORMATION pi{};
+    CliResult result;
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &si, &pi);
+    EXPECT_TRUE(started) << GetLastError();
+    CloseHandle(si.hStdOutput);
+    CloseHandle(si.hStdError);
+    if (started) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        result.status = static_cast<int>(code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+#else
 // Starts the binary with these arguments and file actions; consumes the actions.
 pid_t SpawnCli(posix_spawn_file_actions_t& actions, const std::vector<std::string>& args) {
     std::vector<std::string> argvStrings = {FLOWARC_CLI};
@@ -61,11 +131,14 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     return result;
 }
 
+std::string DemoArchive() { return FLOWARC_DEMO_ARCHIVE; }
+#endif
+
 // The table the core writes for an archive, for comparison.
 std::string CoreTable(const std::string& archivePath) {
     TempDir dir;
     const std::string copy = dir / "copy.bin";
-    std::filesystem::copy_file(archivePath, copy);
+    std::filesystem::copy_file(test::PathOf(archivePath), test::PathOf(copy));
     ArchiveConverter converter;
     RecordingView view;
     converter.ConvertArchive(copy, view);
@@ -86,13 +159,13 @@ FrameBytes Reading(std::uint8_t sec) {
 TEST(Cli, ConvertsTheDemoArchiveLikeTheCore) {
     TempDir dir;
     const std::string archive = dir / "demo.arc";
-    std::filesystem::copy_file(FLOWARC_DEMO_ARCHIVE, archive);
+    std::filesystem::copy_file(test::PathOf(DemoArchive()), test::PathOf(archive));
     const std::string before = ReadFileBytes(archive);
     const CliResult r = RunCli(dir, {archive});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, archive + ": готово. " + ExportFileLabel + (dir / "demo.txt") + "\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(ReadFileBytes(dir / "demo.txt"), CoreTable(FLOWARC_DEMO_ARCHIVE));
+    EXPECT_EQ(ReadFileBytes(dir / "demo.txt"), CoreTable(DemoArchive()));
     EXPECT_EQ(ReadFileBytes(archive), before);
 }
 
@@ -156,6 +229,7 @@ TEST(Cli, DashDashLetsANameStartWithADash) {
     EXPECT_TRUE(std::filesystem::exists(dir / "-odd.txt"));
 }
 
+#ifndef _WIN32
 // Runs the binary with standard error on a pseudo-terminal; returns what it showed.
 std::string RunCliOnTerminal(const std::vector<std::string>& args) {
     int master = -1, slave = -1;
@@ -195,6 +269,18 @@ TEST(Cli, ShowsProgressOnATerminalUnlessQuiet) {
     const std::string quiet = RunCliOnTerminal({"--quiet", dir / "a.bin"});
     EXPECT_EQ(quiet.find('%'), std::string::npos) << quiet;
     EXPECT_NE(quiet.find("готово"), std::string::npos);
+}
+#endif
+
+TEST(Cli, NonAsciiNameReachesTheCoreAndTheMessageIntact) {
+    // On Windows through the UTF-16 command line, whatever the code page.
+    TempDir dir;
+    const std::string archive = dir / "журнал расхода №2.bin";
+    WriteFileBytes(archive, MakeArchive(24, {Reading(1)}));
+    const CliResult r = RunCli(dir, {archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, archive + ": готово. " + ExportFileLabel + (dir / "журнал расхода №2.txt") + "\n");
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "журнал расхода №2.txt")));
 }
 
 TEST(Cli, NoProgressWhenStderrIsNotATerminal) {

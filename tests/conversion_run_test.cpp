@@ -149,9 +149,14 @@ TEST(ConvertArchive, TableThatWouldBeTheArchiveIsRefused) {
     const std::string archive = MakeArchive(32, {Reading(1, 1.0f)});
     WriteFileBytes(dir / "arch.txt", archive);
     WriteFileBytes(dir / "real.bin", archive);
-    std::filesystem::create_symlink(dir / "real.bin", dir / "real.txt");
     std::filesystem::create_hard_link(dir / "real.bin", dir / "twin.txt");
-    for (const char* name : {"arch.txt", "real.bin", "twin.txt"}) {
+    std::vector<const char*> names = {"arch.txt", "twin.txt"};
+#ifndef _WIN32
+    // Windows lets only administrators, or developer mode, make symbolic links.
+    std::filesystem::create_symlink(dir / "real.bin", dir / "real.txt");
+    names.push_back("real.bin");
+#endif
+    for (const char* name : names) {
         ArchiveConverter converter;
         RecordingView view;
         converter.ConvertArchive(dir / name, view);

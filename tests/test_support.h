@@ -11,6 +11,11 @@
 
 namespace flowarc::test {
 
+// Paths in the core are UTF-8 strings; these convert them from and to
+// std::filesystem's own, on Windows too.
+std::filesystem::path PathOf(const std::string& utf8);
+std::string Utf8(const std::filesystem::path& path);
+
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
 public:
@@ -19,7 +24,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return Utf8(path_ / PathOf(name)); }
 
 private:
     std::filesystem::path path_;

@@ -5,7 +5,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 #include <vector>
 
 #include "conversion_run.h"
@@ -27,6 +31,18 @@ std::string FileBytesOf(std::string_view handed) {
     return sink.bytes;
 }
 
+#ifdef _WIN32
+std::string Cp1251ToUtf8(const std::string& in) {
+    const int inSize = static_cast<int>(in.size());
+    std::wstring wide(in.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(1251, 0, in.data(), inSize, wide.data(), inSize)));
+    std::string out(in.size() * 4, '\0');
+    out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                            out.data(), static_cast<int>(out.size()), nullptr,
+                                                            nullptr)));
+    return out;
+}
+#else
 std::string Cp1251ToUtf8(const std::string& in) {
     iconv_t cd = iconv_open("UTF-8", "CP1251");
     EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
@@ -40,6 +56,7 @@ std::string Cp1251ToUtf8(const std::string& in) {
     out.resize(out.size() - dstLeft);
     return out;
 }
+#endif
 
 TEST(TextStream, EveryLfBecomesCrLfAndNothingElseChanges) {
     const struct {

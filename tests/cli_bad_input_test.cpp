@@ -1,0 +1,366 @@
+// flowarc-cli against bad input, end to end: each case checks the exit status,
+// the whole message (file name and reason), what became of the table, and
+// that the archive is exactly as it was.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <thread>
+
+#include "conversion_run.h"
+#include "messages.h"
+#include "test_support.h"
+
+namespace flowarc {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FrameBytes;
+using test::MakeArchive;
+using test::ReadFileBytes;
+using test::RecordingView;
+using test::TableLines;
+using test::TempDir;
+using test::WriteFileBytes;
+
+struct CliResult {
+    int status = -1;
+    std::string err;
+    bool timedOut = false;
+};
+
+// Runs flowarc-cli on one archive; a positive sizeLimit is the child's
+// RLIMIT_FSIZE. A run that takes longer than the deadline is killed.
+CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimit = 0) {
+    const std::string errPath = dir / ".stderr";
+    std::string program = FLOWARC_CLI, quiet = "--quiet", arg = archive;
+    char* argv[] = {program.data(), quiet.data(), arg.data(), nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_RDWR);
+        if (err < 0 || null < 0) _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        if (sizeLimit != 0) {
+            const rlimit limit{sizeLimit, sizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    CliResult result;
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+// What a path is, to tell that the run left it alone.
+struct PathState {
+    fs::file_type type = fs::file_type::not_found;
+    std::string bytes;  // of a regular file
+    bool operator==(const PathState&) const = default;
+};
+
+PathState StateOf(const std::string& path) {
+    PathState s;
+    s.type = fs::symlink_status(path).type();
+    if (s.type == fs::file_type::symlink) s.type = fs::status(path).type();
+    if (s.type == fs::file_type::regular) s.bytes = ReadFileBytes(path);
+    return s;
+}
+
+// The table the core writes for these archive bytes.
+std::string CoreTable(const std::string& archiveBytes) {
+    ArchiveConverter converter;
+    converter.Image().LoadArchiveBytes(std::span(reinterpret_cast<const std::uint8_t*>(archiveBytes.data()),
+                                                 archiveBytes.size()));
+    MemoryTableSink sink;
+    RecordingView view;
+    {
+        TextTableStream stream(sink);
+        WriteTextTable(converter.Image(), converter.Image().ReadArchiveHeader().FrameLength, stream, view);
+    }
+    return sink.bytes;
+}
+
+FrameBytes Reading(std::uint8_t sec) {
+    FrameBytes f;
+    f.year = 2024;
+    f.month = 2;
+    f.day = 29;
+    f.hour = 23;
+    f.min = 59;
+    f.sec = sec;
+    f.flowBits = std::bit_cast<std::uint32_t>(12.5f + sec);
+    f.errLo = 0x1A;
+    f.state = 0x8001;
+    f.unit = 3;
+    return f;
+}
+
+std::vector<FrameBytes> Readings(int n) {
+    std::vector<FrameBytes> frames;
+    for (int i = 0; i < n; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i)));
+    return frames;
+}
+
+enum class Table {
+    NotCreated,  // no file at the table's path afterwards
+    Untouched,   // what was there before is there still
+    Converted,   // the core's table of the archive
+    Cut,         // a failed write left part of a table
+};
+
+struct Prepared {
+    std::string archive;  // the path handed to the CLI
+    std::string table;    // where its table goes
+};
+
+struct BadInputCase {
+    const char* name;
+    std::function<Prepared(const TempDir&)> prepare;
+    int status;
+    std::function<std::string(const Prepared&)> message;  // what follows "ARCHIVE: " on stderr
+    Table table;
+    rlim_t sizeLimit = 0;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
+// An archive file at dir/name; its table's path by the path rule.
+Prepared Archive(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    WriteFileBytes(dir / name, bytes);
+    return {dir / name, TextPathFor(dir / name)};
+}
+
+Prepared WithOldTable(Prepared p) {
+    WriteFileBytes(p.table, "a table from an earlier run\r\n");
+    return p;
+}
+
+std::string Done(const Prepared& p) { return std::string("готово. ") + ExportFileLabel + p.table; }
+std::string Unsupported(const Prepared&) { return UnsupportedArchiveText; }
+std::function<std::string(const Prepared&)> OpenFailed(std::string reason) {
+    return [reason](const Prepared& p) { return ArchiveOpenFailedText(p.archive, reason); };
+}
+
+// A UNIX socket's file at path, as a local service leaves it.
+void MakeSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
+const std::string NotRegular = "это не обычный файл (канал, устройство или сокет)";
+
+// Over the load limit, with frames long enough that the last ones lie past
+// it: those must read as zero although the file holds bytes there.
+std::string OverTheLoadLimit() {
+    std::string bytes(ArchiveLoadLimit + 4096, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x11 + i % 7);
+    bytes[2] = static_cast<char>(257 & 0xFF);
+    bytes[3] = static_cast<char>(257 >> 8);
+    bytes[18] = 'k';
+    return bytes;
+}
+
+const BadInputCase Cases[] = {
+    {"MissingFile", [](const TempDir& d) { return Prepared{d / "missing.bin", d / "missing.txt"}; }, 1,
+     OpenFailed("нет такого файла или папки"), Table::NotCreated},
+    {"Folder",
+     [](const TempDir& d) {
+         fs::create_directory(d / "folder.bin");
+         return Prepared{d / "folder.bin", d / "folder.txt"};
+     },
+     1, OpenFailed("это папка, а не файл"), Table::NotCreated},
+    {"Fifo",
+     [](const TempDir& d) {
+         EXPECT_EQ(mkfifo((d / "pipe.bin").c_str(), 0600), 0);
+         return Prepared{d / "pipe.bin", d / "pipe.txt"};
+     },
+     1, OpenFailed(NotRegular), Table::NotCreated},
+    {"CharacterDevice",
+     [](const TempDir& d) {
+         // /dev/zero never ends; where the folder refuses devices, a link to it.
+         if (mknod((d / "zero.bin").c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+             fs::create_symlink("/dev/zero", d / "zero.bin");
+         }
+         return Prepared{d / "zero.bin", d / "zero.txt"};
+     },
+     1, OpenFailed(NotRegular), Table::NotCreated},
+    {"Socket",
+     [](const TempDir& d) {
+         MakeSocket(d / "socket.bin");
+         return Prepared{d / "socket.bin", d / "socket.txt"};
+     },
+     1, OpenFailed(NotRegular), Table::NotCreated},
+    {"EmptyFile", [](const TempDir& d) { return Archive(d, "empty.bin", ""); }, 1, Unsupported, Table::NotCreated},
+    {"EighteenBytes", [](const TempDir& d) { return Archive(d, "short.bin", MakeArchive(24, {}).substr(0, 18)); },
+     1, Unsupported, Table::NotCreated},
+    {"NineteenBytes", [](const TempDir& d) { return Archive(d, "header.bin", MakeArchive(24, {}).substr(0, 19)); },
+     0, Done, Table::Converted},
+    {"KindUpperCaseK",
+     [](const TempDir& d) { return WithOldTable(Archive(d, "upper.bin", MakeArchive(24, Readings(3), 'K'))); }, 1,
+     Unsupported, Table::Untouched},
+    {"KindZero",
+     [](const TempDir& d) { return WithOldTable(Archive(d, "zero.bin", MakeArchive(24, Readings(3), '\0'))); }, 1,
+     Unsupported, Table::Untouched},
+    {"FrameLength0", [](const TempDir& d) { return Archive(d, "l0.bin", MakeArchive(0, Readings(3))); }, 0, Done,
+     Table::Converted},
+    // Frame i of length 1 sits at offset i + 2: up to 16 frames leave byte 18 alone.
+    {"FrameLength1", [](const TempDir& d) { return Archive(d, "l1.bin", MakeArchive(1, Readings(16))); }, 0, Done,
+     Table::Converted},
+    {"FrameLength19", [](const TempDir& d) { return Archive(d, "l19.bin", MakeArchive(19, Readings(5))); }, 0, Done,
+     Table::Converted},
+    {"FrameLength256", [](const TempDir& d) { return Archive(d, "l256.bin", MakeArchive(256, Readings(5))); }, 0,
+     Done, Table::Converted},
+    {"FrameLength65535", [](const TempDir& d) { return Archive(d, "l65535.bin", MakeArchive(65535, Readings(3))); },
+     0, Done, Table::Converted},
+    {"OverTheLoadLimit", [](const TempDir& d) { return Archive(d, "huge.bin", OverTheLoadLimit()); }, 0, Done,
+     Table::Converted},
+    {"NameWithSpaces",
+     [](const TempDir& d) { return Archive(d, "archive of march 2024.bin", MakeArchive(24, Readings(2))); }, 0, Done,
+     Table::Converted},
+    {"CyrillicName",
+     [](const TempDir& d) { return Archive(d, "Архив расходомера.bin", MakeArchive(24, Readings(2))); }, 0, Done,
+     Table::Converted},
+    {"Ampersand", [](const TempDir& d) { return Archive(d, "north&south.bin", MakeArchive(24, Readings(2))); }, 0,
+     Done, Table::Converted},
+    {"DottedFolder",
+     [](const TempDir& d) {
+         fs::create_directory(d / "logs.2020");
+         Prepared p = Archive(d, "logs.2020/arch", MakeArchive(24, Readings(2)));
+         EXPECT_EQ(p.table, d / "logs.2020/arch.txt");
+         return p;
+     },
+     0, Done, Table::Converted},
+    {"NoExtension",
+     [](const TempDir& d) {
+         Prepared p = Archive(d, "arch", MakeArchive(24, Readings(2)));
+         EXPECT_EQ(p.table, d / "arch.txt");
+         return p;
+     },
+     0, Done, Table::Converted},
+    {"NamedTxt", [](const TempDir& d) { return Archive(d, "arch.txt", MakeArchive(24, Readings(2))); }, 1,
+     [](const Prepared& p) { return TableIsArchiveText(p.table); }, Table::Untouched},
+    {"LinkToItsOwnTable",
+     [](const TempDir& d) {
+         WriteFileBytes(d / "real.txt", MakeArchive(24, Readings(2)));
+         fs::create_symlink(d / "real.txt", d / "real.bin");
+         return Prepared{d / "real.bin", d / "real.txt"};
+     },
+     1, [](const Prepared& p) { return TableIsArchiveText(p.table); }, Table::Untouched},
+    {"TablePathIsAFolder",
+     [](const TempDir& d) {
+         Prepared p = Archive(d, "t.bin", MakeArchive(24, Readings(2)));
+         fs::create_directory(p.table);
+         return p;
+     },
+     1, [](const Prepared& p) { return TableWriteFailedText(p.table, "это папка, а не файл"); }, Table::Untouched},
+    {"TablePathIsASocket",
+     [](const TempDir& d) {
+         Prepared p = Archive(d, "s.bin", MakeArchive(24, Readings(2)));
+         MakeSocket(p.table);
+         return p;
+     },
+     1, [](const Prepared& p) { return TableWriteFailedText(p.table, NotRegular); }, Table::Untouched},
+    {"WriteFailsPartWay", [](const TempDir& d) { return Archive(d, "big.bin", MakeArchive(24, Readings(9))); }, 1,
+     [](const Prepared& p) { return TableWriteFailedText(p.table, "превышен допустимый размер файла"); }, Table::Cut,
+     1'000'000},
+};
+
+class CliBadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(CliBadInput, ReportsAndLeavesTheArchiveAlone) {
+    const BadInputCase& c = GetParam();
+    TempDir dir;
+    const Prepared p = c.prepare(dir);
+    const PathState archiveBefore = StateOf(p.archive);
+    const PathState tableBefore = StateOf(p.table);
+
+    const CliResult r = RunCli(dir, p.archive, c.sizeLimit);
+
+    ASSERT_FALSE(r.timedOut) << "flowarc-cli did not finish";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, p.archive + ": " + c.message(p) + "\n");
+    if (c.status != 0) {
+        EXPECT_EQ(r.err.find("готово"), std::string::npos);
+    }
+    EXPECT_TRUE(StateOf(p.archive) == archiveBefore) << "the archive changed";
+
+    switch (c.table) {
+        case Table::NotCreated:
+            EXPECT_FALSE(fs::exists(fs::symlink_status(p.table))) << p.table;
+            break;
+        case Table::Untouched:
+            EXPECT_TRUE(StateOf(p.table) == tableBefore) << "the table changed";
+            break;
+        case Table::Converted: {
+            const std::string table = ReadFileBytes(p.table);
+            EXPECT_EQ(TableLines(table).size(), 2 + FrameCount);
+            EXPECT_TRUE(table == CoreTable(archiveBefore.bytes)) << "not the core's table";
+            break;
+        }
+        case Table::Cut:
+            EXPECT_LE(fs::file_size(p.table), c.sizeLimit);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, CliBadInput, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& param) { return param.param.name; });
+
+// Past the load limit the frames read zeros, not the file's remaining bytes;
+// frames wholly below it are the file's.
+TEST(CliBadInput, FramesPastTheLoadLimitReadZero) {
+    TempDir dir;
+    const Prepared p = Archive(dir, "huge.bin", OverTheLoadLimit());
+    ASSERT_EQ(RunCli(dir, p.archive).status, 0);
+    const auto lines = TableLines(ReadFileBytes(p.table));
+    ASSERT_EQ(lines.size(), 2 + FrameCount);
+    // Frame i starts at 257 × (i + 1) + 1; frame 130,560 ends below the limit.
+    char zero[FrameLineMaxLength];
+    const std::string lastLine(zero, FormatFrameLine(zero, FrameCount - 1, FrameRecord{}));
+    EXPECT_EQ(lines.back(), lastLine.substr(0, lastLine.size() - 2) + "\r\n\r");
+    EXPECT_EQ(lines[2 + 130'559].find("\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000"), std::string::npos) << lines[2 + 130'559];
+}
+
+}  // namespace
+}  // namespace flowarc

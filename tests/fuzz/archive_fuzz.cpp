@@ -1,0 +1,211 @@
+// libFuzzer target: any bytes as an archive, the whole table into memory.
+// What must hold for every input: the kind test is byte 18 == 'k' (an input
+// of 18 bytes or fewer reads byte 18 as zero, like every byte past the end);
+// a supported archive gives exactly the two header lines and 131,071 frame
+// lines; every frame line has the table's shape, and its integer fields are
+// the archive's bytes, read here independently (zero past the frame or the
+// input). One image serves every input, so a short input after a long one
+// also checks that nothing of the earlier archive shows through.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "archive.h"
+#include "conversion_run.h"
+#include "text_table.h"
+
+namespace {
+
+using flowarc::FrameCount;
+
+[[noreturn]] void Fail(const char* what, std::uint32_t line = 0) {
+    std::fprintf(stderr, "invariant broken: %s (frame line %u)\n", what, line);
+    std::abort();
+}
+
+void Require(bool ok, const char* what, std::uint32_t line = 0) {
+    if (!ok) Fail(what, line);
+}
+
+// The archive's bytes as the table must see them.
+struct Archive {
+    const std::uint8_t* data;
+    std::size_t size;
+
+    std::uint8_t At(std::uint64_t offset) const {
+        return offset < size && offset < flowarc::ArchiveLoadLimit ? data[offset] : 0;
+    }
+    std::uint16_t FrameLength() const { return static_cast<std::uint16_t>(At(2) | (At(3) << 8)); }
+    // Byte j of frame i: zero past the frame's own length.
+    std::uint8_t FrameByte(std::uint32_t i, unsigned j) const {
+        const std::uint64_t length = FrameLength();
+        return j < length ? At(length * (std::uint64_t{i} + 1) + 1 + j) : 0;
+    }
+    std::uint32_t FrameWord(std::uint32_t i, unsigned j) const {
+        return static_cast<std::uint32_t>(FrameByte(i, j) | (FrameByte(i, j + 1) << 8));
+    }
+};
+
+class CountingView final : public flowarc::ConversionView {
+public:
+    void ReportUnsupportedArchive() override { Fail("ReportUnsupportedArchive during an export"); }
+    void BeginExport(const std::string&) override { Fail("BeginExport from WriteTextTable"); }
+    void ReportProgress(float ratio) override {
+        Require(ratio >= last && ratio < 1.0f, "progress out of order or reached 1", reports);
+        Require(reports != 0 || ratio == 0.0f, "first progress is not 0");
+        last = ratio;
+        ++reports;
+    }
+    void EndExport() override { Fail("EndExport from WriteTextTable"); }
+    void ReportFailure(const std::string&) override { Fail("ReportFailure writing to memory"); }
+    std::uint32_t reports = 0;
+    float last = 0.0f;
+};
+
+// Reads the table's bytes field by field.
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    void AtLine(std::uint32_t line) { line_ = line; }
+
+    void Expect(std::string_view s, const char* what) {
+        Require(static_cast<std::size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0, what,
+                line_);
+        p_ += s.size();
+    }
+    // Digits of the base without leading zeros ("0" alone for zero).
+    std::uint64_t Number(unsigned base, int maxDigits, const char* what) {
+        const char* start = p_;
+        std::uint64_t v = 0;
+        while (p_ != end_ && p_ - start < maxDigits + 1) {
+            const char c = *p_;
+            unsigned digit;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<unsigned>(c - '0');
+            } else if (base == 16 && c >= 'a' && c <= 'f') {
+                digit = static_cast<unsigned>(c - 'a' + 10);
+            } else {
+                break;
+            }
+            v = v * base + digit;
+            ++p_;
+        }
+        const auto n = p_ - start;
+        Require(n >= 1 && n <= maxDigits, what, line_);
+        Require(n == 1 || *start != '0', "leading zero", line_);
+        return v;
+    }
+    int Digits() {
+        const char* start = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        return static_cast<int>(p_ - start);
+    }
+    char Current() const { return p_ != end_ ? *p_ : '\0'; }
+    bool AtEnd() const { return p_ == end_; }
+
+private:
+    const char* p_;
+    const char* end_;
+    std::uint32_t line_ = 0;
+};
+
+// A header line as it lands in the file: every LF preceded by a CR.
+std::string InFile(std::string_view handed) {
+    std::string out;
+    for (char c : handed) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The flow text: "+INF", "-NAN" and so on for the special classes, otherwise
+// an optional '-', integer digits without a leading zero, and
+// min(6, 40 − integer digits) decimals behind a point.
+void CheckFlow(Cursor& c, std::uint32_t bits, std::uint32_t line) {
+    const bool negative = (bits >> 31) != 0;
+    const bool special = ((bits >> 23) & 0xFF) == 0xFF;
+    if (special) {
+        c.Expect(negative ? "-" : "+", "sign of INF or NAN");
+        c.Expect((bits & 0x7FFFFF) == 0 ? "INF" : "NAN", "INF or NAN");
+        return;
+    }
+    if (negative) c.Expect("-", "minus sign");
+    if ((bits & 0x7FFFFFFF) == 0) {
+        c.Expect("0.000000", "zero");
+        return;
+    }
+    const char first = c.Current();
+    const int whole = c.Digits();
+    Require(whole >= 1 && whole <= 39, "integer digits of the flow", line);
+    Require(whole == 1 || first != '0', "leading zero in the flow", line);
+    c.Expect(".", "decimal point");
+    const int decimals = c.Digits();
+    Require(decimals == (whole <= 34 ? 6 : 40 - whole), "number of decimals", line);
+}
+
+void CheckTable(const std::string& table, const Archive& archive) {
+    Cursor c(table);
+    c.Expect(InFile(flowarc::TableHeaderLine1), "header line 1");
+    c.Expect(InFile(flowarc::TableHeaderLine2), "header line 2");
+    for (std::uint32_t i = 0; i < FrameCount; ++i) {
+        // Each frame line ends LF CR, so each line after the first opens with that CR.
+        c.AtLine(i);
+        if (i != 0) c.Expect("\r", "CR opening the line");
+        Require(c.Number(10, 6, "frame number") == i, "frame number", i);
+        const unsigned offsets[] = {6, 4, 3, 0, 1, 2};  // year, month, day, hour, min, sec
+        for (unsigned j = 0; j < 6; ++j) {
+            c.Expect("\t ", "separator");
+            const std::uint64_t want = j == 0 ? archive.FrameWord(i, 6) : archive.FrameByte(i, offsets[j]);
+            Require(c.Number(10, j == 0 ? 5 : 3, "date field") == want, "date field differs from the archive", i);
+        }
+        c.Expect("\t ", "separator");
+        const std::uint32_t flowBits = archive.FrameWord(i, 8) | (archive.FrameWord(i, 10) << 16);
+        CheckFlow(c, flowBits, i);
+        for (unsigned j : {12u, 14u, 16u}) {
+            c.Expect("\t ", "separator");
+            Require(c.Number(16, 4, "hex word") == archive.FrameWord(i, j), "word differs from the archive", i);
+        }
+        c.Expect("\t ", "separator");
+        Require(c.Number(10, 5, "unit") == archive.FrameWord(i, 18), "unit differs from the archive", i);
+        c.Expect("  \r\n", "line end");
+    }
+    c.Expect("\r", "the last line's CR");
+    Require(c.AtEnd(), "bytes after the last frame line");
+
+    std::size_t lineFeeds = 0;
+    for (char ch : table) lineFeeds += ch == '\n';
+    Require(lineFeeds == 2 + FrameCount, "number of lines");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One image for the whole run, as in the program.
+    static flowarc::ArchiveImage image;
+    image.LoadArchiveBytes(std::span<const std::uint8_t>(data, size));
+    const Archive archive{data, size};
+
+    const flowarc::ArchiveHeader header = image.ReadArchiveHeader();
+    Require(header.FrameLength == archive.FrameLength(), "frame length");
+    const bool supported = size >= 19 && data[18] == 'k';
+    Require((header.ArchiveKind == flowarc::SupportedArchiveKind) == supported, "kind test is not byte 18 == 'k'");
+    if (!supported) return 0;
+
+    flowarc::MemoryTableSink sink;
+    CountingView view;
+    {
+        flowarc::TextTableStream stream(sink);
+        flowarc::WriteTextTable(image, header.FrameLength, stream, view);
+        Require(!stream.Close().has_value(), "memory stream failed");
+    }
+    Require(view.reports == FrameCount, "one progress report per frame");
+    CheckTable(sink.bytes, archive);
+    return 0;
+}

@@ -1,0 +1,29 @@
+// flowarc: the window that converts flow meter archives to text tables, on Win32.
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <exception>
+
+#include "main_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    // The photograph's decoder is a COM object.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    try {
+        flowarc::win32::MainWindow window(instance);
+        ShowWindow(window.Handle(), show);
+        UpdateWindow(window.Handle());
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    } catch (const std::exception& e) {
+        flowarc::win32::ShowExceptionBox(nullptr, e.what());
+    } catch (...) {
+        flowarc::win32::ShowExceptionBox(nullptr, std::string());
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return 0;
+}

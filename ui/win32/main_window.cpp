@@ -1,0 +1,436 @@
+#include "main_window.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "messages.h"
+#include "photograph.h"
+#include "resource.h"
+
+namespace flowarc::win32 {
+namespace {
+
+constexpr const wchar_t* WindowClass = L"FlowarcMainWindow";
+constexpr const wchar_t* PanelClass = L"FlowarcPanel";
+
+// The stored layout, in pixels at 96 dots per inch.
+constexpr POINT FormPosition{345, 206};
+constexpr SIZE FormSize{741, 473};
+constexpr RECT Image1{8, 16, 8 + 705, 16 + 385};
+constexpr RECT Panel1{96, 88, 96 + 529, 88 + 217};
+constexpr RECT Panel2{56, 152, 56 + 417, 152 + 33};
+constexpr RECT Panel3{0, 0, 161, 33};
+constexpr POINT Label1{48, 24};
+constexpr POINT Label2{48, 56};
+constexpr POINT Label3{184, 8};
+constexpr int LabelFontPixels = 19;
+constexpr int ScrollLine = 8;
+
+std::wstring ExecutablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// Puts the dialog a third of the way down its owner's monitor, centred
+// across it, as the original program's dialogs stood.
+UINT_PTR CALLBACK PlaceDialog(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != CDN_INITDONE) return 0;
+    HWND dialog = GetParent(child);
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT frame;
+    if (!GetMonitorInfoW(MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST), &monitor) ||
+        !GetWindowRect(dialog, &frame)) {
+        return 0;
+    }
+    const RECT& area = monitor.rcWork;
+    const int x = area.left + ((area.right - area.left) - (frame.right - frame.left)) / 2;
+    const int y = area.top + ((area.bottom - area.top) - (frame.bottom - frame.top)) / 3;
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+void SetMenuText(HMENU menu, UINT item, BOOL byPosition, const char* utf8) {
+    std::wstring text = Wide(utf8);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text.data();
+    SetMenuItemInfoW(menu, item, byPosition, &info);
+}
+
+}  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+void ShowExceptionBox(HWND owner, const std::string& message) {
+    const std::wstring caption = Wide(ApplicationTitle(Utf8(ExecutablePath())));
+    MessageBoxW(owner, Wide(ExceptionBoxText(message)).c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+// Marks a run as in progress: the menu command is off meanwhile, so that no
+// second run starts from inside this one's progress reports. Also when the run
+// ends by an exception, the panel is hidden and the command given back; a
+// close asked for meanwhile is carried out now, the table being complete.
+class MainWindow::RunInProgress {
+public:
+    explicit RunInProgress(MainWindow& window) : window_(window) {
+        window_.running_ = true;
+        EnableMenuItem(window_.menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | MF_GRAYED);
+    }
+    ~RunInProgress() {
+        ShowWindow(window_.panel1_.window, SW_HIDE);
+        EnableMenuItem(window_.menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | MF_ENABLED);
+        window_.running_ = false;
+        if (window_.closeRequested_) DestroyWindow(window_.window_);
+    }
+    RunInProgress(const RunInProgress&) = delete;
+    RunInProgress& operator=(const RunInProgress&) = delete;
+
+private:
+    MainWindow& window_;
+};
+
+MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
+    HDC screen = GetDC(nullptr);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+
+    photograph_ = LoadPhotograph(instance);
+    icon_ = LoadWindowIcon(instance);
+    labelFont_ = CreateFontW(-Scaled(LabelFontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                             L"MS Sans Serif");
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = icon_;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = WindowClass;
+    RegisterClassExW(&windowClass);
+    WNDCLASSEXW panelClass = windowClass;
+    panelClass.lpfnWndProc = PanelProc;
+    panelClass.hIcon = nullptr;
+    panelClass.hbrBackground = nullptr;
+    panelClass.lpszClassName = PanelClass;
+    RegisterClassExW(&panelClass);
+
+    menu_ = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
+    SetMenuText(menu_, 0, TRUE, MenuFile);
+    SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
+
+    window_ = CreateWindowExW(0, WindowClass, L"Form1", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.x,
+                              FormPosition.y, Scaled(FormSize.cx), Scaled(FormSize.cy), nullptr, menu_, instance, this);
+    if (!window_) throw std::runtime_error("CreateWindowExW failed");
+
+    panel1_.font = panel2_.font = labelFont_;
+    panel1_.labels[0] = {Scaled(Label1.x), Scaled(Label1.y), L"Label1"};
+    panel1_.labels[1] = {Scaled(Label2.x), Scaled(Label2.y), L"Label2"};
+    panel1_.labelCount = 2;
+    panel2_.lowered = true;
+    panel2_.labels[0] = {Scaled(Label3.x), Scaled(Label3.y), L"Label3"};
+    panel2_.labelCount = 1;
+    panel3_.colour = COLOR_GRADIENTACTIVECAPTION;
+    MakePanel(panel1_, window_, Panel1.left, Panel1.top, Panel1.right - Panel1.left, Panel1.bottom - Panel1.top,
+              false);
+    MakePanel(panel2_, panel1_.window, Panel2.left, Panel2.top, Panel2.right - Panel2.left,
+              Panel2.bottom - Panel2.top, true);
+    MakePanel(panel3_, panel2_.window, Panel3.left, Panel3.top, Panel3.right - Panel3.left,
+              Panel3.bottom - Panel3.top, true);
+
+    // What the original did on creating the form: the caption.
+    SetWindowTextW(window_, Wide(WindowCaption).c_str());
+}
+
+MainWindow::~MainWindow() {
+    if (window_ && IsWindow(window_)) DestroyWindow(window_);
+    if (photograph_) DeleteObject(photograph_);
+    if (labelFont_) DeleteObject(labelFont_);
+    if (icon_) DestroyIcon(icon_);
+}
+
+int MainWindow::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+HWND MainWindow::MakePanel(Panel& panel, HWND parent, int left, int top, int width, int height, bool visible) {
+    panel.window = CreateWindowExW(0, PanelClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS |
+                                                           (visible ? WS_VISIBLE : 0),
+                                   Scaled(left), Scaled(top), Scaled(width), Scaled(height), parent, nullptr,
+                                   instance_, &panel);
+    return panel.window;
+}
+
+void MainWindow::SetLabel(Panel& panel, int index, const std::wstring& text) {
+    panel.labels[index].text = text;
+    InvalidateRect(panel.window, nullptr, FALSE);
+}
+
+LRESULT CALLBACK MainWindow::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    }
+    auto* panel = reinterpret_cast<Panel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_ERASEBKGND) return 1;
+    if (message != WM_PAINT || !panel) return DefWindowProcW(window, message, wParam, lParam);
+
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT r;
+    GetClientRect(window, &r);
+    FillRect(dc, &r, GetSysColorBrush(panel->colour));
+    if (r.right > 0 && r.bottom > 0) {
+        // One-pixel bevel: light above and left, dark below and right when raised.
+        HBRUSH light = GetSysColorBrush(panel->lowered ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+        HBRUSH dark = GetSysColorBrush(panel->lowered ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
+        const RECT top{0, 0, r.right, 1}, left{0, 0, 1, r.bottom};
+        const RECT bottom{0, r.bottom - 1, r.right, r.bottom}, right{r.right - 1, 0, r.right, r.bottom};
+        FillRect(dc, &top, light);
+        FillRect(dc, &left, light);
+        FillRect(dc, &bottom, dark);
+        FillRect(dc, &right, dark);
+    }
+    if (panel->labelCount > 0) {
+        HGDIOBJ oldFont = SelectObject(dc, panel->font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        for (int i = 0; i < panel->labelCount; ++i) {
+            const Label& label = panel->labels[i];
+            RECT at{label.x, label.y, r.right, r.bottom};
+            // A path is shown as it is: "&" is no mnemonic prefix here.
+            DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &at,
+                      DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+        }
+        SelectObject(dc, oldFont);
+    }
+    EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    // Exceptions must not unwind through the system's frames: shown here,
+    // the rest of the handler skipped, and the program goes on.
+    try {
+        return self->Handle(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        ShowExceptionBox(window, e.what());
+    } catch (...) {
+        ShowExceptionBox(window, std::string());
+    }
+    return 0;
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE && HIWORD(wParam) == 0) OpenArchive();
+            return 0;
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_SIZE:
+            UpdateScrollBars();
+            return 0;
+        case WM_HSCROLL:
+            Scroll(SB_HORZ, LOWORD(wParam));
+            return 0;
+        case WM_VSCROLL:
+            Scroll(SB_VERT, LOWORD(wParam));
+            return 0;
+        case WM_CLOSE:
+            // During an export the close waits until the table is complete.
+            if (running_) {
+                closeRequested_ = true;
+            } else {
+                DestroyWindow(window_);
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+void MainWindow::Paint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    BITMAP size{};
+    if (photograph_ && GetObjectW(photograph_, sizeof size, &size)) {
+        // Unscaled from the image area's top-left, clipped to the area.
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(source, photograph_);
+        const int width = std::min<int>(size.bmWidth, Scaled(Image1.right - Image1.left));
+        const int height = std::min<int>(size.bmHeight, Scaled(Image1.bottom - Image1.top));
+        BitBlt(dc, Scaled(Image1.left) - scrollX_, Scaled(Image1.top) - scrollY_, width, height, source, 0, 0,
+               SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+    EndPaint(window_, &paint);
+}
+
+// Scroll bars appear when the window is smaller than its image area.
+void MainWindow::UpdateScrollBars() {
+    RECT client;
+    GetClientRect(window_, &client);
+    const int extent[2] = {Scaled(Image1.right), Scaled(Image1.bottom)};
+    const int page[2] = {client.right, client.bottom};
+    int* position[2] = {&scrollX_, &scrollY_};
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMax = extent[bar] - 1;
+        info.nPage = static_cast<UINT>(page[bar] > 0 ? page[bar] : 0);
+        info.nPos = *position[bar];
+        SetScrollInfo(window_, bar, &info, TRUE);
+        info.fMask = SIF_POS;
+        GetScrollInfo(window_, bar, &info);
+        if (info.nPos != *position[bar]) {
+            const int delta = *position[bar] - info.nPos;
+            *position[bar] = info.nPos;
+            ScrollWindowEx(window_, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr,
+                           nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+        }
+    }
+}
+
+void MainWindow::Scroll(int bar, WORD request) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(window_, bar, &info);
+    int target = info.nPos;
+    switch (request) {
+        case SB_LINEUP: target -= ScrollLine; break;
+        case SB_LINEDOWN: target += ScrollLine; break;
+        case SB_PAGEUP: target -= static_cast<int>(info.nPage); break;
+        case SB_PAGEDOWN: target += static_cast<int>(info.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: target = info.nTrackPos; break;
+        case SB_TOP: target = info.nMin; break;
+        case SB_BOTTOM: target = info.nMax; break;
+        default: return;
+    }
+    info.fMask = SIF_POS;
+    info.nPos = target;
+    SetScrollInfo(window_, bar, &info, TRUE);
+    GetScrollInfo(window_, bar, &info);
+    int& position = bar == SB_HORZ ? scrollX_ : scrollY_;
+    const int delta = position - info.nPos;
+    if (delta == 0) return;
+    position = info.nPos;
+    ScrollWindowEx(window_, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr,
+                   nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+}
+
+bool MainWindow::ChooseArchive() {
+    // The previous archive's path is offered again, at most 260 characters.
+    wchar_t name[MAX_PATH] = {};
+    fileName_.copy(name, MAX_PATH - 1);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFile = name;
+    dialog.nMaxFile = MAX_PATH;
+    // No filter, no title, no initial folder, no default extension; neither
+    // the file nor its folder need exist.
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
+    dialog.lpfnHook = PlaceDialog;
+    if (!GetOpenFileNameW(&dialog)) return false;
+    fileName_ = name;
+    return true;
+}
+
+void MainWindow::OpenArchive() {
+    if (running_) return;
+    if (!ChooseArchive()) return;
+    RunInProgress run(*this);
+    converter_.ConvertArchive(Utf8(fileName_), *this);
+}
+
+void MainWindow::ShowWarning(const std::string& text) {
+    MessageBoxW(window_, Wide(text).c_str(), Wide(WarningCaption).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void MainWindow::ReportUnsupportedArchive() { ShowWarning(UnsupportedArchiveText); }
+
+void MainWindow::ReportFailure(const std::string& message) { ShowWarning(message); }
+
+void MainWindow::BeginExport(const std::string& textPath) {
+    SetLabel(panel1_, 0, Wide(ExportStatusText));
+    SetLabel(panel1_, 1, Wide(ExportFileLabel + textPath));
+    SetLabel(panel2_, 0, L"0%");
+    shownPercent_ = 0;
+    RECT bar;
+    GetClientRect(panel3_.window, &bar);
+    SetWindowPos(panel3_.window, nullptr, 0, 0, 0, bar.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(panel1_.window, SW_SHOW);
+}
+
+void MainWindow::ReportProgress(float ratio) {
+    const int percent = ProgressPercent(ratio);
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        SetLabel(panel2_, 0, std::to_wstring(percent) + L"%");
+    }
+    RECT trough, bar;
+    GetClientRect(panel2_.window, &trough);
+    GetClientRect(panel3_.window, &bar);
+    const int width = ProgressBarWidth(ratio, trough.right);
+    if (width != bar.right) {
+        SetWindowPos(panel3_.window, nullptr, 0, 0, width, bar.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The run has no thread of its own: the window repaints and takes input here.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Ends the program once the run is over.
+            closeRequested_ = true;
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void MainWindow::EndExport() { ShowWindow(panel1_.window, SW_HIDE); }
+
+}  // namespace flowarc::win32

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "conversion_run.h"
+
+namespace flowarc::win32 {
+
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+
+// The exception box: the message (with its period rule), the application's
+// title as caption, the stop icon.
+void ShowExceptionBox(HWND owner, const std::string& message);
+
+// The main window: the photograph, the menu command that converts an archive,
+// and the progress panel. It is the view of every conversion run.
+class MainWindow final : public ConversionView {
+public:
+    explicit MainWindow(HINSTANCE instance);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+
+    // "Файл" -> "Открыть архивный файл".
+    void OpenArchive();
+
+    void ReportUnsupportedArchive() override;
+    void BeginExport(const std::string& textPath) override;
+    void ReportProgress(float ratio) override;
+    void EndExport() override;
+    void ReportFailure(const std::string& message) override;
+
+private:
+    class RunInProgress;
+
+    // A panel with a one-pixel bevel, and the labels it draws itself: a
+    // label is no window, so a child panel always covers it where they meet.
+    struct Label {
+        int x = 0, y = 0;
+        std::wstring text;
+    };
+    struct Panel {
+        HWND window = nullptr;
+        int colour = COLOR_BTNFACE;
+        bool lowered = false;
+        HFONT font = nullptr;
+        Label labels[2];
+        int labelCount = 0;
+    };
+    HWND MakePanel(Panel& panel, HWND parent, int left, int top, int width, int height, bool visible);
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool ChooseArchive();
+    void ShowWarning(const std::string& text);
+    void Paint();
+    void UpdateScrollBars();
+    void Scroll(int bar, WORD request);
+    static void SetLabel(Panel& panel, int index, const std::wstring& text);
+    int Scaled(int pixels) const;
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    HMENU menu_ = nullptr;
+    Panel panel1_, panel2_, panel3_;
+    HFONT labelFont_ = nullptr;
+    HBITMAP photograph_ = nullptr;
+    HICON icon_ = nullptr;
+    int dpi_ = 96;
+    int scrollX_ = 0, scrollY_ = 0;
+
+    ArchiveConverter converter_;
+    // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
+    std::wstring fileName_;
+    int shownPercent_ = -1;
+    bool running_ = false;
+    bool closeRequested_ = false;
+};
+
+}  // namespace flowarc::win32

@@ -1,0 +1,7 @@
+#pragma once
+
+// Resource identifiers shared by flowarc.rc and the code.
+#define IDI_FLOWARC 1
+#define IDR_PHOTOGRAPH 2
+#define IDR_MAINMENU 3
+#define IDM_OPEN_ARCHIVE 101
