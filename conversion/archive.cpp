@@ -60,7 +60,7 @@ ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) {
 #else
 void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
 
-ArchiveImage::ArchiveImage() : bytes_(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1))) {
+ArchiveImage::ArchiveImage() : bytes_(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1)), FreeBytes{}) {
     if (!bytes_) throw std::bad_alloc();
 }
 #endif
