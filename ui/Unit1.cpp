@@ -142,13 +142,21 @@ void TForm1::BeginExport(const std::string& textPath) {
     // Plain text: an "&" or a "<" in a path is shown as it is.
     SetLabelText(Label2, QString::fromUtf8(flowarc::ExportFileLabel) + QFile::decodeName(textPath.c_str()));
     SetLabelText(Label3, QStringLiteral("0%"));
+    shownPercent_ = 0;
     Panel3->resize(0, Panel3->height());
     Panel1->show();
 }
 
 void TForm1::ReportProgress(float ratio) {
-    SetLabelText(Label3, QString::number(flowarc::ProgressPercent(ratio)) + QLatin1Char('%'));
-    Panel3->resize(flowarc::ProgressBarWidth(ratio, Panel2->width()), Panel3->height());
+    // Only what changed is touched: the figure changes 99 times an export and
+    // the bar 416, while this runs 131,071 times.
+    const int percent = flowarc::ProgressPercent(ratio);
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        SetLabelText(Label3, QString::number(percent) + QLatin1Char('%'));
+    }
+    const int width = flowarc::ProgressBarWidth(ratio, Panel2->width());
+    if (width != Panel3->width()) Panel3->resize(width, Panel3->height());
     // The run has no thread of its own: the window repaints and takes input here.
     QCoreApplication::processEvents();
 }

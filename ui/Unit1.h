@@ -46,6 +46,7 @@ private:
     QString fileName_;
     bool running_ = false;
     bool closeRequested_ = false;
+    int shownPercent_ = -1;  // the figure Label3 shows
 };
 
 // The one main window, from start-up to exit.
