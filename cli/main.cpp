@@ -15,6 +15,7 @@
 #endif
 
 #include "conversion_run.h"
+#include "file_io.h"
 #include "messages.h"
 
 namespace {
@@ -50,19 +51,10 @@ void Write(std::FILE* stream, const std::string& utf8) {
         return;
     }
     std::fflush(stream);
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    const std::wstring wide = flowarc::Wide(utf8);
     DWORD written;
-    WriteConsoleW(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), wide.data(), static_cast<DWORD>(n),
+    WriteConsoleW(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), wide.data(), static_cast<DWORD>(wide.size()),
                   &written, nullptr);
-}
-
-std::string Utf8(const wchar_t* wide) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 // The one-line display redraws itself with "\r" and an erase sequence,
@@ -183,7 +175,7 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(Utf8(argv[i]));
+    for (int i = 0; i < argc; ++i) args.push_back(flowarc::Utf8(argv[i]));
     return Run(args);
 }
 #else

@@ -54,4 +54,10 @@ bool SameExistingFile(const std::string& a, const std::string& b);
 // The Russian text for a system error number.
 std::string SystemErrorReason(int error);
 
+#ifdef _WIN32
+// UTF-8 and UTF-16, for the wide-character API.
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+#endif
+
 }  // namespace flowarc

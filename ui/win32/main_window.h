@@ -5,11 +5,12 @@
 #include <string>
 
 #include "conversion_run.h"
+#include "file_io.h"
 
 namespace flowarc::win32 {
 
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
+using flowarc::Utf8;
+using flowarc::Wide;
 
 // The exception box: the message (with its period rule), the application's
 // title as caption, the stop icon.
