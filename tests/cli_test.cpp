@@ -23,6 +23,7 @@ extern char** environ;
 namespace flowarc {
 namespace {
 
+using test::CoreTable;
 using test::FrameBytes;
 using test::MakeArchive;
 using test::ReadFileBytes;
@@ -133,17 +134,6 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
 
 std::string DemoArchive() { return FLOWARC_DEMO_ARCHIVE; }
 #endif
-
-// The table the core writes for an archive, for comparison.
-std::string CoreTable(const std::string& archivePath) {
-    TempDir dir;
-    const std::string copy = dir / "copy.bin";
-    std::filesystem::copy_file(test::PathOf(archivePath), test::PathOf(copy));
-    ArchiveConverter converter;
-    RecordingView view;
-    converter.ConvertArchive(copy, view);
-    return ReadFileBytes(dir / "copy.txt");
-}
 
 FrameBytes Reading(std::uint8_t sec) {
     FrameBytes f;

@@ -69,6 +69,16 @@ std::string MakeArchive(std::uint16_t frameLength, const std::vector<FrameBytes>
     return bytes;
 }
 
+std::string CoreTable(const std::string& archivePath) {
+    TempDir dir;
+    const std::string copy = dir / "copy.bin";
+    std::filesystem::copy_file(archivePath, copy);
+    ArchiveConverter converter;
+    RecordingView view;
+    converter.ConvertArchive(copy, view);
+    return ReadFileBytes(dir / "copy.txt");
+}
+
 std::vector<std::string> TableLines(const std::string& table) {
     std::vector<std::string> lines;
     std::size_t begin = 0;

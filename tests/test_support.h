@@ -79,6 +79,10 @@ private:
     std::size_t left_;
 };
 
+// The table the core writes for this archive, converted from a copy in a
+// folder of its own.
+std::string CoreTable(const std::string& archivePath);
+
 // Splits table bytes at the CR LF CR frame line ends: header lines first.
 std::vector<std::string> TableLines(const std::string& table);
 

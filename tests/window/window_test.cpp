@@ -34,6 +34,7 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 
 namespace {
 
+using flowarc::test::CoreTable;
 using flowarc::test::FrameBytes;
 using flowarc::test::MakeArchive;
 using flowarc::test::ReadFileBytes;
@@ -116,16 +117,6 @@ ModalAnswers::Answer PressOk(BoxSeen& seen) {
         seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size()};
         box->button(QMessageBox::Ok)->click();
     };
-}
-
-std::string CoreTable(const std::string& archivePath) {
-    TempDir dir;
-    const std::string copy = dir / "copy.bin";
-    std::filesystem::copy_file(archivePath, copy);
-    RecordingView view;
-    flowarc::ArchiveConverter converter;
-    converter.ConvertArchive(copy, view);
-    return ReadFileBytes(dir / "copy.txt");
 }
 
 // Tables are megabytes: a mismatch names where, not the whole text.
