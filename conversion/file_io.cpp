@@ -54,8 +54,7 @@ FileError ErrnoError() { return FileError{SystemErrorReason(errno)}; }
 
 // Only regular files are archives or tables: a FIFO or a device would block
 // or never end.
-std::optional<FileError> RequireRegular(int fd) {
-    StatBuf st{};
+std::optional<FileError> RequireRegular(int fd, StatBuf& st) {
     if (FileStat(fd, &st) != 0) return ErrnoError();
     if (IsDirectory(st)) return FileError{SystemErrorReason(EISDIR)};
     if (!IsRegular(st)) return FileError{NotRegularFileReason};
@@ -125,9 +124,8 @@ std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
     fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return ErrnoError();
 #endif
-    if (auto error = RequireRegular(fd_)) return error;
     StatBuf st{};
-    if (FileStat(fd_, &st) != 0) return ErrnoError();
+    if (auto error = RequireRegular(fd_, st)) return error;
     size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return std::nullopt;
 }
@@ -163,11 +161,15 @@ std::optional<FileError> TableFileWriter::Open(const std::string& path) {
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) return ErrnoError();
 #endif
-    if (auto error = RequireRegular(fd_)) return error;
+    StatBuf st{};
+    if (auto error = RequireRegular(fd_, st)) return error;
+    // A new, empty table is left as it is: on ext4 a truncate marks the file
+    // as replaced, and its close then starts writing it out to the disk.
 #ifdef _WIN32
-    if (const errno_t error = _chsize_s(fd_, 0); error != 0) return FileError{SystemErrorReason(error)};
+    if (const errno_t error = st.st_size != 0 ? _chsize_s(fd_, 0) : 0; error != 0)
+        return FileError{SystemErrorReason(error)};
 #else
-    if (ftruncate(fd_, 0) != 0) return ErrnoError();
+    if (st.st_size != 0 && ftruncate(fd_, 0) != 0) return ErrnoError();
     const int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
 #endif
