@@ -105,9 +105,9 @@ void ExportToCountingSink(benchmark::State& state) {
     for (auto _ : state) {
         CountingSink sink;
         {
-            TextTableStream stream(sink);
-            WriteTextTable(image, 64, stream, view);
-            stream.Close();
+            TextTableWriter writer(sink);
+            WriteOutput(image, 64, writer, view);
+            writer.Finish();
         }
         bytes = sink.bytes;
     }
@@ -126,9 +126,9 @@ void ExportToMemory(benchmark::State& state) {
     for (auto _ : state) {
         sink.bytes.clear();
         {
-            TextTableStream stream(sink);
-            WriteTextTable(image, 64, stream, view);
-            stream.Close();
+            TextTableWriter writer(sink);
+            WriteOutput(image, 64, writer, view);
+            writer.Finish();
         }
         benchmark::DoNotOptimize(sink.bytes.data());
     }

@@ -1,14 +1,17 @@
-// The window's cost: the same export of a full-size archive, once through the
-// main window (offscreen; progress after every frame repaints the panel and
-// handles pending events) and once through a view that does nothing,
-// alternating. Prints the medians and their ratio.
+// The window's cost: the same conversion of a full-size archive, once through
+// the main window (offscreen, or on the display QT_QPA_PLATFORM names; the
+// panel repainted and pending events handled as the figure or the bar
+// changes) and once through a view that does nothing, alternating. Prints the
+// medians, their ratio and the dispatcher passes per export.
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,9 +43,15 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string archive = (folder / "flowarc_window_bench.arc").string();
+    const std::string table = (folder / "flowarc_window_bench.txt").string();
+    {
+        const std::vector<std::uint8_t> bytes = flowarc::bench::BenchArchiveBytes(64);
+        std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+    }
     flowarc::ArchiveConverter converter;
-    converter.Image().LoadArchiveBytes(flowarc::bench::BenchArchiveBytes(64));
-    const std::string table = (std::filesystem::temp_directory_path() / "flowarc_window_bench.txt").string();
 
     TForm1 form;
     Form1 = &form;
@@ -51,23 +60,30 @@ int main(int argc, char** argv) {
 
     SilentView silent;
     std::vector<double> windowMs, silentMs;
-    const auto time = [&](flowarc::ConversionView& view) {
+    const auto time = [](const auto& convert) {
         const auto start = std::chrono::steady_clock::now();
-        converter.ExportTextTable(table, 64, view);
+        convert();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
-    time(silent);  // warms the caches and the file
+    const auto throughSilentView = [&] { converter.ConvertArchive(archive, silent); };
+    const auto throughWindow = [&] { form.Presenter().ConvertArchive(archive); };
+    time(throughSilentView);  // warms the caches and the file
+    const std::uint64_t passesBefore = form.Presenter().EventPasses();
     for (int run = 0; run < runs; ++run) {
-        windowMs.push_back(time(form));
-        silentMs.push_back(time(silent));
+        windowMs.push_back(time(throughWindow));
+        silentMs.push_back(time(throughSilentView));
     }
+    const double passes = static_cast<double>(form.Presenter().EventPasses() - passesBefore) / runs;
     Form1 = nullptr;
     std::filesystem::remove(table);
+    std::filesystem::remove(archive);
 
     const double w = Median(windowMs), s = Median(silentMs);
-    std::printf("Export of a full-size archive, medians of %d alternating runs:\n", runs);
+    std::printf("Export of a full-size archive on the %s platform, medians of %d alternating runs:\n",
+                QGuiApplication::platformName().toUtf8().constData(), runs);
     std::printf("  %-26s %9.1f ms\n", "through the window", w);
     std::printf("  %-26s %9.1f ms\n", "through a silent view", s);
     std::printf("  %-26s %9.2f   target <= 1.5   %s\n", "window / silent", w / s, w / s <= 1.5 ? "met" : "MISSED");
+    std::printf("  %-26s %9.0f\n", "dispatcher passes / export", passes);
     return 0;
 }

@@ -88,16 +88,21 @@ public:
 
     void ReportProgress(float ratio) override {
         if (!showProgress_) return;
-        const int percent = flowarc::ProgressPercent(ratio);
-        if (percent == shownPercent_) return;
-        shownPercent_ = percent;
-        Write(stderr, "\r" + (flowarc::ExportFileLabel + textPath_) + "  " + std::to_string(percent) + "%");
+        // The line shows only the figure: redrawn when it changes.
+        if (!shown_) {
+            progress_.Start(0);
+            progress_.Update(ratio);
+        } else if (!progress_.Update(ratio).percent) {
+            return;
+        }
+        shown_ = true;
+        Write(stderr, "\r" + (flowarc::ExportFileLabel + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
         std::fflush(stderr);
     }
 
     void EndExport() override {
-        if (shownPercent_ >= 0) Write(stderr, "\r\033[K");
-        shownPercent_ = -1;
+        if (shown_) Write(stderr, "\r\033[K");
+        shown_ = false;
     }
 
     void ReportFailure(const std::string& message) override { Fail(message); }
@@ -119,7 +124,8 @@ private:
     bool showProgress_;
     bool exported_ = false;
     bool failed_ = false;
-    int shownPercent_ = -1;
+    bool shown_ = false;
+    flowarc::ProgressTracker progress_;
 };
 
 int Run(const std::vector<std::string>& args) {

@@ -15,6 +15,9 @@ inline constexpr std::size_t ArchiveImageSize = 33'554'432;
 // One less than the image, so the image's last byte is never loaded.
 inline constexpr std::size_t ArchiveLoadLimit = 33'554'431;
 inline constexpr std::uint8_t SupportedArchiveKind = 'k';
+// Every table holds this many frame lines, whatever the archive's size; no
+// output holds more frames.
+inline constexpr std::uint32_t FrameCount = 131'071;
 
 struct ArchiveHeader {
     std::uint16_t FrameLength = 0;

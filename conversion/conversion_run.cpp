@@ -5,30 +5,16 @@
 
 namespace flowarc {
 
-float ProgressRatio(std::uint32_t i) {
-    // Rounding through double cannot differ from rounding the exact quotient
-    // for these operands.
-    return static_cast<float>(static_cast<double>(i) / FrameCount);
-}
-
-std::uint16_t ProgressPercent(float ratio) {
-    return static_cast<std::uint16_t>(static_cast<long long>(100.0 * static_cast<double>(ratio)));
-}
-
-std::uint16_t ProgressBarWidth(float ratio, int troughWidth) {
-    return static_cast<std::uint16_t>(static_cast<long long>(troughWidth * static_cast<double>(ratio)));
-}
-
-void WriteTextTable(const ArchiveImage& image, std::uint16_t frameLength, TextTableStream& stream,
-                    ConversionView& view) {
-    WriteTableHeader(stream);
-    for (std::uint32_t i = 0; i < FrameCount && !stream.Failed(); ++i) {
-        WriteFrameLine(stream, i, image.DecodeFrame(i, frameLength));
-        view.ReportProgress(ProgressRatio(i));
+void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWriter& writer, ConversionView& view) {
+    const std::uint32_t total = writer.Begin(image, frameLength);
+    for (std::uint32_t i = 0; i < total && !writer.Failed(); ++i) {
+        writer.WriteFrame(i, image.DecodeFrame(i, frameLength));
+        view.ReportProgress(ProgressRatio(i, total));
     }
 }
 
-void ArchiveConverter::ConvertArchive(const std::string& archivePath, ConversionView& view) {
+void ArchiveConverter::ConvertArchive(const std::string& archivePath, ConversionView& view,
+                                      std::span<const OutputFormat> formats) {
     archivePath_ = archivePath;
     textPath_ = TextPathFor(archivePath_);
     if (auto error = image_.LoadArchiveFile(archivePath_)) {
@@ -40,26 +26,60 @@ void ArchiveConverter::ConvertArchive(const std::string& archivePath, Conversion
         view.ReportUnsupportedArchive();
         return;
     }
-    if (SameExistingFile(archivePath_, textPath_)) {
-        view.ReportFailure(TableIsArchiveText(textPath_));
-        return;
+    for (const OutputFormat format : formats) {
+        const std::string path = OutputPathFor(archivePath_, OutputExtension(format));
+        if (SameExistingFile(archivePath_, path)) {
+            view.ReportFailure(TableIsArchiveText(path));
+            continue;
+        }
+        Export(format, path, header.FrameLength, view);
     }
-    ExportTextTable(textPath_, header.FrameLength, view);
 }
 
 void ArchiveConverter::ExportTextTable(const std::string& textPath, std::uint16_t frameLength,
                                        ConversionView& view) {
-    view.BeginExport(textPath);
+    Export(OutputFormat::Table, textPath, frameLength, view);
+}
+
+namespace {
+
+std::optional<FileError> Fill(const ArchiveImage& image, std::uint16_t frameLength, OutputWriter& writer,
+                              ConversionView& view) {
+    WriteOutput(image, frameLength, writer, view);
+    return writer.Finish();
+}
+
+// Only once the output is closed is it known whether it was written.
+void EndExport(const std::string& path, const std::optional<FileError>& failure, ConversionView& view) {
+    view.EndExport();
+    if (failure) view.ReportFailure(TableWriteFailedText(path, failure->reason));
+}
+
+}  // namespace
+
+void ArchiveConverter::Export(OutputFormat format, const std::string& path, std::uint16_t frameLength,
+                              ConversionView& view) {
+    view.BeginExport(path);
     FileError error;
     std::optional<FileError> failure;
-    if (auto stream = OpenTextTable(textPath, error)) {
-        WriteTextTable(image_, frameLength, *stream, view);
-        failure = CloseTextTable(*stream);
+    if (auto writer = OpenOutput(format, path, error)) {
+        failure = Fill(image_, frameLength, *writer, view);
     } else {
         failure = std::move(error);
     }
-    view.EndExport();
-    if (failure) view.ReportFailure(TableWriteFailedText(textPath, failure->reason));
+    EndExport(path, failure, view);
+}
+
+void ArchiveConverter::ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer,
+                                           ConversionView& view, const std::string& outputName) {
+    image_.LoadArchiveBytes(archive);
+    const ArchiveHeader header = image_.ReadArchiveHeader();
+    if (header.ArchiveKind != SupportedArchiveKind) {
+        view.ReportUnsupportedArchive();
+        return;
+    }
+    view.BeginExport(outputName);
+    EndExport(outputName, Fill(image_, header.FrameLength, writer, view), view);
 }
 
 }  // namespace flowarc

@@ -9,6 +9,8 @@
 
 #include "archive.h"
 #include "file_io.h"
+#include "output.h"
+#include "table_stream.h"
 
 namespace flowarc {
 
@@ -16,52 +18,7 @@ namespace flowarc {
 extern const std::string_view TableHeaderLine1;
 extern const std::string_view TableHeaderLine2;
 
-// Where the table's bytes go: a file, or memory for tests and benchmarks.
-class TableSink {
-public:
-    virtual ~TableSink() = default;
-    virtual std::optional<FileError> Write(const char* data, std::size_t size) = 0;
-    virtual std::optional<FileError> Close() { return std::nullopt; }
-};
-
-class MemoryTableSink final : public TableSink {
-public:
-    std::optional<FileError> Write(const char* data, std::size_t size) override {
-        bytes.append(data, size);
-        return std::nullopt;
-    }
-    std::string bytes;
-};
-
-// The table's text stream: every LF handed to it is written as CR LF, nothing
-// else changes. Buffered; the first failed write is kept and later writes are
-// dropped.
-class TextTableStream {
-public:
-    explicit TextTableStream(TableSink& sink);
-    explicit TextTableStream(std::unique_ptr<TableSink> owned);
-    TextTableStream(const TextTableStream&) = delete;
-    TextTableStream& operator=(const TextTableStream&) = delete;
-    ~TextTableStream();
-
-    void Put(std::string_view text);
-    // Flushes and closes the sink; returns the first error of the stream's life.
-    std::optional<FileError> Close();
-    bool Failed() const { return error_.has_value(); }
-
-private:
-    void Flush();
-
-    static constexpr std::size_t BufferSize = 1 << 16;
-    std::unique_ptr<TableSink> owned_;
-    TableSink& sink_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;
-    std::optional<FileError> error_;
-    bool closed_ = false;
-};
-
-// ChangeFileExt(path, ".txt"), with '/' a separator as well as '\' and ':'.
+// OutputPathFor(archivePath, ".txt").
 std::string TextPathFor(const std::string& archivePath);
 
 // Creates or truncates the file; on failure returns no stream and says why.
@@ -74,5 +31,21 @@ std::optional<FileError> CloseTextTable(TextTableStream& stream);
 // that need its text alone. Returns the end; room for FrameLineMaxLength.
 inline constexpr std::size_t FrameLineMaxLength = 160;
 char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& record);
+
+// The table as an output: the two header lines and FrameCount frame lines,
+// whatever the archive's size.
+class TextTableWriter final : public OutputWriter {
+public:
+    explicit TextTableWriter(TableSink& sink);
+    explicit TextTableWriter(std::unique_ptr<TextTableStream> stream);
+
+    std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) override;
+    void WriteFrame(std::uint32_t i, const FrameRecord& record) override;
+    bool Failed() const override { return stream_->Failed(); }
+    std::optional<FileError> Finish() override { return CloseTextTable(*stream_); }
+
+private:
+    std::unique_ptr<TextTableStream> stream_;
+};
 
 }  // namespace flowarc

@@ -104,14 +104,11 @@ PathState StateOf(const std::string& path) {
 // The table the core writes for these archive bytes.
 std::string CoreTable(const std::string& archiveBytes) {
     ArchiveConverter converter;
-    converter.Image().LoadArchiveBytes(std::span(reinterpret_cast<const std::uint8_t*>(archiveBytes.data()),
-                                                 archiveBytes.size()));
     MemoryTableSink sink;
+    TextTableWriter writer(sink);
     RecordingView view;
-    {
-        TextTableStream stream(sink);
-        WriteTextTable(converter.Image(), converter.Image().ReadArchiveHeader().FrameLength, stream, view);
-    }
+    converter.ConvertArchiveBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(archiveBytes.data()), archiveBytes.size()), writer, view);
     return sink.bytes;
 }
 

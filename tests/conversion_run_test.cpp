@@ -181,13 +181,13 @@ TEST(ConvertArchive, TableThatCannotBeCreatedIsReportedAfterTheExportEnds) {
     EXPECT_EQ(view.failures[0], TableWriteFailedText(dir / "a.txt", "это папка, а не файл"));
 }
 
-TEST(WriteTextTable, StopsAtTheFirstWriteError) {
+TEST(WriteOutput, StopsAtTheFirstWriteError) {
     ArchiveImage image;
     test::FullDiskSink sink(100'000);
-    TextTableStream stream(sink);
+    TextTableWriter writer(sink);
     RecordingView view;
-    WriteTextTable(image, 32, stream, view);
-    EXPECT_TRUE(stream.Failed());
+    WriteOutput(image, 32, writer, view);
+    EXPECT_TRUE(writer.Failed());
     EXPECT_LT(view.ratios.size(), 10'000u);
     EXPECT_GT(view.ratios.size(), 0u);
 }

@@ -91,13 +91,13 @@ void MakeArchive(std::mt19937_64& random, std::size_t size, std::uint16_t frameL
 
 // The fresh converter's table: a new image, the archive loaded from the file.
 const std::string& FreshTable(const std::string& archivePath, flowarc::MemoryTableSink& sink, bool& ok) {
-    ArchiveConverter fresh;
-    ok = !fresh.Image().LoadArchiveFile(archivePath).has_value();
+    flowarc::ArchiveImage fresh;
+    ok = !fresh.LoadArchiveFile(archivePath).has_value();
     sink.bytes.clear();
     RunView view;
-    flowarc::TextTableStream stream(sink);
-    flowarc::WriteTextTable(fresh.Image(), fresh.Image().ReadArchiveHeader().FrameLength, stream, view);
-    ok = ok && !stream.Close().has_value() && view.progress == flowarc::FrameCount;
+    flowarc::TextTableWriter writer(sink);
+    flowarc::WriteOutput(fresh, fresh.ReadArchiveHeader().FrameLength, writer, view);
+    ok = ok && !writer.Finish().has_value() && view.progress == flowarc::FrameCount;
     return sink.bytes;
 }
 

@@ -233,10 +233,10 @@ TEST(Table, WholeExportOfASmallArchive) {
     const std::string archive = MakeArchive(24, {f, f});
     image.LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()});
     MemoryTableSink sink;
-    TextTableStream stream(sink);
+    TextTableWriter writer(sink);
     test::RecordingView view;
-    WriteTextTable(image, 24, stream, view);
-    ASSERT_FALSE(stream.Close());
+    WriteOutput(image, 24, writer, view);
+    ASSERT_FALSE(writer.Finish());
 
     const auto lines = TableLines(sink.bytes);
     ASSERT_EQ(lines.size(), 2u + FrameCount);

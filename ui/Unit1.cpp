@@ -41,28 +41,6 @@ void SetLabelText(QLabel* label, const QString& text) {
 
 }  // namespace
 
-// Marks a run as in progress: the menu command is off meanwhile, so that no
-// second run starts from inside this one's progress reports. Also when the run
-// ends by an exception, the panel is hidden and the command given back.
-class TForm1::RunInProgress {
-public:
-    explicit RunInProgress(TForm1& form) : form_(form) {
-        form_.running_ = true;
-        form_.N2->setEnabled(false);
-    }
-    ~RunInProgress() {
-        form_.Panel1->hide();
-        form_.N2->setEnabled(true);
-        form_.running_ = false;
-        if (form_.closeRequested_) form_.close();
-    }
-    RunInProgress(const RunInProgress&) = delete;
-    RunInProgress& operator=(const RunInProgress&) = delete;
-
-private:
-    TForm1& form_;
-};
-
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     move(StoredPosition);
@@ -98,20 +76,20 @@ void TForm1::FormCreate() {
     setWindowTitle(QString::fromUtf8(flowarc::WindowCaption));
 }
 
-void TForm1::N2Click() {
-    if (running_) return;
+void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
+
+std::optional<std::string> TForm1::ChooseArchive() {
     OpenDialog1->selectFile(fileName_);
-    if (OpenDialog1->exec() != QDialog::Accepted) return;
+    if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = OpenDialog1->selectedFiles();
-    if (files.isEmpty()) return;
+    if (files.isEmpty()) return std::nullopt;
     fileName_ = files.first();
     // The dialog's name completion list may outlive the dialog on a desktop
     // without a window manager; it must not cover the window during the run.
     for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>()) {
         if (completer->popup()) completer->popup()->hide();
     }
-    RunInProgress run(*this);
-    converter_.ConvertArchive(QFile::encodeName(fileName_).toStdString(), *this);
+    return QFile::encodeName(fileName_).toStdString();
 }
 
 void TForm1::ShowPhotograph(const QByteArray& jpeg) {
@@ -123,52 +101,35 @@ void TForm1::ShowPhotograph(const QByteArray& jpeg) {
     }
 }
 
-void TForm1::ReportUnsupportedArchive() {
-    ShowWarning(QString::fromUtf8(flowarc::UnsupportedArchiveText));
-}
-
-void TForm1::ReportFailure(const std::string& message) {
-    ShowWarning(QString::fromStdString(message));
-}
-
-void TForm1::ShowWarning(const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(flowarc::WarningCaption), text, QMessageBox::Ok, this);
+void TForm1::ShowWarning(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(flowarc::WarningCaption), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void TForm1::BeginExport(const std::string& textPath) {
-    SetLabelText(Label1, QString::fromUtf8(flowarc::ExportStatusText));
+void TForm1::SetPanelVisible(bool visible) { Panel1->setVisible(visible); }
+
+void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
+    QLabel* const labels[] = {Label1, Label2, Label3};
     // Plain text: an "&" or a "<" in a path is shown as it is.
-    SetLabelText(Label2, QString::fromUtf8(flowarc::ExportFileLabel) + QFile::decodeName(textPath.c_str()));
-    SetLabelText(Label3, QStringLiteral("0%"));
-    shownPercent_ = 0;
-    Panel3->resize(0, Panel3->height());
-    Panel1->show();
+    SetLabelText(labels[static_cast<int>(label)], QString::fromStdString(text));
 }
 
-void TForm1::ReportProgress(float ratio) {
-    // Only what changed is touched: the figure changes 99 times an export and
-    // the bar 416, while this runs 131,071 times.
-    const int percent = flowarc::ProgressPercent(ratio);
-    if (percent != shownPercent_) {
-        shownPercent_ = percent;
-        SetLabelText(Label3, QString::number(percent) + QLatin1Char('%'));
-    }
-    const int width = flowarc::ProgressBarWidth(ratio, Panel2->width());
-    if (width != Panel3->width()) Panel3->resize(width, Panel3->height());
-    // The run has no thread of its own: the window repaints and takes input here.
-    QCoreApplication::processEvents();
-}
+int TForm1::TroughWidth() const { return Panel2->width(); }
 
-void TForm1::EndExport() {
-    Panel1->hide();
-}
+void TForm1::SetBarWidth(int width) { Panel3->resize(width, Panel3->height()); }
+
+// The run has no thread of its own: the window repaints and takes input here.
+void TForm1::HandlePendingEvents() { QCoreApplication::processEvents(); }
+
+void TForm1::EnableCommands(bool enabled) { N2->setEnabled(enabled); }
+
+void TForm1::Close() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // A close during a run takes effect once the table is complete.
-    if (running_) {
-        closeRequested_ = true;
+    if (!presenter_.RequestClose()) {
         event->ignore();
         return;
     }

@@ -3,15 +3,15 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "conversion_run.h"
+#include "window_presenter.h"
 #include "ui_Unit1.h"
 
 class QCloseEvent;
 class QFileDialog;
 
 // The main window: the photograph, the menu command that converts an archive,
-// and the progress panel. It is the view of every conversion run.
-class TForm1 : public QMainWindow, public Ui::TForm1, public flowarc::ConversionView {
+// and the progress panel, drawn with Qt for the presenter that runs them.
+class TForm1 : public QMainWindow, public Ui::TForm1, public flowarc::WindowSurface {
     Q_OBJECT
 
 public:
@@ -25,11 +25,18 @@ public:
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
 
-    void ReportUnsupportedArchive() override;
-    void BeginExport(const std::string& textPath) override;
-    void ReportProgress(float ratio) override;
-    void EndExport() override;
-    void ReportFailure(const std::string& message) override;
+    // The view of every conversion run.
+    flowarc::WindowPresenter& Presenter() { return presenter_; }
+
+    std::optional<std::string> ChooseArchive() override;
+    void SetPanelVisible(bool visible) override;
+    void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
+    int TroughWidth() const override;
+    void SetBarWidth(int width) override;
+    void HandlePendingEvents() override;
+    void ShowWarning(const std::string& text) override;
+    void EnableCommands(bool enabled) override;
+    void Close() override;
 
     // Made in code: Designer has no file dialog component.
     QFileDialog* OpenDialog1 = nullptr;
@@ -38,15 +45,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class RunInProgress;
-    void ShowWarning(const QString& text);
-
-    flowarc::ArchiveConverter converter_;
+    flowarc::WindowPresenter presenter_{*this};
     // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
     QString fileName_;
-    bool running_ = false;
-    bool closeRequested_ = false;
-    int shownPercent_ = -1;  // the figure Label3 shows
 };
 
 // The one main window, from start-up to exit.

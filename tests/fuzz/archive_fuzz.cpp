@@ -52,20 +52,33 @@ struct Archive {
     }
 };
 
+// Checks the run's reports: an unsupported archive alone, or the export
+// with one progress report per frame, in order, below 1.
 class CountingView final : public flowarc::ConversionView {
 public:
-    void ReportUnsupportedArchive() override { Fail("ReportUnsupportedArchive during an export"); }
-    void BeginExport(const std::string&) override { Fail("BeginExport from WriteTextTable"); }
+    void ReportUnsupportedArchive() override {
+        Require(!begun, "ReportUnsupportedArchive during an export");
+        unsupported = true;
+    }
+    void BeginExport(const std::string&) override {
+        Require(!begun && !unsupported, "BeginExport twice or after ReportUnsupportedArchive");
+        begun = true;
+    }
     void ReportProgress(float ratio) override {
+        Require(begun && !ended, "progress outside the export");
         Require(ratio >= last && ratio < 1.0f, "progress out of order or reached 1", reports);
         Require(reports != 0 || ratio == 0.0f, "first progress is not 0");
         last = ratio;
         ++reports;
     }
-    void EndExport() override { Fail("EndExport from WriteTextTable"); }
+    void EndExport() override {
+        Require(begun && !ended, "EndExport without BeginExport");
+        ended = true;
+    }
     void ReportFailure(const std::string&) override { Fail("ReportFailure writing to memory"); }
     std::uint32_t reports = 0;
     float last = 0.0f;
+    bool unsupported = false, begun = false, ended = false;
 };
 
 // Reads the table's bytes field by field.
@@ -187,24 +200,21 @@ void CheckTable(const std::string& table, const Archive& archive) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One image for the whole run, as in the program.
-    static flowarc::ArchiveImage image;
-    image.LoadArchiveBytes(std::span<const std::uint8_t>(data, size));
+    // One converter, and so one image, for the whole run, as in the program.
+    static flowarc::ArchiveConverter converter;
     const Archive archive{data, size};
-
-    const flowarc::ArchiveHeader header = image.ReadArchiveHeader();
-    Require(header.FrameLength == archive.FrameLength(), "frame length");
-    const bool supported = size >= 19 && data[18] == 'k';
-    Require((header.ArchiveKind == flowarc::SupportedArchiveKind) == supported, "kind test is not byte 18 == 'k'");
-    if (!supported) return 0;
-
     flowarc::MemoryTableSink sink;
+    flowarc::TextTableWriter writer(sink);
     CountingView view;
-    {
-        flowarc::TextTableStream stream(sink);
-        flowarc::WriteTextTable(image, header.FrameLength, stream, view);
-        Require(!stream.Close().has_value(), "memory stream failed");
+    converter.ConvertArchiveBytes(std::span<const std::uint8_t>(data, size), writer, view, "memory");
+
+    const bool supported = size >= 19 && data[18] == 'k';
+    Require(view.unsupported != supported, "kind test is not byte 18 == 'k'");
+    if (!supported) {
+        Require(!view.begun && sink.bytes.empty(), "an unsupported archive was exported");
+        return 0;
     }
+    Require(view.ended, "the export did not end");
     Require(view.reports == FrameCount, "one progress report per frame");
     CheckTable(sink.bytes, archive);
     return 0;

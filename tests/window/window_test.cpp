@@ -420,7 +420,7 @@ TEST_F(Window, CloseDuringAnExportTakesEffectOnceTheTableIsComplete) {
 
 TEST_F(Window, ProgressLabelsAndBarFollowTheRatio) {
     const std::string textPath = "/data/R&D <b>logs</b>/arch.txt";
-    form.BeginExport(textPath);
+    form.Presenter().BeginExport(textPath);
     EXPECT_TRUE(form.Panel1->isVisible());
     EXPECT_EQ(form.Label1->text(), U("Идет формирование текстового файла архива"));
     const QString shownPath = U("Имя текстового файла архива: ") + QString::fromStdString(textPath);
@@ -441,13 +441,13 @@ TEST_F(Window, ProgressLabelsAndBarFollowTheRatio) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
-        form.ReportProgress(flowarc::ProgressRatio(c.frame));
+        form.Presenter().ReportProgress(flowarc::ProgressRatio(c.frame));
         EXPECT_EQ(form.Label3->text(), c.percent);
         EXPECT_NEAR(form.Label3->width(), QFontMetrics(form.Label3->font()).horizontalAdvance(c.percent), 1);
         EXPECT_EQ(form.Panel3->width(), c.barWidth);
         EXPECT_EQ(form.Panel3->x(), 0);
     }
-    form.EndExport();
+    form.Presenter().EndExport();
     EXPECT_FALSE(form.Panel1->isVisible());
 }
 
@@ -463,12 +463,12 @@ int UncoveredPercentPixels(TForm1& form) {
 }
 
 TEST_F(Window, BarCoversThePercentage) {
-    form.BeginExport("/data/arch.txt");
-    form.ReportProgress(0);
+    form.Presenter().BeginExport("/data/arch.txt");
+    form.Presenter().ReportProgress(0);
     EXPECT_GT(UncoveredPercentPixels(form), 20) << "the figure is seen while the bar is short";
-    form.ReportProgress(flowarc::ProgressRatio(131'070));
+    form.Presenter().ReportProgress(flowarc::ProgressRatio(131'070));
     EXPECT_EQ(UncoveredPercentPixels(form), 0);
-    form.EndExport();
+    form.Presenter().EndExport();
 }
 
 // A form whose run fails by an exception half way through the table.
@@ -476,9 +476,9 @@ template <typename Thrown>
 class FailingForm : public TForm1 {
 public:
     explicit FailingForm(Thrown thrown) : thrown_(std::move(thrown)) {}
-    void ReportProgress(float ratio) override {
-        if (ratio >= 0.5f) throw thrown_;
-        TForm1::ReportProgress(ratio);
+    void SetBarWidth(int width) override {
+        if (width >= Panel2->width() / 2) throw thrown_;
+        TForm1::SetBarWidth(width);
     }
 
 private:

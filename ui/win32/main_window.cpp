@@ -77,29 +77,6 @@ void ShowExceptionBox(HWND owner, const std::string& message) {
     MessageBoxW(owner, Wide(ExceptionBoxText(message)).c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-// Marks a run as in progress: the menu command is off meanwhile, so that no
-// second run starts from inside this one's progress reports. Also when the run
-// ends by an exception, the panel is hidden and the command given back; a
-// close asked for meanwhile is carried out now, the table being complete.
-class MainWindow::RunInProgress {
-public:
-    explicit RunInProgress(MainWindow& window) : window_(window) {
-        window_.running_ = true;
-        EnableMenuItem(window_.menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | MF_GRAYED);
-    }
-    ~RunInProgress() {
-        ShowWindow(window_.panel1_.window, SW_HIDE);
-        EnableMenuItem(window_.menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | MF_ENABLED);
-        window_.running_ = false;
-        if (window_.closeRequested_) DestroyWindow(window_.window_);
-    }
-    RunInProgress(const RunInProgress&) = delete;
-    RunInProgress& operator=(const RunInProgress&) = delete;
-
-private:
-    MainWindow& window_;
-};
-
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
@@ -171,7 +148,7 @@ HWND MainWindow::MakePanel(Panel& panel, HWND parent, int left, int top, int wid
     return panel.window;
 }
 
-void MainWindow::SetLabel(Panel& panel, int index, const std::wstring& text) {
+void MainWindow::SetPanelText(Panel& panel, int index, const std::wstring& text) {
     panel.labels[index].text = text;
     InvalidateRect(panel.window, nullptr, FALSE);
 }
@@ -241,7 +218,7 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE && HIWORD(wParam) == 0) OpenArchive();
+            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE && HIWORD(wParam) == 0) presenter_.ConvertChosenArchive();
             return 0;
         case WM_PAINT:
             Paint();
@@ -257,11 +234,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CLOSE:
             // During an export the close waits until the table is complete.
-            if (running_) {
-                closeRequested_ = true;
-            } else {
-                DestroyWindow(window_);
-            }
+            if (presenter_.RequestClose()) DestroyWindow(window_);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -344,7 +317,7 @@ void MainWindow::Scroll(int bar, WORD request) {
                    nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-bool MainWindow::ChooseArchive() {
+std::optional<std::string> MainWindow::ChooseArchive() {
     // The previous archive's path is offered again, at most 260 characters.
     wchar_t name[MAX_PATH] = {};
     fileName_.copy(name, MAX_PATH - 1);
@@ -357,56 +330,44 @@ bool MainWindow::ChooseArchive() {
     // the file nor its folder need exist.
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
     dialog.lpfnHook = PlaceDialog;
-    if (!GetOpenFileNameW(&dialog)) return false;
+    if (!GetOpenFileNameW(&dialog)) return std::nullopt;
     fileName_ = name;
-    return true;
-}
-
-void MainWindow::OpenArchive() {
-    if (running_) return;
-    if (!ChooseArchive()) return;
-    RunInProgress run(*this);
-    converter_.ConvertArchive(Utf8(fileName_), *this);
+    return Utf8(fileName_);
 }
 
 void MainWindow::ShowWarning(const std::string& text) {
     MessageBoxW(window_, Wide(text).c_str(), Wide(WarningCaption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-void MainWindow::ReportUnsupportedArchive() { ShowWarning(UnsupportedArchiveText); }
+void MainWindow::SetPanelVisible(bool visible) { ShowWindow(panel1_.window, visible ? SW_SHOW : SW_HIDE); }
 
-void MainWindow::ReportFailure(const std::string& message) { ShowWarning(message); }
-
-void MainWindow::BeginExport(const std::string& textPath) {
-    SetLabel(panel1_, 0, Wide(ExportStatusText));
-    SetLabel(panel1_, 1, Wide(ExportFileLabel + textPath));
-    SetLabel(panel2_, 0, L"0%");
-    shownPercent_ = 0;
-    RECT bar;
-    GetClientRect(panel3_.window, &bar);
-    SetWindowPos(panel3_.window, nullptr, 0, 0, 0, bar.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ShowWindow(panel1_.window, SW_SHOW);
+void MainWindow::SetLabel(PanelLabel label, const std::string& text) {
+    switch (label) {
+        case PanelLabel::Label1: SetPanelText(panel1_, 0, Wide(text)); break;
+        case PanelLabel::Label2: SetPanelText(panel1_, 1, Wide(text)); break;
+        case PanelLabel::Label3: SetPanelText(panel2_, 0, Wide(text)); break;
+    }
 }
 
-void MainWindow::ReportProgress(float ratio) {
-    const int percent = ProgressPercent(ratio);
-    if (percent != shownPercent_) {
-        shownPercent_ = percent;
-        SetLabel(panel2_, 0, std::to_wstring(percent) + L"%");
-    }
-    RECT trough, bar;
+int MainWindow::TroughWidth() const {
+    RECT trough;
     GetClientRect(panel2_.window, &trough);
+    return trough.right;
+}
+
+void MainWindow::SetBarWidth(int width) {
+    RECT bar;
     GetClientRect(panel3_.window, &bar);
-    const int width = ProgressBarWidth(ratio, trough.right);
-    if (width != bar.right) {
-        SetWindowPos(panel3_.window, nullptr, 0, 0, width, bar.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    // The run has no thread of its own: the window repaints and takes input here.
+    SetWindowPos(panel3_.window, nullptr, 0, 0, width, bar.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The run has no thread of its own: the window repaints and takes input here.
+void MainWindow::HandlePendingEvents() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             // Ends the program once the run is over.
-            closeRequested_ = true;
+            presenter_.RequestClose();
             continue;
         }
         TranslateMessage(&message);
@@ -414,6 +375,10 @@ void MainWindow::ReportProgress(float ratio) {
     }
 }
 
-void MainWindow::EndExport() { ShowWindow(panel1_.window, SW_HIDE); }
+void MainWindow::EnableCommands(bool enabled) {
+    EnableMenuItem(menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void MainWindow::Close() { DestroyWindow(window_); }
 
 }  // namespace flowarc::win32

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "conversion_run.h"
 #include "file_io.h"
+#include "window_presenter.h"
 
 namespace flowarc::win32 {
 
@@ -17,8 +17,8 @@ using flowarc::Wide;
 void ShowExceptionBox(HWND owner, const std::string& message);
 
 // The main window: the photograph, the menu command that converts an archive,
-// and the progress panel. It is the view of every conversion run.
-class MainWindow final : public ConversionView {
+// and the progress panel, drawn with GDI for the presenter that runs them.
+class MainWindow final : public WindowSurface {
 public:
     explicit MainWindow(HINSTANCE instance);
     ~MainWindow() override;
@@ -27,17 +27,17 @@ public:
 
     HWND Handle() const { return window_; }
 
-    // "Файл" -> "Открыть архивный файл".
-    void OpenArchive();
-
-    void ReportUnsupportedArchive() override;
-    void BeginExport(const std::string& textPath) override;
-    void ReportProgress(float ratio) override;
-    void EndExport() override;
-    void ReportFailure(const std::string& message) override;
+    std::optional<std::string> ChooseArchive() override;
+    void SetPanelVisible(bool visible) override;
+    void SetLabel(PanelLabel label, const std::string& text) override;
+    int TroughWidth() const override;
+    void SetBarWidth(int width) override;
+    void HandlePendingEvents() override;
+    void ShowWarning(const std::string& text) override;
+    void EnableCommands(bool enabled) override;
+    void Close() override;
 
 private:
-    class RunInProgress;
 
     // A panel with a one-pixel bevel, and the labels it draws itself: a
     // label is no window, so a child panel always covers it where they meet.
@@ -59,12 +59,10 @@ private:
     static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    bool ChooseArchive();
-    void ShowWarning(const std::string& text);
     void Paint();
     void UpdateScrollBars();
     void Scroll(int bar, WORD request);
-    static void SetLabel(Panel& panel, int index, const std::wstring& text);
+    static void SetPanelText(Panel& panel, int index, const std::wstring& text);
     int Scaled(int pixels) const;
 
     HINSTANCE instance_;
@@ -77,12 +75,9 @@ private:
     int dpi_ = 96;
     int scrollX_ = 0, scrollY_ = 0;
 
-    ArchiveConverter converter_;
+    WindowPresenter presenter_{*this};
     // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
     std::wstring fileName_;
-    int shownPercent_ = -1;
-    bool running_ = false;
-    bool closeRequested_ = false;
 };
 
 }  // namespace flowarc::win32

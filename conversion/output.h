@@ -1,0 +1,43 @@
+#pragma once
+
+// What a run writes: one writer per output format behind one interface, so
+// every format shares the run, its progress and its failure reporting.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive.h"
+#include "file_io.h"
+
+namespace flowarc {
+
+enum class OutputFormat { Table };
+
+// The frames of one archive, in order, into one output.
+class OutputWriter {
+public:
+    virtual ~OutputWriter() = default;
+    // Writes what precedes the frames; returns how many frames the output
+    // holds, which WriteFrame then receives as 0, 1, ... in order.
+    virtual std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) = 0;
+    virtual void WriteFrame(std::uint32_t i, const FrameRecord& record) = 0;
+    // Once true the run feeds no more frames.
+    virtual bool Failed() const = 0;
+    // Writes what follows the frames and closes; returns the first error of
+    // the output's life.
+    virtual std::optional<FileError> Finish() = 0;
+};
+
+// ".txt" for the table.
+std::string_view OutputExtension(OutputFormat format);
+
+// ChangeFileExt(path, extension), with '/' a separator as well as '\' and ':'.
+std::string OutputPathFor(const std::string& archivePath, std::string_view extension);
+
+// Creates the output's file; on failure returns no writer and says why.
+std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error);
+
+}  // namespace flowarc
