@@ -1,0 +1,218 @@
+#include "window_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+#include "messages.h"
+#include "test_support.h"
+
+namespace flowarc {
+namespace {
+
+using test::CoreTable;
+using test::FrameBytes;
+using test::MakeArchive;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+// A window that records what the presenter asks of it, one line a call.
+class RecordingSurface : public WindowSurface {
+public:
+    std::optional<std::string> ChooseArchive() override {
+        calls.push_back("dialog");
+        return chosen;
+    }
+    void SetPanelVisible(bool visible) override { calls.push_back(visible ? "panel shown" : "panel hidden"); }
+    void SetLabel(PanelLabel label, const std::string& text) override {
+        calls.push_back("label" + std::to_string(static_cast<int>(label) + 1) + " " + text);
+    }
+    int TroughWidth() const override { return 417; }
+    void SetBarWidth(int width) override { calls.push_back("bar " + std::to_string(width)); }
+    void HandlePendingEvents() override {
+        calls.push_back("events");
+        if (onEvents) onEvents();
+    }
+    void ShowWarning(const std::string& text) override { calls.push_back("warning " + text); }
+    void EnableCommands(bool enabled) override { calls.push_back(enabled ? "commands on" : "commands off"); }
+    void Close() override {
+        calls.push_back("close");
+        if (onClose) onClose();
+    }
+
+    std::optional<std::string> chosen;
+    std::function<void()> onEvents, onClose;
+    std::vector<std::string> calls;
+};
+
+std::string Archive(char kind = 'k') {
+    FrameBytes frame;
+    frame.year = 2024;
+    frame.month = 3;
+    frame.day = 14;
+    frame.flowBits = 0x41460000;  // 12.375
+    return MakeArchive(24, {frame, frame}, kind);
+}
+
+std::vector<std::string> Head(const std::vector<std::string>& calls, std::size_t n) {
+    return {calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(std::min(n, calls.size()))};
+}
+
+std::vector<std::string> Tail(const std::vector<std::string>& calls, std::size_t n) {
+    return {calls.end() - static_cast<std::ptrdiff_t>(std::min(n, calls.size())), calls.end()};
+}
+
+class Presenter : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingSurface surface;
+    WindowPresenter presenter{surface};
+};
+
+TEST_F(Presenter, ExportShowsThePanelSetsWhatChangedInFrameOrderAndHandlesEventsOnlyThen) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    surface.chosen = dir / "arch.bin";
+    presenter.ConvertChosenArchive();
+
+    const std::vector<std::string> head = {
+        "dialog",
+        "commands off",
+        std::string("label1 ") + ExportStatusText,
+        std::string("label2 ") + ExportFileLabel + (dir / "arch.txt"),
+        "label3 0%",
+        "bar 0",
+        "panel shown",
+    };
+    EXPECT_EQ(Head(surface.calls, head.size()), head);
+    // The last change (the bar reaching 416 at frame 130,757) is followed
+    // by its pass, and the end of the frames by one more.
+    const std::vector<std::string> tail = {"bar 416", "events", "events", "panel hidden", "panel hidden",
+                                           "commands on"};
+    EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+
+    // Between the head and the end: changes only, each run of them followed
+    // by one pass, the figure and the bar never going back.
+    int percent = 0, bar = 0, passes = 0;
+    bool changedSincePass = false;
+    for (std::size_t k = head.size(); k + 4 < surface.calls.size(); ++k) {
+        const std::string& call = surface.calls[k];
+        if (call == "events") {
+            EXPECT_TRUE(changedSincePass) << "a pass with nothing changed, call " << k;
+            changedSincePass = false;
+            ++passes;
+        } else if (call.rfind("label3 ", 0) == 0) {
+            const int shown = std::stoi(call.substr(7));
+            EXPECT_EQ(shown, percent + 1) << call;
+            percent = shown;
+            changedSincePass = true;
+        } else if (call.rfind("bar ", 0) == 0) {
+            const int width = std::stoi(call.substr(4));
+            EXPECT_EQ(width, bar + 1) << call;
+            bar = width;
+            changedSincePass = true;
+        } else {
+            ADD_FAILURE() << "unexpected call during the export: " << call;
+        }
+    }
+    EXPECT_EQ(percent, 99);
+    EXPECT_EQ(bar, 416);
+    EXPECT_GT(passes, 400);
+    EXPECT_LT(passes, 520);
+    EXPECT_EQ(presenter.EventPasses(), static_cast<std::uint64_t>(passes) + 1);
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+    EXPECT_FALSE(presenter.Running());
+}
+
+TEST_F(Presenter, OutcomesWithoutAnExportAreWarningsBetweenTheCommandGoingOffAndComingBack) {
+    WriteFileBytes(dir / "other.bin", Archive('K'));
+    const struct {
+        std::string archive, warning;
+    } cases[] = {
+        {dir / "other.bin", UnsupportedArchiveText},
+        {dir / "missing.bin", ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        surface.calls.clear();
+        surface.chosen = c.archive;
+        presenter.ConvertChosenArchive();
+        const std::vector<std::string> calls = {"dialog", "commands off", "warning " + c.warning, "panel hidden",
+                                                "commands on"};
+        EXPECT_EQ(surface.calls, calls);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
+}
+
+TEST_F(Presenter, TableThatCannotBeWrittenIsWarnedOfAfterThePanelIsHidden) {
+    WriteFileBytes(dir / "a.bin", Archive());
+    std::filesystem::create_directory(dir / "a.txt");
+    surface.chosen = dir / "a.bin";
+    presenter.ConvertChosenArchive();
+    const std::vector<std::string> tail = {
+        "panel shown", "events", "panel hidden",
+        "warning " + TableWriteFailedText(dir / "a.txt", "это папка, а не файл"), "panel hidden", "commands on"};
+    EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+}
+
+TEST_F(Presenter, CancelledDialogStartsNothing) {
+    presenter.ConvertChosenArchive();
+    EXPECT_EQ(surface.calls, std::vector<std::string>{"dialog"});
+}
+
+TEST_F(Presenter, CloseDuringAnExportIsCarriedOutOnceTheTableIsComplete) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    surface.chosen = dir / "arch.bin";
+    const std::string expected = CoreTable(dir / "arch.bin");
+    std::vector<bool> answers;
+    surface.onEvents = [&] {
+        if (answers.empty()) answers.push_back(presenter.RequestClose());
+    };
+    std::string tableAtClose;
+    surface.onClose = [&] { tableAtClose = ReadFileBytes(dir / "arch.txt"); };
+    presenter.ConvertChosenArchive();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "close"), 1);
+    const std::vector<std::string> tail = {"panel hidden", "commands on", "close"};
+    EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+    EXPECT_EQ(tableAtClose, expected);
+    // Outside a run the window closes at once.
+    EXPECT_TRUE(presenter.RequestClose());
+}
+
+TEST_F(Presenter, SecondCommandDuringAnExportIsIgnored) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    WriteFileBytes(dir / "other.bin", Archive());
+    surface.chosen = dir / "arch.bin";
+    surface.onEvents = [&] {
+        EXPECT_TRUE(presenter.Running());
+        surface.chosen = dir / "other.bin";
+        presenter.ConvertChosenArchive();
+        presenter.ConvertArchive(dir / "other.bin");
+    };
+    presenter.ConvertChosenArchive();
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog"), 1);
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+TEST_F(Presenter, ExceptionOutOfTheRunHidesThePanelAndGivesTheCommandBack) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    surface.onEvents = [] { throw std::runtime_error("boom"); };
+    EXPECT_THROW(presenter.ConvertArchive(dir / "arch.bin"), std::runtime_error);
+    const std::vector<std::string> tail = {"events", "panel hidden", "commands on"};
+    EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+    EXPECT_FALSE(presenter.Running());
+    // And the next command runs.
+    surface.onEvents = nullptr;
+    surface.calls.clear();
+    presenter.ConvertArchive(dir / "arch.bin");
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+}  // namespace
+}  // namespace flowarc
