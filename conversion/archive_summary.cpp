@@ -1,0 +1,136 @@
+#include "archive_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace flowarc {
+namespace {
+
+constexpr std::int64_t SecondsPerDay = 86'400;
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
+}
+
+// Days since 1970-01-01 of a Gregorian date (H. Hinnant's days_from_civil).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146'097 + static_cast<std::int64_t>(doe) - 719'468;
+}
+
+std::int64_t FloorTo(std::int64_t t, std::int64_t step) {
+    const std::int64_t r = t % step;
+    return r < 0 ? t - r - step : t - r;
+}
+
+}  // namespace
+
+std::uint32_t FramesHeld(const ArchiveImage& image, std::uint16_t frameLength) {
+    if (frameLength == 0) return 0;
+    // Frame i ends at offset L × (i + 2); it is held when that is below the
+    // size loaded.
+    const std::uint64_t loaded = image.LoadedSize();
+    const std::uint64_t ends = loaded == 0 ? 0 : (loaded - 1) / frameLength;
+    return ends < 2 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(ends - 1, FrameCount));
+}
+
+std::optional<std::int64_t> FrameTime(const FrameRecord& r) {
+    if (r.Year < 1 || r.Year > 9999 || r.Month < 1 || r.Month > 12 || r.Day < 1 ||
+        r.Day > DaysInMonth(r.Year, r.Month) || r.Hour > 23 || r.Min > 59 || r.Sec > 59) {
+        return std::nullopt;
+    }
+    return DaysFromCivil(r.Year, r.Month, r.Day) * SecondsPerDay + r.Hour * 3600 + r.Min * 60 + r.Sec;
+}
+
+CivilTime CivilTimeOf(std::int64_t seconds) {
+    // H. Hinnant's civil_from_days.
+    const std::int64_t days = FloorTo(seconds, SecondsPerDay) / SecondsPerDay;
+    const auto inDay = static_cast<int>(seconds - days * SecondsPerDay);
+    const std::int64_t z = days + 719'468;
+    const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+    const auto doe = static_cast<unsigned>(z - era * 146'097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    CivilTime t;
+    t.year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+    t.month = static_cast<int>(m);
+    t.day = static_cast<int>(d);
+    t.hour = inDay / 3600;
+    t.min = inDay / 60 % 60;
+    t.sec = inDay % 60;
+    return t;
+}
+
+bool HasError(const FrameRecord& r) { return r.izm_flow_v_err_hi != 0 || r.izm_flow_v_err_lo != 0; }
+
+void FlowFigures::Add(float flow) {
+    ++frames;
+    if (!std::isfinite(flow)) return;
+    const double v = flow;
+    ++finite;
+    min = std::min(min, v);
+    max = std::max(max, v);
+    sum += v;
+}
+
+void FrameTally::Add(const FrameRecord& record) {
+    ++frames_;
+    errorFrames_ += HasError(record);
+    const auto at = std::lower_bound(units_.begin(), units_.end(), record.izm_flow_v_unit,
+                                     [](const UnitFigures& u, std::uint16_t unit) { return u.unit < unit; });
+    auto unit = at != units_.end() && at->unit == record.izm_flow_v_unit
+                    ? at
+                    : units_.insert(at, UnitFigures{record.izm_flow_v_unit, {}});
+    unit->flow.Add(record.izm_flow_v);
+}
+
+ArchiveSummary SummarizeArchive(const ArchiveImage& image, std::uint16_t frameLength) {
+    ArchiveSummary s;
+    s.frameLength = frameLength;
+    s.framesHeld = FramesHeld(image, frameLength);
+    for (std::uint32_t i = 0; i < s.framesHeld; ++i) {
+        const FrameRecord record = image.DecodeFrame(i, frameLength);
+        s.tally.Add(record);
+        if (const auto t = FrameTime(record)) {
+            ++s.validTimestamps;
+            s.firstTime = s.firstTime ? std::min(*s.firstTime, *t) : *t;
+            s.lastTime = s.lastTime ? std::max(*s.lastTime, *t) : *t;
+        }
+    }
+    return s;
+}
+
+std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period) {
+    const std::int64_t step = period == Period::Hour ? 3600 : SecondsPerDay;
+    std::map<std::pair<std::int64_t, std::uint16_t>, PeriodRow> rows;
+    const std::uint32_t held = FramesHeld(image, frameLength);
+    for (std::uint32_t i = 0; i < held; ++i) {
+        const FrameRecord record = image.DecodeFrame(i, frameLength);
+        const auto t = FrameTime(record);
+        if (!t) continue;
+        const std::int64_t start = FloorTo(*t, step);
+        PeriodRow& row = rows[{start, record.izm_flow_v_unit}];
+        row.start = start;
+        row.unit = record.izm_flow_v_unit;
+        row.errorFrames += HasError(record);
+        row.flow.Add(record.izm_flow_v);
+    }
+    std::vector<PeriodRow> table;
+    table.reserve(rows.size());
+    for (auto& entry : rows) table.push_back(entry.second);
+    return table;
+}
+
+}  // namespace flowarc
