@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conversion_run.h"
-#include "file_io.h"
+#include "utf16.h"
 
 namespace flowarc::win32 {
 
