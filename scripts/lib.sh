@@ -115,7 +115,7 @@ end_tracked() {
 # tracked, with DISPLAY exported. Its log is FOLDER/xvfb.log; fails with it
 # when the server ends or has not started within 20 s.
 start_xvfb() {
-  local folder=$1 screen=${2:-1280x1024x24} deadline=$((SECONDS + 20)) pid
+  local folder=$1 screen=${2:-1280x1024x24} deadline=$((SECONDS + 20)) pid display
   rm -f "$folder/xvfb.display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/xvfb.display" >"$folder/xvfb.log" 2>&1 &
   pid=$!
@@ -127,5 +127,6 @@ start_xvfb() {
     fi
     sleep 0.05
   done
-  export DISPLAY=":$(cat "$folder/xvfb.display")"
+  display=$(cat "$folder/xvfb.display")
+  export DISPLAY=":$display"
 }
