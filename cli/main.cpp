@@ -15,8 +15,8 @@
 #endif
 
 #include "conversion_run.h"
-#include "file_io.h"
 #include "messages.h"
+#include "utf16.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 // The few file operations a conversion needs, on POSIX and on Windows.
 // Paths are UTF-8; on Windows they go through the wide-character API.
+// The system's side is in file_io_posix.cpp or file_io_windows.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,11 +54,5 @@ bool SameExistingFile(const std::string& a, const std::string& b);
 
 // The Russian text for a system error number.
 std::string SystemErrorReason(int error);
-
-#ifdef _WIN32
-// UTF-8 and UTF-16, for the wide-character API.
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
-#endif
 
 }  // namespace flowarc

@@ -1,4 +1,9 @@
-# Shared by the scripts: installs what is missing from Debian's packages.
+# Shared by the scripts: installs what is missing from Debian's packages, and
+# what the end-to-end tests have in common: failing, waiting, an X server,
+# the processes they started and must end.
+
+# The checkout's top folder, wherever the script has gone since.
+FLOWARC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # ensure_packages PACKAGE...: installs the missing ones when run as root,
 # otherwise names them and fails.
@@ -26,9 +31,102 @@ ensure_packages() {
 # What building and testing the core and the command line needs.
 CORE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev)
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# build_jobs: how many compilers (or tests) to run at once.
+build_jobs() { nproc 2>/dev/null || echo 2; }
 
 # What building the window needs: Qt 6 Widgets, libjpeg, the window's font.
 WINDOW_PACKAGES=(qt6-base-dev libjpeg62-turbo-dev fonts-liberation)
 # What the window's end-to-end test needs besides: an X server and a hand on it.
 WINDOW_E2E_PACKAGES=(xvfb xdotool)
+
+# fail MESSAGE...: says why, naming the script, and ends it. (In a command
+# substitution it ends only that; set -e ends the script.)
+fail() {
+  echo "$(basename "$0"): FAILED: $*" >&2
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: runs the command until it succeeds; fails once
+# SECONDS have passed without.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# window_caption: the main window's caption, from the one place the programs
+# take it from.
+window_caption() {
+  local caption
+  caption=$(sed -n 's/^inline constexpr const char\* WindowCaption = "\(.*\)";$/\1/p' \
+    "$FLOWARC_ROOT/conversion/messages.h")
+  [ -n "$caption" ] || fail "no WindowCaption found in conversion/messages.h"
+  printf '%s\n' "$caption"
+}
+
+# The processes a script started, to be ended by end_tracked (from its EXIT
+# trap) if they are still there.
+TRACKED_PIDS=()
+
+# track PID: ends the process at end_tracked.
+track() { TRACKED_PIDS+=("$1"); }
+
+# untrack PID: for a process the script has waited for itself: its id may be
+# another process's by the time of the cleanup.
+untrack() {
+  local kept=() pid
+  for pid in "${TRACKED_PIDS[@]}"; do
+    [ "$pid" = "$1" ] || kept+=("$pid")
+  done
+  TRACKED_PIDS=("${kept[@]}")
+}
+
+# running PID: the process is there and has not ended (a zombie has).
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+ended() { ! running "$1"; }
+
+# end_process PID: ends a process of this shell's and waits for it; its exit
+# code does not count. One that ignores the request for 10 s is killed.
+end_process() {
+  kill "$1" 2>/dev/null || true
+  kill -CONT "$1" 2>/dev/null || true  # a stopped process ends only once continued
+  wait_for 10 ended "$1" || kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  untrack "$1"
+}
+
+# end_tracked: ends every tracked process, the last started first.
+end_tracked() {
+  local pids=("${TRACKED_PIDS[@]}") i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    end_process "${pids[i]}"
+  done
+}
+
+# start_xvfb FOLDER [SCREEN]: a bare X server on a display it picks itself,
+# tracked, with DISPLAY exported. Its log is FOLDER/xvfb.log; fails with it
+# when the server ends or has not started within 20 s.
+start_xvfb() {
+  local folder=$1 screen=${2:-1280x1024x24} deadline=$((SECONDS + 20)) pid display
+  rm -f "$folder/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/xvfb.display" >"$folder/xvfb.log" 2>&1 &
+  pid=$!
+  track "$pid"
+  # The display's number is written once the server takes clients.
+  until [ -s "$folder/xvfb.display" ]; do
+    if ended "$pid" || [ "$SECONDS" -ge "$deadline" ]; then
+      fail "Xvfb did not start: $(cat "$folder/xvfb.log")"
+    fi
+    sleep 0.05
+  done
+  display=$(cat "$folder/xvfb.display")
+  export DISPLAY=":$display"
+}

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "file_io.h"
+#include "utf16.h"
 #include "window_presenter.h"
 
 namespace flowarc::win32 {
