@@ -39,6 +39,15 @@ public:
     ~TextTableStream();
 
     void Put(std::string_view text);
+    // Room for up to n bytes (at most a few hundred) that reach the file as
+    // they are, past the LF translation: for text already in its final form.
+    // Commit(end) then keeps the bytes up to end. nullptr once the stream
+    // has failed.
+    char* Reserve(std::size_t n) {
+        if (BufferSize - used_ < n) Flush();
+        return error_ ? nullptr : buffer_.get() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     // Flushes and closes the sink; returns the first error of the stream's life.
     std::optional<FileError> Close();
     bool Failed() const { return error_.has_value(); }

@@ -38,6 +38,28 @@ char* Separator(char* out) {
     return out + 2;
 }
 
+// The longest line as it lands in the file: ten digits of the frame number,
+// five of the year, three of each byte, the longest flow text, four hex
+// digits of each word, five of the unit, eleven separators and the end.
+static_assert(10 + 5 + 5 * 3 + FlowTextMaxLength + 3 * 4 + 5 + 11 * 2 + 5 <= FrameLineMaxLength);
+
+// "%u\t %u\t %u\t %u\t %u\t %u\t %u\t %f\t %x\t %x\t %x\t %u": the line up
+// to its end. None of these texts holds an LF.
+char* FrameFields(char* out, std::uint32_t i, const FrameRecord& r) {
+    out = Separator(Decimal(out, i));
+    out = Separator(Decimal(out, r.Year));
+    out = Separator(Decimal(out, r.Month));
+    out = Separator(Decimal(out, r.Day));
+    out = Separator(Decimal(out, r.Hour));
+    out = Separator(Decimal(out, r.Min));
+    out = Separator(Decimal(out, r.Sec));
+    out = Separator(FormatFlowValue(r.izm_flow_v, out));
+    out = Separator(Hex(out, r.izm_flow_v_err_hi));
+    out = Separator(Hex(out, r.izm_flow_v_err_lo));
+    out = Separator(Hex(out, r.izm_flow_v_state));
+    return Decimal(out, r.izm_flow_v_unit);
+}
+
 }  // namespace
 
 std::unique_ptr<TextTableStream> OpenTextTable(const std::string& path, FileError& error) {
@@ -54,27 +76,22 @@ void WriteTableHeader(TextTableStream& stream) {
     stream.Put(TableHeaderLine2);
 }
 
-// "%u\t %u\t %u\t %u\t %u\t %u\t %u\t %f\t %x\t %x\t %x\t %u  \n\r"
-char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& r) {
-    out = Separator(Decimal(out, i));
-    out = Separator(Decimal(out, r.Year));
-    out = Separator(Decimal(out, r.Month));
-    out = Separator(Decimal(out, r.Day));
-    out = Separator(Decimal(out, r.Hour));
-    out = Separator(Decimal(out, r.Min));
-    out = Separator(Decimal(out, r.Sec));
-    out = Separator(FormatFlowValue(r.izm_flow_v, out));
-    out = Separator(Hex(out, r.izm_flow_v_err_hi));
-    out = Separator(Hex(out, r.izm_flow_v_err_lo));
-    out = Separator(Hex(out, r.izm_flow_v_state));
-    out = Decimal(out, r.izm_flow_v_unit);
+// The line's end, "  \n\r", as handed to the stream.
+char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& record) {
+    out = FrameFields(out, i, record);
     std::memcpy(out, "  \n\r", 4);
     return out + 4;
 }
 
+// Straight into the stream's buffer, with the line's end as it lands in the
+// file: "  \n\r" through the stream is "  \r\n\r", and nothing before it
+// holds an LF for the stream to change.
 void WriteFrameLine(TextTableStream& stream, std::uint32_t i, const FrameRecord& record) {
-    char line[FrameLineMaxLength];
-    stream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, record) - line)));
+    char* out = stream.Reserve(FrameLineMaxLength);
+    if (!out) return;
+    out = FrameFields(out, i, record);
+    std::memcpy(out, "  \r\n\r", 5);
+    stream.Commit(out + 5);
 }
 
 std::optional<FileError> CloseTextTable(TextTableStream& stream) { return stream.Close(); }

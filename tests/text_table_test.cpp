@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -106,6 +107,7 @@ TEST(TextStream, KeepsTheFirstErrorAndStopsWriting) {
     stream.Put(std::string(1 << 17, 'x'));  // more than the buffer: forces a write
     EXPECT_TRUE(stream.Failed());
     stream.Put(std::string(1 << 17, 'y'));
+    for (std::uint32_t i = 0; i < 5000; ++i) WriteFrameLine(stream, i, FrameRecord{});
     const auto error = stream.Close();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->reason, "на диске нет места");
@@ -192,6 +194,39 @@ TEST(FrameLine, IntegerFieldsAtEveryLength) {
                       unsigned{v16}, unsigned{v16}, unsigned{v16});
         EXPECT_EQ(FrameLineInFile(v, r), expected) << v;
     }
+}
+
+TEST(FrameLine, WrittenStraightIntoTheBufferAsThroughTheStream) {
+    // Frame lines skip the stream's LF translation: every field kind, at
+    // every place in the buffer, must still land as the translated template.
+    std::mt19937 random(7);
+    MemoryTableSink direct, translated;
+    {
+        TextTableStream directStream(direct), translatedStream(translated);
+        for (std::uint32_t n = 0; n < 40'000; ++n) {
+            FrameRecord r;
+            r.Year = static_cast<std::uint16_t>(random());
+            r.Month = static_cast<std::uint8_t>(random());
+            r.Day = static_cast<std::uint8_t>(random());
+            r.Hour = static_cast<std::uint8_t>(random());
+            r.Min = static_cast<std::uint8_t>(random());
+            r.Sec = static_cast<std::uint8_t>(random());
+            // Every exponent, NaNs and infinities included.
+            r.izm_flow_v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+            r.izm_flow_v_err_hi = static_cast<std::uint16_t>(random() >> (random() % 16));
+            r.izm_flow_v_err_lo = static_cast<std::uint16_t>(random() >> (random() % 16));
+            r.izm_flow_v_state = static_cast<std::uint16_t>(random() >> (random() % 16));
+            r.izm_flow_v_unit = static_cast<std::uint16_t>(random() >> (random() % 16));
+            const std::uint32_t i = n % 3 == 0 ? static_cast<std::uint32_t>(random()) : n;
+            WriteFrameLine(directStream, i, r);
+            char line[FrameLineMaxLength];
+            translatedStream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
+        }
+        EXPECT_FALSE(directStream.Close());
+        EXPECT_FALSE(translatedStream.Close());
+    }
+    ASSERT_GT(direct.bytes.size(), std::size_t{1} << 20);  // many times the buffer
+    EXPECT_TRUE(direct.bytes == translated.bytes);
 }
 
 TEST(TextPath, ChangeFileExtRule) {
