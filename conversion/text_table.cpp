@@ -38,29 +38,62 @@ char* Separator(char* out) {
     return out + 2;
 }
 
+// Fixed-size copies of the kept texts: each ends within the line's room.
+constexpr std::size_t KeptText = 32;
 // The longest line as it lands in the file: ten digits of the frame number,
 // five of the year, three of each byte, the longest flow text, four hex
-// digits of each word, five of the unit, eleven separators and the end.
+// digits of each word, five of the unit, eleven separators and the end; and
+// the last kept text, copied whole after at most 88 bytes.
 static_assert(10 + 5 + 5 * 3 + FlowTextMaxLength + 3 * 4 + 5 + 11 * 2 + 5 <= FrameLineMaxLength);
+static_assert(10 + 5 + 5 * 3 + FlowTextMaxLength + 8 * 2 + KeptText <= FrameLineMaxLength);
+
+}  // namespace
 
 // "%u\t %u\t %u\t %u\t %u\t %u\t %u\t %f\t %x\t %x\t %x\t %u": the line up
 // to its end. None of these texts holds an LF.
-char* FrameFields(char* out, std::uint32_t i, const FrameRecord& r) {
-    out = Separator(Decimal(out, i));
-    out = Separator(Decimal(out, r.Year));
-    out = Separator(Decimal(out, r.Month));
-    out = Separator(Decimal(out, r.Day));
-    out = Separator(Decimal(out, r.Hour));
+char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
+    out = Number(out, i);
+    const std::uint64_t date = r.Year | (std::uint64_t{r.Month} << 16) | (std::uint64_t{r.Day} << 24) |
+                               (std::uint64_t{r.Hour} << 32);
+    if (date != date_.key || !date_.known) {
+        char* end = Separator(Decimal(date_.text, r.Year));
+        end = Separator(Decimal(end, r.Month));
+        end = Separator(Decimal(end, r.Day));
+        end = Separator(Decimal(end, r.Hour));
+        date_.Keep(date, end);
+    }
+    out = date_.CopyTo(out);
     out = Separator(Decimal(out, r.Min));
     out = Separator(Decimal(out, r.Sec));
-    out = Separator(FormatFlowValue(r.izm_flow_v, out));
-    out = Separator(Hex(out, r.izm_flow_v_err_hi));
-    out = Separator(Hex(out, r.izm_flow_v_err_lo));
-    out = Separator(Hex(out, r.izm_flow_v_state));
-    return Decimal(out, r.izm_flow_v_unit);
+    out = FormatFlowValue(r.izm_flow_v, out);
+    const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
+                                (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
+    if (words != words_.key || !words_.known) {
+        char* end = Hex(Separator(words_.text), r.izm_flow_v_err_hi);
+        end = Hex(Separator(end), r.izm_flow_v_err_lo);
+        end = Hex(Separator(end), r.izm_flow_v_state);
+        end = Decimal(Separator(end), r.izm_flow_v_unit);
+        words_.Keep(words, end);
+    }
+    return words_.CopyTo(out);
 }
 
-}  // namespace
+// The next frame's number is the last one's text counted on by one; any
+// other number is written anew.
+char* FrameLineTexts::Number(char* out, std::uint32_t i) {
+    if (number_.known && i == number_.key + 1) {
+        char* digit = number_.text + number_.length - 3;  // the last digit, before the separator
+        while (*digit == '9' && digit != number_.text) *digit-- = '0';
+        if (*digit != '9') {
+            ++*digit;
+            number_.key = i;
+            return number_.CopyTo(out);
+        }
+    }
+    number_.Keep(i, Separator(Decimal(number_.text, i)));
+    return number_.CopyTo(out);
+}
+
 
 std::unique_ptr<TextTableStream> OpenTextTable(const std::string& path, FileError& error) {
     auto file = std::make_unique<FileTableSink>();
@@ -78,7 +111,7 @@ void WriteTableHeader(TextTableStream& stream) {
 
 // The line's end, "  \n\r", as handed to the stream.
 char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& record) {
-    out = FrameFields(out, i, record);
+    out = FrameLineTexts().Fields(out, i, record);
     std::memcpy(out, "  \n\r", 4);
     return out + 4;
 }
@@ -87,9 +120,14 @@ char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& record) {
 // file: "  \n\r" through the stream is "  \r\n\r", and nothing before it
 // holds an LF for the stream to change.
 void WriteFrameLine(TextTableStream& stream, std::uint32_t i, const FrameRecord& record) {
+    FrameLineTexts texts;
+    WriteFrameLine(stream, texts, i, record);
+}
+
+void WriteFrameLine(TextTableStream& stream, FrameLineTexts& texts, std::uint32_t i, const FrameRecord& record) {
     char* out = stream.Reserve(FrameLineMaxLength);
     if (!out) return;
-    out = FrameFields(out, i, record);
+    out = texts.Fields(out, i, record);
     std::memcpy(out, "  \r\n\r", 5);
     stream.Commit(out + 5);
 }
@@ -105,6 +143,8 @@ std::uint32_t TextTableWriter::Begin(const ArchiveImage&, std::uint16_t) {
     return FrameCount;
 }
 
-void TextTableWriter::WriteFrame(std::uint32_t i, const FrameRecord& record) { WriteFrameLine(*stream_, i, record); }
+void TextTableWriter::WriteFrame(std::uint32_t i, const FrameRecord& record) {
+    WriteFrameLine(*stream_, texts_, i, record);
+}
 
 }  // namespace flowarc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -196,37 +197,55 @@ TEST(FrameLine, IntegerFieldsAtEveryLength) {
     }
 }
 
-TEST(FrameLine, WrittenStraightIntoTheBufferAsThroughTheStream) {
-    // Frame lines skip the stream's LF translation: every field kind, at
-    // every place in the buffer, must still land as the translated template.
+TEST(FrameLine, KeptTextsAndTheDirectPathGiveTheTemplatesBytes) {
+    // An export keeps the texts of fields that repeat from frame to frame and
+    // writes past the stream's LF translation. Fields that stay or change in
+    // every mix, numbers that count on or jump, lines at every place in the
+    // buffer: the bytes must be the translated template's, line by line.
     std::mt19937 random(7);
-    MemoryTableSink direct, translated;
+    auto bits = [&](int n) { return static_cast<std::uint32_t>(random()) >> (32 - n); };
+    MemoryTableSink kept, direct, translated;
     {
+        TextTableWriter writer(kept);
         TextTableStream directStream(direct), translatedStream(translated);
+        FrameRecord r;
+        std::uint32_t i = 0;
         for (std::uint32_t n = 0; n < 40'000; ++n) {
-            FrameRecord r;
-            r.Year = static_cast<std::uint16_t>(random());
-            r.Month = static_cast<std::uint8_t>(random());
-            r.Day = static_cast<std::uint8_t>(random());
-            r.Hour = static_cast<std::uint8_t>(random());
-            r.Min = static_cast<std::uint8_t>(random());
-            r.Sec = static_cast<std::uint8_t>(random());
+            if (bits(2) == 0) {
+                r.Year = static_cast<std::uint16_t>(bits(16) >> bits(4));
+                r.Month = static_cast<std::uint8_t>(bits(8));
+                r.Day = static_cast<std::uint8_t>(bits(8));
+            }
+            if (bits(2) == 0) r.Hour = static_cast<std::uint8_t>(bits(8));
+            r.Min = static_cast<std::uint8_t>(bits(8));
+            r.Sec = static_cast<std::uint8_t>(bits(8));
             // Every exponent, NaNs and infinities included.
-            r.izm_flow_v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-            r.izm_flow_v_err_hi = static_cast<std::uint16_t>(random() >> (random() % 16));
-            r.izm_flow_v_err_lo = static_cast<std::uint16_t>(random() >> (random() % 16));
-            r.izm_flow_v_state = static_cast<std::uint16_t>(random() >> (random() % 16));
-            r.izm_flow_v_unit = static_cast<std::uint16_t>(random() >> (random() % 16));
-            const std::uint32_t i = n % 3 == 0 ? static_cast<std::uint32_t>(random()) : n;
+            r.izm_flow_v = std::bit_cast<float>(bits(32));
+            if (bits(2) == 0) {
+                r.izm_flow_v_err_hi = static_cast<std::uint16_t>(bits(16) >> bits(4));
+                r.izm_flow_v_err_lo = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            }
+            if (bits(2) == 0) r.izm_flow_v_state = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            if (bits(2) == 0) r.izm_flow_v_unit = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            // Mostly the next number, past every carry; now and then a jump.
+            i = bits(4) == 0 ? bits(32) >> bits(5) : i + 1;
+            writer.WriteFrame(i, r);
             WriteFrameLine(directStream, i, r);
             char line[FrameLineMaxLength];
             translatedStream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
         }
+        EXPECT_FALSE(writer.Finish());
         EXPECT_FALSE(directStream.Close());
         EXPECT_FALSE(translatedStream.Close());
     }
-    ASSERT_GT(direct.bytes.size(), std::size_t{1} << 20);  // many times the buffer
-    EXPECT_TRUE(direct.bytes == translated.bytes);
+    ASSERT_GT(translated.bytes.size(), std::size_t{1} << 20);  // many times the buffer
+    for (const std::string* bytes : {&kept.bytes, &direct.bytes}) {
+        const auto differ = std::mismatch(bytes->begin(), bytes->end(), translated.bytes.begin(), translated.bytes.end());
+        const auto at = static_cast<std::size_t>(differ.first - bytes->begin());
+        const std::size_t end = translated.bytes.rfind("\r\n\r", at);
+        const std::size_t line = end == std::string::npos ? 0 : end;
+        EXPECT_EQ(bytes->substr(line, 120), translated.bytes.substr(line, 120)) << (bytes == &kept.bytes ? "kept" : "direct");
+    }
 }
 
 TEST(TextPath, ChangeFileExtRule) {
