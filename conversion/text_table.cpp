@@ -1,5 +1,6 @@
 #include "text_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "digits.h"
@@ -78,19 +79,27 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
     return words_.CopyTo(out);
 }
 
-// The next frame's number is the last one's text counted on by one; any
-// other number is written anew.
+// The next frame's number is the last one's text counted on by one in its
+// last digit; a carry, or any other number, writes it anew. The text stays
+// in two words, not bytes: rewriting a byte and reading the text back whole
+// would stall every line on the store.
 char* FrameLineTexts::Number(char* out, std::uint32_t i) {
-    if (number_.known && i == number_.key + 1) {
-        char* digit = number_.text + number_.length - 3;  // the last digit, before the separator
-        while (*digit == '9' && digit != number_.text) *digit-- = '0';
-        if (*digit != '9') {
-            ++*digit;
+    if (std::endian::native == std::endian::little && number_.known && i == number_.key + 1) {
+        const unsigned last = number_.length - 3u;  // the last digit's byte, before the separator
+        std::uint64_t& word = last < 8 ? number_.words[0] : number_.words[1];
+        const unsigned shift = 8 * (last % 8);
+        if (((word >> shift) & 0xFF) != '9') {
+            word += std::uint64_t{1} << shift;
             number_.key = i;
             return number_.CopyTo(out);
         }
     }
-    number_.Keep(i, Separator(Decimal(number_.text, i)));
+    char text[sizeof number_.words];
+    const auto length = static_cast<std::size_t>(Separator(Decimal(text, i)) - text);
+    std::memcpy(number_.words, text, sizeof text);
+    number_.key = i;
+    number_.length = static_cast<std::uint8_t>(length);
+    number_.known = true;
     return number_.CopyTo(out);
 }
 

@@ -58,9 +58,21 @@ private:
         }
         char text[32];
     };
+    // The frame number's text, at most ten digits and the separator.
+    struct NumberText {
+        std::uint64_t key = 0;
+        std::uint8_t length = 0;
+        bool known = false;
+        std::uint64_t words[2] = {};
+        char* CopyTo(char* out) const {
+            std::memcpy(out, words, sizeof words);
+            return out + length;
+        }
+    };
     char* Number(char* out, std::uint32_t i);
 
-    Kept number_, date_, words_;
+    NumberText number_;
+    Kept date_, words_;
 };
 
 // Writes the line of frame i with texts kept from the frames before it.
