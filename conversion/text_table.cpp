@@ -134,7 +134,8 @@ void WriteFrameLine(TextTableStream& stream, std::uint32_t i, const FrameRecord&
 }
 
 void WriteFrameLine(TextTableStream& stream, FrameLineTexts& texts, std::uint32_t i, const FrameRecord& record) {
-    char* out = stream.Reserve(FrameLineMaxLength);
+    static_assert(FrameLineMaxLength <= TextTableStream::MaxReserve);
+    char* out = stream.Reserve();
     if (!out) return;
     out = texts.Fields(out, i, record);
     std::memcpy(out, "  \r\n\r", 5);

@@ -115,6 +115,45 @@ TEST(TextStream, KeepsTheFirstErrorAndStopsWriting) {
     EXPECT_EQ(sink.writes, 1);
 }
 
+TEST(TextStream, WritesWholeAlignedBlocksButTheLast) {
+    // Headers through the translation, then frame lines past it: the file
+    // grows by one size of whole 4 KiB blocks until the last write.
+    class SizesSink final : public TableSink {
+    public:
+        std::optional<FileError> Write(const char* data, std::size_t size) override {
+            bytes.append(data, size);
+            sizes.push_back(size);
+            return std::nullopt;
+        }
+        std::string bytes;
+        std::vector<std::size_t> sizes;
+    } sink;
+    MemoryTableSink translated;
+    {
+        TextTableWriter writer(sink);
+        TextTableStream stream(translated);
+        stream.Put(TableHeaderLine1);
+        stream.Put(TableHeaderLine2);
+        writer.Begin(ArchiveImage(), 0);
+        for (std::uint32_t i = 0; i < 20'000; ++i) {
+            FrameRecord r;
+            r.Sec = static_cast<std::uint8_t>(i);
+            r.izm_flow_v = static_cast<float>(i) * 0.37f;
+            writer.WriteFrame(i, r);
+            char line[FrameLineMaxLength];
+            stream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
+        }
+        ASSERT_FALSE(writer.Finish());
+        ASSERT_FALSE(stream.Close());
+    }
+    ASSERT_GT(sink.sizes.size(), 3u);
+    for (std::size_t n = 0; n + 1 < sink.sizes.size(); ++n) {
+        EXPECT_EQ(sink.sizes[n], sink.sizes[0]) << n;
+        EXPECT_EQ(sink.sizes[n] % 4096, 0u) << n;
+    }
+    EXPECT_TRUE(sink.bytes == translated.bytes);
+}
+
 TEST(TableHeader, BytesInTheFile) {
     const std::string file = FileBytesOf(std::string(TableHeaderLine1) + std::string(TableHeaderLine2));
     EXPECT_EQ(TableHeaderLine1.size(), 138u);
