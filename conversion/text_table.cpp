@@ -81,22 +81,20 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
 
 // The next frame's number is the last one's text counted on by one in its
 // last digit; a carry, or any other number, writes it anew. The text stays
-// in two words, not bytes: rewriting a byte and reading the text back whole
-// would stall every line on the store.
+// in one integer rather than bytes: rewriting one byte and reading the text
+// back whole would stall every line on the store.
 char* FrameLineTexts::Number(char* out, std::uint32_t i) {
     if (std::endian::native == std::endian::little && number_.known && i == number_.key + 1) {
-        const unsigned last = number_.length - 3u;  // the last digit's byte, before the separator
-        std::uint64_t& word = last < 8 ? number_.words[0] : number_.words[1];
-        const unsigned shift = 8 * (last % 8);
-        if (((word >> shift) & 0xFF) != '9') {
-            word += std::uint64_t{1} << shift;
+        const unsigned shift = 8 * (number_.length - 3u);  // the last digit, before the separator
+        if (static_cast<std::uint8_t>(number_.text >> shift) != '9') {
+            number_.text += NumberText::Text{1} << shift;
             number_.key = i;
             return number_.CopyTo(out);
         }
     }
-    char text[sizeof number_.words];
+    char text[sizeof number_.text];
     const auto length = static_cast<std::size_t>(Separator(Decimal(text, i)) - text);
-    std::memcpy(number_.words, text, sizeof text);
+    std::memcpy(&number_.text, text, sizeof text);
     number_.key = i;
     number_.length = static_cast<std::uint8_t>(length);
     number_.known = true;

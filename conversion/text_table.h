@@ -58,14 +58,16 @@ private:
         }
         char text[32];
     };
-    // The frame number's text, at most ten digits and the separator.
+    // The frame number's text, at most ten digits and the separator, its
+    // first byte lowest.
     struct NumberText {
+        __extension__ typedef unsigned __int128 Text;
         std::uint64_t key = 0;
         std::uint8_t length = 0;
         bool known = false;
-        std::uint64_t words[2] = {};
+        Text text = 0;
         char* CopyTo(char* out) const {
-            std::memcpy(out, words, sizeof words);
+            std::memcpy(out, &text, sizeof text);
             return out + length;
         }
     };
