@@ -130,3 +130,65 @@ start_xvfb() {
   display=$(cat "$folder/xvfb.display")
   export DISPLAY=":$display"
 }
+
+# slow_down PID PERCENT: holds a process to PERCENT of one CPU from outside,
+# so that an export lasts long enough to be looked at half way; the program
+# itself has no switch for it. A CPU quota through a cgroup where the machine
+# offers one, otherwise stopping and continuing it in short turns.
+# full_speed PID lifts it.
+SLOWED_GROUPS=()
+slow_down() {
+  local pid=$1 percent=$2 group
+  for group in /sys/fs/cgroup/cpu /sys/fs/cgroup; do
+    [ -w "$group" ] || continue
+    group=$group/flowarc-slow-$$-$pid
+    if mkdir "$group" 2>/dev/null; then
+      if { [ -e "$group/cpu.cfs_quota_us" ] && echo 100000 >"$group/cpu.cfs_period_us" &&
+        echo $((percent * 1000)) >"$group/cpu.cfs_quota_us"; } 2>/dev/null ||
+        { [ -e "$group/cpu.max" ] && echo "$((percent * 1000)) 100000" >"$group/cpu.max"; } 2>/dev/null; then
+        if echo "$pid" >"$group/cgroup.procs" 2>/dev/null; then
+          SLOWED_GROUPS+=("$pid:$group")
+          return 0
+        fi
+      fi
+      rmdir "$group" 2>/dev/null || true
+    fi
+  done
+  (
+    # Turns of 1 ms running in every 100/PERCENT ms.
+    pause=$(awk -v p="$percent" 'BEGIN { printf "%.3f", (100 - p) / p / 1000 }')
+    while kill -STOP "$pid" 2>/dev/null; do
+      sleep "$pause"
+      kill -CONT "$pid" 2>/dev/null || break
+      sleep 0.001
+    done
+  ) &
+  track $!
+  SLOWED_GROUPS+=("$pid:turns:$!")
+}
+
+full_speed() {
+  local entry kept=() group
+  for entry in "${SLOWED_GROUPS[@]}"; do
+    if [ "${entry%%:*}" != "$1" ]; then
+      kept+=("$entry")
+      continue
+    fi
+    group=${entry#*:}
+    if [ "${group%%:*}" = turns ]; then
+      end_process "${group#turns:}"
+      kill -CONT "$1" 2>/dev/null || true
+    else
+      # Back to the group the process came from: the root of the hierarchy.
+      echo "$1" >"$(dirname "$group")/cgroup.procs" 2>/dev/null || true
+      rmdir "$group" 2>/dev/null || true
+    fi
+  done
+  SLOWED_GROUPS=("${kept[@]}")
+}
+
+# full_speed_all: for an EXIT trap.
+full_speed_all() {
+  local entry
+  for entry in "${SLOWED_GROUPS[@]}"; do full_speed "${entry%%:*}"; done
+}
