@@ -2,6 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
@@ -63,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // Qt's own dialog behaves the same on every desktop and under a bare X server.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
+    setAcceptDrops(true);
     connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
 
     QFile photograph(":/flow_meter.jpg");
@@ -77,6 +83,40 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
+
+void TForm1::OpenArchiveFile(const QString& path) {
+    // After the drop or the start has returned to the event loop: the run
+    // handles events itself, and the sender of a drop waits for its answer.
+    QTimer::singleShot(0, this, [this, path] {
+        RunHandler(this, [this, &path] {
+            if (presenter_.Running()) return;
+            fileName_ = path;
+            presenter_.ConvertArchive(QFile::encodeName(path).toStdString());
+        });
+    });
+}
+
+namespace {
+
+// The one local file a drop carries, or nothing.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return QString();
+    const QUrl url = data->urls().first();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!presenter_.Running() && !DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenArchiveFile(path);
+}
 
 std::optional<std::string> TForm1::ChooseArchive() {
     OpenDialog1->selectFile(fileName_);

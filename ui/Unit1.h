@@ -7,6 +7,8 @@
 #include "ui_Unit1.h"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 
 // The main window: the photograph, the menu command that converts an archive,
@@ -21,6 +23,9 @@ public:
     void FormCreate();
     // "Файл" -> "Открыть архивный файл".
     void N2Click();
+    // An archive dropped on the window or named on the program's command
+    // line: converted as by the menu command, and offered by its dialog next.
+    void OpenArchiveFile(const QString& path);
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -43,6 +48,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     flowarc::WindowPresenter presenter_{*this};

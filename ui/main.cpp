@@ -1,6 +1,7 @@
 // flowarc: the window that converts flow meter archives to text tables.
 
 #include <QApplication>
+#include <QStringList>
 
 #include <exception>
 
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
         TForm1 form;
         Form1 = &form;
         form.show();
+        // "Open with", or a file dropped on the program's icon: the archive is
+        // converted once the window is up. Qt has taken its own options out.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1) form.OpenArchiveFile(arguments.at(1));
         application.exec();
         Form1 = nullptr;
     } catch (const std::exception& e) {

@@ -13,6 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSet>
@@ -332,6 +336,55 @@ TEST_F(Window, CancelledDialogDoesNothingAndTheNextOffersTheLastPath) {
     EXPECT_EQ(offeredAfterCancel, QStringList{QString::fromStdString(archive)});
     EXPECT_EQ(offeredNext, QStringList{QString::fromStdString(archive)});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A drop as Qt delivers it: the enter, then the drop, both to the form.
+bool DropFiles(TForm1& form, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at(100, 100);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+    return drop.isAccepted();
+}
+
+// Lets the queued run start and end.
+void RunQueued(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST_F(Window, DroppedArchiveIsConvertedAndOfferedByTheDialogNext) {
+    const std::string archive = dir / "dropped.bin";
+    WriteFileBytes(archive, SmallArchive());
+    EXPECT_FALSE(DropFiles(form, {QUrl("https://example.com/a.bin")}));
+    EXPECT_FALSE(DropFiles(form, {QUrl::fromLocalFile(QString::fromStdString(archive)),
+                                  QUrl::fromLocalFile(QString::fromStdString(dir / "second.bin"))}));
+    ASSERT_TRUE(DropFiles(form, {QUrl::fromLocalFile(QString::fromStdString(archive))}));
+    RunQueued([&] { return std::filesystem::exists(dir / "dropped.txt") && !form.Presenter().Running(); });
+    EXPECT_TRUE(SameTable(ReadFileBytes(dir / "dropped.txt"), CoreTable(archive)));
+    EXPECT_FALSE(form.Panel1->isVisible());
+
+    QStringList offered;
+    ModalAnswers answers;
+    answers.Then(Cancel(&offered));
+    ChooseMenuCommand();
+    EXPECT_EQ(offered, QStringList{QString::fromStdString(archive)});
+}
+
+TEST_F(Window, ArchiveNamedAtStartIsConvertedOnceTheWindowIsUp) {
+    const std::string archive = dir / "started.bin";
+    WriteFileBytes(archive, SmallArchive('K'));
+    BoxSeen box;
+    ModalAnswers answers;
+    answers.Then(PressOk(box));
+    form.OpenArchiveFile(QString::fromStdString(archive));
+    EXPECT_FALSE(form.Presenter().Running()) << "the run waits for the event loop";
+    RunQueued([&] { return answers.AllAnswered(); });
+    EXPECT_EQ(box.text, U("Архив не поддерживается этой программой"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "started.txt"));
 }
 
 TEST_F(Window, DialogAcceptsAnyNameWithNoFilterOrSuffix) {

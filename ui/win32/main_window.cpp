@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <exception>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr const wchar_t* WindowClass = L"FlowarcMainWindow";
 constexpr const wchar_t* PanelClass = L"FlowarcPanel";
+// Posted to convert openedFile_.
+constexpr UINT WM_OPEN_ARCHIVE_FILE = WM_APP + 1;
 
 // The stored layout, in pixels at 96 dots per inch.
 constexpr POINT FormPosition{345, 206};
@@ -127,6 +130,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     MakePanel(panel3_, panel2_.window, Panel3.left, Panel3.top, Panel3.right - Panel3.left,
               Panel3.bottom - Panel3.top, true);
 
+    DragAcceptFiles(window_, TRUE);
+
     // What the original did on creating the form: the caption.
     SetWindowTextW(window_, Wide(WindowCaption).c_str());
 }
@@ -219,6 +224,24 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IDM_OPEN_ARCHIVE && HIWORD(wParam) == 0) presenter_.ConvertChosenArchive();
+            return 0;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            // One file at a time, as the dialog gives.
+            if (!presenter_.Running() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+                std::wstring path(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+                DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+                OpenArchiveFile(path);
+            }
+            DragFinish(drop);
+            return 0;
+        }
+        case WM_OPEN_ARCHIVE_FILE:
+            if (!presenter_.Running() && !openedFile_.empty()) {
+                fileName_ = std::move(openedFile_);
+                openedFile_.clear();
+                presenter_.ConvertArchive(Utf8(fileName_));
+            }
             return 0;
         case WM_PAINT:
             Paint();
@@ -380,5 +403,10 @@ void MainWindow::EnableCommands(bool enabled) {
 }
 
 void MainWindow::Close() { DestroyWindow(window_); }
+
+void MainWindow::OpenArchiveFile(const std::wstring& path) {
+    openedFile_ = path;
+    PostMessageW(window_, WM_OPEN_ARCHIVE_FILE, 0, 0);
+}
 
 }  // namespace flowarc::win32

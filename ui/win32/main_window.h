@@ -27,6 +27,11 @@ public:
 
     HWND Handle() const { return window_; }
 
+    // An archive dropped on the window or named on the program's command
+    // line: converted as by the menu command, once the message that brought
+    // it has been answered, and offered by the dialog next.
+    void OpenArchiveFile(const std::wstring& path);
+
     std::optional<std::string> ChooseArchive() override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(PanelLabel label, const std::string& text) override;
@@ -78,6 +83,8 @@ private:
     WindowPresenter presenter_{*this};
     // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
     std::wstring fileName_;
+    // Waiting for its posted message to be converted.
+    std::wstring openedFile_;
 };
 
 }  // namespace flowarc::win32
