@@ -1,10 +1,11 @@
 #!/bin/sh
-# flowarc-cli's manual page: man renders it without a warning (as lintian
-# asks), in Russian throughout, with every option of the program's --help.
-#   manual_page_test.sh PAGE FLOWARC_CLI
+# A manual page: man renders it without a warning (as lintian asks), with
+# Russian headings. Given flowarc-cli, also: the page has every option of its
+# --help and is of its version.
+#   manual_page_test.sh PAGE [FLOWARC_CLI]
 set -eu
 page=$1
-cli=$2
+cli=${2:-}
 status=0
 
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
@@ -16,9 +17,13 @@ fi
 
 # Wide enough that no line of the page is wrapped.
 text=$(LC_ALL=C.UTF-8 MANWIDTH=250 man -E UTF-8 -l "$page")
-for heading in ИМЯ ОБЗОР ОПИСАНИЕ ПАРАМЕТРЫ; do
+headings="ИМЯ ОБЗОР ОПИСАНИЕ"
+[ -z "$cli" ] || headings="$headings ПАРАМЕТРЫ"
+for heading in $headings; do
     printf '%s\n' "$text" | grep -qx "$heading" || { echo "FAIL: no heading $heading in $page" >&2; status=1; }
 done
+[ -n "$cli" ] || exit $status
+
 options=$("$cli" --help | sed -n 's/^  \(-[^ ]*, --[^ ]*\) .*/\1/p')
 [ -n "$options" ] || { echo "FAIL: no options found in $cli --help" >&2; status=1; }
 for option in $(printf '%s\n' "$options" | tr -d ','); do
