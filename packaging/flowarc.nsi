@@ -225,13 +225,15 @@ Section "Uninstall"
 
   DeleteRegKey HKCU "${APPLICATION_KEY}"
   DeleteRegKey HKCU "${OPEN_WITH_KEY}"
-  ; The keys above them, if the installer made them and nothing else is in them.
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The keys above them, if the installer made them: only when nothing else,
+  ; no key and no value, is in them.
   DeleteRegKey /ifempty HKCU "Software\Classes\Applications"
   DeleteRegKey /ifempty HKCU "Software\Classes\*\OpenWithList"
   DeleteRegKey /ifempty HKCU "Software\Classes\*"
+  DeleteRegKey /ifempty HKCU "Software\Classes"
+  DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
-
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 
   Delete "$INSTDIR\flowarc.exe"
   Delete "$INSTDIR\flowarc-cli.exe"
