@@ -128,6 +128,12 @@ private:
     flowarc::ProgressTracker progress_;
 };
 
+// The fault in one line and where to read more: the whole help would bury it.
+int UsageError(const std::string& fault) {
+    Write(stderr, "flowarc-cli: " + fault + "\nПодробнее: flowarc-cli --help\n");
+    return ExitUsage;
+}
+
 int Run(const std::vector<std::string>& args) {
     bool quiet = false;
     std::vector<std::string> archives;
@@ -145,16 +151,12 @@ int Run(const std::vector<std::string>& args) {
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
-            Write(stderr, "flowarc-cli: неизвестный параметр \"" + args[i] + "\"\n" + Usage);
-            return ExitUsage;
+            return UsageError("неизвестный параметр \"" + args[i] + "\"");
         } else {
             archives.emplace_back(arg);
         }
     }
-    if (archives.empty()) {
-        Write(stderr, std::string("flowarc-cli: не указан архивный файл\n") + Usage);
-        return ExitUsage;
-    }
+    if (archives.empty()) return UsageError("не указан архивный файл");
 
     const bool showProgress = !quiet && CanShowProgress();
     flowarc::ArchiveConverter converter;

@@ -189,12 +189,32 @@ TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), archive);
 }
 
-TEST(Cli, UsageErrorsExitTwo) {
+// A usage error names its fault in one line, points to --help, exits 2
+// and converts nothing, not even the archives named before the fault.
+TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
     TempDir dir;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--frobnicate", "a.bin"}, {"-q"}}) {
-        const CliResult r = RunCli(dir, args);
-        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(r.err.find("Использование: flowarc-cli"), std::string::npos);
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, {Reading(1)}));
+    const std::string noArchive = "не указан архивный файл";
+    const struct {
+        std::vector<std::string> args;
+        std::string fault;
+    } cases[] = {
+        {{}, noArchive},
+        {{"-q"}, noArchive},
+        {{"--quiet", "--"}, noArchive},
+        {{"--frobnicate", archive}, "неизвестный параметр \"--frobnicate\""},
+        {{archive, "-x"}, "неизвестный параметр \"-x\""},
+        {{archive, "--quiet=yes"}, "неизвестный параметр \"--quiet=yes\""},
+        {{"-qV", archive}, "неизвестный параметр \"-qV\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "flowarc-cli: " + c.fault + "\nПодробнее: flowarc-cli --help\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
     }
 }
 
@@ -205,7 +225,7 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(help.out.rfind("Использование: flowarc-cli [параметры] АРХИВ...", 0), 0u);
     const CliResult version = RunCli(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("flowarc-cli ", 0), 0u);
+    EXPECT_EQ(version.out, "flowarc-cli " FLOWARC_VERSION "\n");  // the project's version, as packages name it
 }
 
 TEST(Cli, DashDashLetsANameStartWithADash) {
