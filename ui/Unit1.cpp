@@ -108,11 +108,16 @@ QString DroppedFile(const QMimeData* data) {
 }  // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!presenter_.Running() && !DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    draggedFile_ = presenter_.Running() ? QString() : DroppedFile(event->mimeData());
+    if (!draggedFile_.isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QString path = DroppedFile(event->mimeData());
+    // The data is asked of the sender again at the drop, and with some senders
+    // that second answer is empty; the drag's file cannot have changed since.
+    QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) path = draggedFile_;
+    draggedFile_.clear();
     if (path.isEmpty()) return;
     event->acceptProposedAction();
     OpenArchiveFile(path);

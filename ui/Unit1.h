@@ -55,6 +55,8 @@ private:
     flowarc::WindowPresenter presenter_{*this};
     // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
     QString fileName_;
+    // The file of the drag in progress, as its entry showed it.
+    QString draggedFile_;
 };
 
 // The one main window, from start-up to exit.
