@@ -1,10 +1,15 @@
 // flowarc-cli: converts archives to text tables in a batch, on the window's core.
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+#include <mutex>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -14,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "batch.h"
 #include "conversion_run.h"
 #include "messages.h"
 #include "utf16.h"
@@ -31,6 +37,8 @@ constexpr const char* Usage =
     "\n"
     "Параметры:\n"
     "  -q, --quiet    не показывать ход преобразования\n"
+    "  -j, --jobs=N   преобразовывать до N архивов одновременно (по умолчанию\n"
+    "                 по числу ядер); сообщения идут в порядке архивов\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
     "\n"
@@ -71,11 +79,19 @@ void Write(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data()
 bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
 #endif
 
-// Reports one archive's run on standard error.
+// Standard error, shared by the runs of a batch: the progress line belongs
+// to the archive whose outcome is to be told next.
+struct Terminal {
+    std::mutex lock;
+    std::atomic<std::size_t> telling{0};
+};
+
+// Reports one archive's run: its outcome is kept until it is told, in the
+// order of the arguments, on standard error.
 class TerminalView final : public flowarc::ConversionView {
 public:
-    TerminalView(std::string archivePath, bool showProgress)
-        : archivePath_(std::move(archivePath)), showProgress_(showProgress) {}
+    TerminalView(std::string archivePath, std::size_t index, bool showProgress, Terminal& terminal)
+        : archivePath_(std::move(archivePath)), index_(index), showProgress_(showProgress), terminal_(terminal) {}
 
     bool Converted() const { return exported_ && !failed_; }
 
@@ -95,33 +111,48 @@ public:
         } else if (!progress_.Update(ratio).percent) {
             return;
         }
+        if (terminal_.telling != index_) return;
+        std::lock_guard<std::mutex> guard(terminal_.lock);
         shown_ = true;
         Write(stderr, "\r" + (flowarc::ExportFileLabel + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
         std::fflush(stderr);
     }
 
     void EndExport() override {
-        if (shown_) Write(stderr, "\r\033[K");
+        if (shown_) {
+            std::lock_guard<std::mutex> guard(terminal_.lock);
+            Write(stderr, "\r\033[K");
+        }
         shown_ = false;
     }
 
     void ReportFailure(const std::string& message) override { Fail(message); }
 
     // Called once the run has returned: only then is success known.
-    void ReportDone() const {
-        if (Converted()) Print(std::string("готово. ") + flowarc::ExportFileLabel + textPath_);
+    void ReportDone() {
+        if (Converted()) Keep(std::string("готово. ") + flowarc::ExportFileLabel + textPath_);
+    }
+
+    // The outcome, on standard error; the next archive's progress may follow.
+    void Tell() {
+        std::lock_guard<std::mutex> guard(terminal_.lock);
+        Write(stderr, told_);
+        terminal_.telling = index_ + 1;
     }
 
 private:
     void Fail(const std::string& text) {
         failed_ = true;
-        Print(text);
+        Keep(text);
     }
-    void Print(const std::string& text) const { Write(stderr, archivePath_ + ": " + text + "\n"); }
+    void Keep(const std::string& text) { told_ += archivePath_ + ": " + text + "\n"; }
 
     std::string archivePath_;
+    std::size_t index_;
     std::string textPath_;
+    std::string told_;
     bool showProgress_;
+    Terminal& terminal_;
     bool exported_ = false;
     bool failed_ = false;
     bool shown_ = false;
@@ -136,6 +167,8 @@ int UsageError(const std::string& fault) {
 
 int Run(const std::vector<std::string>& args) {
     bool quiet = false;
+    // One converter a core by default: a table is written on one core.
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -150,6 +183,25 @@ int Run(const std::vector<std::string>& args) {
             return ExitConverted;
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
+        } else if (options && (arg == "-j" || arg.starts_with("--jobs") || (arg.starts_with("-j") && arg.size() > 2))) {
+            std::string_view value;
+            if (arg == "-j" || arg == "--jobs") {
+                if (++i == args.size()) return UsageError("не указано число для " + std::string(arg));
+                value = args[i];
+            } else if (arg.starts_with("--jobs=")) {
+                value = arg.substr(7);
+            } else if (arg.starts_with("-j")) {
+                value = arg.substr(2);
+            } else {
+                return UsageError("неизвестный параметр \"" + args[i] + "\"");
+            }
+            unsigned n = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (error != std::errc() || end != value.data() + value.size() || n == 0 || n > 1024) {
+                return UsageError("число одновременных преобразований должно быть от 1 до 1024: \"" +
+                                  std::string(value) + "\"");
+            }
+            jobs = n;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return UsageError("неизвестный параметр \"" + args[i] + "\"");
         } else {
@@ -159,14 +211,21 @@ int Run(const std::vector<std::string>& args) {
     if (archives.empty()) return UsageError("не указан архивный файл");
 
     const bool showProgress = !quiet && CanShowProgress();
-    flowarc::ArchiveConverter converter;
+    Terminal terminal;
+    std::vector<TerminalView> views;
+    views.reserve(archives.size());
+    for (std::size_t i = 0; i < archives.size(); ++i) views.emplace_back(archives[i], i, showProgress, terminal);
     std::size_t converted = 0;
-    for (const std::string& archive : archives) {
-        TerminalView view(archive, showProgress);
-        converter.ConvertArchive(archive, view);
-        view.ReportDone();
-        if (view.Converted()) ++converted;
-    }
+    flowarc::ConvertBatch(
+        archives.size(), jobs,
+        [&](flowarc::ArchiveConverter& converter, std::size_t i) {
+            converter.ConvertArchive(archives[i], views[i]);
+            views[i].ReportDone();
+        },
+        [&](std::size_t i) {
+            views[i].Tell();
+            if (views[i].Converted()) ++converted;
+        });
     if (archives.size() > 1) {
         Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
                           ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");

@@ -159,24 +159,47 @@ TEST(Cli, ConvertsTheDemoArchiveLikeTheCore) {
     EXPECT_EQ(ReadFileBytes(archive), before);
 }
 
+// However many archives are converted at once, the outcomes come in the
+// order of the arguments and every table is the serial run's.
 TEST(Cli, BatchGoesOnPastFailuresAndExitsOne) {
     TempDir dir;
     WriteFileBytes(dir / "one.bin", MakeArchive(24, {Reading(1)}));
     WriteFileBytes(dir / "other.bin", MakeArchive(24, {Reading(2)}, 'K'));
     WriteFileBytes(dir / "three.bin", MakeArchive(24, {Reading(3)}));
-    const CliResult r = RunCli(dir, {"--quiet", dir / "one.bin", dir / "other.bin", dir / "missing.bin",
-                                     dir / "three.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::filesystem::exists(dir / "one.txt"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "three.txt"));
+    WriteFileBytes(dir / "four.bin", MakeArchive(32, {Reading(4), Reading(5)}));
     const std::string expected =
         (dir / "one.bin") + ": готово. " + ExportFileLabel + (dir / "one.txt") + "\n" +
         (dir / "other.bin") + ": " + UnsupportedArchiveText + "\n" +
         (dir / "missing.bin") + ": " + ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки") +
         "\n" + (dir / "three.bin") + ": готово. " + ExportFileLabel + (dir / "three.txt") + "\n" +
-        "Архивов: 4, преобразовано: 2, не преобразовано: 2\n";
-    EXPECT_EQ(r.err, expected);
+        (dir / "four.bin") + ": готово. " + ExportFileLabel + (dir / "four.txt") + "\n" +
+        "Архивов: 5, преобразовано: 3, не преобразовано: 2\n";
+    const std::string tables[] = {"one.txt", "three.txt", "four.txt"};
+    std::vector<std::string> serial;
+    for (const char* jobs : {"-j1", "-j2", "--jobs=3", "-j 8"}) {
+        SCOPED_TRACE(jobs);
+        for (const std::string& table : tables) std::filesystem::remove(dir / table);
+        std::vector<std::string> args = {"--quiet"};
+        if (std::string(jobs) == "-j 8") {
+            args.insert(args.end(), {"-j", "8"});
+        } else {
+            args.push_back(jobs);
+        }
+        args.insert(args.end(), {dir / "one.bin", dir / "other.bin", dir / "missing.bin", dir / "three.bin",
+                                 dir / "four.bin"});
+        const CliResult r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+        std::vector<std::string> written;
+        for (const std::string& table : tables) written.push_back(ReadFileBytes(dir / table));
+        if (serial.empty()) {
+            serial = written;
+            EXPECT_EQ(written[0], CoreTable(dir / "one.bin"));
+        } else {
+            EXPECT_TRUE(written == serial) << "a table differs from the serial run's";
+        }
+    }
 }
 
 TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
@@ -207,6 +230,11 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
         {{archive, "-x"}, "неизвестный параметр \"-x\""},
         {{archive, "--quiet=yes"}, "неизвестный параметр \"--quiet=yes\""},
         {{"-qV", archive}, "неизвестный параметр \"-qV\""},
+        {{"-j", "0", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"0\""},
+        {{"--jobs=two", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"two\""},
+        {{"-j2x", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"2x\""},
+        {{archive, "-j"}, "не указано число для -j"},
+        {{"--jobsy", archive}, "неизвестный параметр \"--jobsy\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -279,6 +307,25 @@ TEST(Cli, ShowsProgressOnATerminalUnlessQuiet) {
     const std::string quiet = RunCliOnTerminal({"--quiet", dir / "a.bin"});
     EXPECT_EQ(quiet.find('%'), std::string::npos) << quiet;
     EXPECT_NE(quiet.find("готово"), std::string::npos);
+}
+
+// Two at once: the line shows the archive to be told next, so a later
+// archive's figure never comes before an earlier one's outcome.
+TEST(Cli, ProgressOfABatchFollowsTheOrderOfTheArguments) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "b.bin", MakeArchive(24, {Reading(2)}));
+    const std::string shown = RunCliOnTerminal({"-j2", dir / "a.bin", dir / "b.bin"});
+    const std::size_t doneA = shown.find((dir / "a.bin") + ": готово");
+    const std::size_t doneB = shown.find((dir / "b.bin") + ": готово");
+    ASSERT_NE(doneA, std::string::npos) << shown.substr(0, 300);
+    ASSERT_NE(doneB, std::string::npos);
+    EXPECT_LT(doneA, doneB);
+    EXPECT_NE(shown.find("\r" + std::string(ExportFileLabel) + (dir / "a.txt") + "  50%"), std::string::npos);
+    const std::size_t progressB = shown.find("\r" + std::string(ExportFileLabel) + (dir / "b.txt"));
+    if (progressB != std::string::npos) {
+        EXPECT_GT(progressB, doneA);
+    }
 }
 #endif
 
