@@ -153,9 +153,14 @@ void TForm1::ShowWarning(const std::string& text) {
     box.exec();
 }
 
-void TForm1::SetPanelVisible(bool visible) { Panel1->setVisible(visible); }
+void TForm1::SetPanelVisible(bool visible) {
+    Panel1->setUpdatesEnabled(true);
+    panelDrawn_.invalidate();
+    Panel1->setVisible(visible);
+}
 
 void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
+    HoldPanelDrawing();
     QLabel* const labels[] = {Label1, Label2, Label3};
     // Plain text: an "&" or a "<" in a path is shown as it is.
     SetLabelText(labels[static_cast<int>(label)], QString::fromStdString(text));
@@ -163,10 +168,32 @@ void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
 
 int TForm1::TroughWidth() const { return Panel2->width(); }
 
-void TForm1::SetBarWidth(int width) { Panel3->resize(width, Panel3->height()); }
+void TForm1::SetBarWidth(int width) {
+    HoldPanelDrawing();
+    Panel3->resize(width, Panel3->height());
+}
+
+// Input is taken at every pass, the panel drawn at most once a display frame:
+// each of Qt's flushes to an X server costs a round trip, some 50 µs here,
+// which over 517 passes would cost the export several times its own time,
+// and a screen shows no more than its frames anyway. A change within a frame
+// of the last drawing holds the panel's drawing until the frame is over.
+constexpr qint64 DisplayFrameMs = 16;
+
+bool TForm1::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
+
+void TForm1::HoldPanelDrawing() {
+    if (Panel1->isVisible() && !PanelFrameOver()) Panel1->setUpdatesEnabled(false);
+}
 
 // The run has no thread of its own: the window repaints and takes input here.
-void TForm1::HandlePendingEvents() { QCoreApplication::processEvents(); }
+void TForm1::HandlePendingEvents() {
+    if (PanelFrameOver()) {
+        Panel1->setUpdatesEnabled(true);  // draws the whole panel as it now stands
+        panelDrawn_.start();
+    }
+    QCoreApplication::processEvents();
+}
 
 void TForm1::EnableCommands(bool enabled) { N2->setEnabled(enabled); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -52,11 +53,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool PanelFrameOver() const;
+    void HoldPanelDrawing();
+
     flowarc::WindowPresenter presenter_{*this};
     // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
     QString fileName_;
     // The file of the drag in progress, as its entry showed it.
     QString draggedFile_;
+    // When the progress panel was last sent to the screen during a run.
+    QElapsedTimer panelDrawn_;
 };
 
 // The one main window, from start-up to exit.
