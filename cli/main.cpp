@@ -1,5 +1,6 @@
 // flowarc-cli: converts archives to text tables in a batch, on the window's core.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -30,6 +31,8 @@ constexpr const char* Usage =
     "Таблица каждого архива записывается рядом с ним, с расширением .txt.\n"
     "\n"
     "Параметры:\n"
+    "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
+    "                 Excel (.xlsx), csv - файл CSV (.csv); несколько через запятую\n"
     "  -q, --quiet    не показывать ход преобразования\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
@@ -81,8 +84,12 @@ public:
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
 
-    void BeginExport(const std::string& textPath) override {
-        textPath_ = textPath;
+    void BeginExport(const std::string& textPath) override { BeginOutput(flowarc::OutputFormat::Table, textPath); }
+
+    void BeginOutput(flowarc::OutputFormat format, const std::string& path) override {
+        format_ = format;
+        label_ = flowarc::ExportFileLabelFor(format);
+        textPath_ = path;
         exported_ = true;
     }
 
@@ -96,20 +103,31 @@ public:
             return;
         }
         shown_ = true;
-        Write(stderr, "\r" + (flowarc::ExportFileLabel + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
+        Write(stderr, "\r" + (label_ + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
         std::fflush(stderr);
     }
 
     void EndExport() override {
         if (shown_) Write(stderr, "\r\033[K");
         shown_ = false;
+        // Named at the end, unless the failure to write it follows.
+        written_.push_back(label_ + textPath_);
+        justEnded_ = true;
     }
 
-    void ReportFailure(const std::string& message) override { Fail(message); }
+    void ReportFailure(const std::string& message) override {
+        // The output just ended was not written after all (and not an output
+        // refused before it began).
+        const std::string notWritten = flowarc::OutputWriteFailedText(format_, textPath_, "");
+        if (justEnded_ && message.compare(0, notWritten.size(), notWritten) == 0) written_.pop_back();
+        justEnded_ = false;
+        Fail(message);
+    }
 
     // Called once the run has returned: only then is success known.
     void ReportDone() const {
-        if (Converted()) Print(std::string("готово. ") + flowarc::ExportFileLabel + textPath_);
+        if (!Converted()) return;
+        for (const std::string& output : written_) Print("готово. " + output);
     }
 
 private:
@@ -121,6 +139,10 @@ private:
 
     std::string archivePath_;
     std::string textPath_;
+    std::string label_ = flowarc::ExportFileLabel;
+    flowarc::OutputFormat format_ = flowarc::OutputFormat::Table;
+    std::vector<std::string> written_;
+    bool justEnded_ = false;
     bool showProgress_;
     bool exported_ = false;
     bool failed_ = false;
@@ -128,8 +150,22 @@ private:
     flowarc::ProgressTracker progress_;
 };
 
+// "xlsx,csv" into formats, in order, each once; false for a name not known.
+bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& formats) {
+    formats.clear();
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        const auto format = flowarc::OutputFormatNamed(list.substr(0, comma));
+        if (!format) return false;
+        if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     bool quiet = false;
+    std::vector<flowarc::OutputFormat> formats = {flowarc::OutputFormat::Table};
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -144,6 +180,17 @@ int Run(const std::vector<std::string>& args) {
             return ExitConverted;
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
+        } else if (options && (arg == "-f" || arg.rfind("--format=", 0) == 0 || arg == "--format")) {
+            const bool attached = arg.rfind("--format=", 0) == 0;
+            if (!attached && i + 1 == args.size()) {
+                Write(stderr, "flowarc-cli: для параметра \"" + args[i] + "\" не указан формат\n" + Usage);
+                return ExitUsage;
+            }
+            const std::string list = attached ? args[i].substr(9) : args[++i];
+            if (!ParseFormats(list, formats)) {
+                Write(stderr, "flowarc-cli: неизвестный формат \"" + list + "\" (table, xlsx или csv)\n" + Usage);
+                return ExitUsage;
+            }
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             Write(stderr, "flowarc-cli: неизвестный параметр \"" + args[i] + "\"\n" + Usage);
             return ExitUsage;
@@ -161,7 +208,7 @@ int Run(const std::vector<std::string>& args) {
     std::size_t converted = 0;
     for (const std::string& archive : archives) {
         TerminalView view(archive, showProgress);
-        converter.ConvertArchive(archive, view);
+        converter.ConvertArchive(archive, view, formats);
         view.ReportDone();
         if (view.Converted()) ++converted;
     }
