@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "archive_summary.h"
@@ -59,6 +61,49 @@ FileError LibraryError(lxw_error error, int systemError) {
     return FileError{std::string("ошибка библиотеки libxlsxwriter: ") + lxw_strerror(error)};
 }
 
+constexpr const char* IncompleteReason = "временный файл книги записан не полностью";
+
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = v << 8 | b[at + static_cast<std::size_t>(k)];
+    return v;
+}
+
+// Each sheet's XML in the packed workbook holds at least its rows' bytes and
+// the sheet's end: read from the zip's central directory.
+std::optional<FileError> CheckPackedSheets(const std::string& path, const std::uint64_t (&rowBytes)[4]) {
+    ArchiveFileReader file;
+    if (auto error = file.Open(path)) return error;
+    std::vector<std::uint8_t> zip(static_cast<std::size_t>(file.Size()));
+    std::size_t got = 0;
+    if (auto error = file.Read(zip.data(), zip.size(), got)) return error;
+    const FileError incomplete{IncompleteReason};
+    // The end record, with no comment after it: libxlsxwriter writes none.
+    if (got != zip.size() || zip.size() < 22 || Le(zip, zip.size() - 22, 4) != 0x06054B50) return incomplete;
+    const std::size_t entries = Le(zip, zip.size() - 12, 2);
+    std::size_t at = Le(zip, zip.size() - 6, 4);
+    bool seen[4] = {};
+    for (std::size_t e = 0; e < entries; ++e) {
+        if (at + 46 > zip.size() || Le(zip, at, 4) != 0x02014B50) return incomplete;
+        const std::uint32_t size = Le(zip, at + 24, 4);
+        const std::size_t nameLength = Le(zip, at + 28, 2);
+        const std::size_t next = at + 46 + nameLength + Le(zip, at + 30, 2) + Le(zip, at + 32, 2);
+        if (next > zip.size()) return incomplete;
+        const std::string name(reinterpret_cast<const char*>(zip.data() + at + 46), nameLength);
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (name != "xl/worksheets/sheet" + std::to_string(k + 1) + ".xml") continue;
+            // "</sheetData>", the page margins and "</worksheet>" follow the rows.
+            if (size < rowBytes[k] + 64) return incomplete;
+            seen[k] = true;
+        }
+        at = next;
+    }
+    for (const bool s : seen) {
+        if (!s) return incomplete;
+    }
+    return std::nullopt;
+}
+
 class XlsxWriter final : public OutputWriter {
 public:
     XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath)
@@ -89,8 +134,12 @@ private:
     void WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength, Period period);
     void SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameLength, std::uint32_t held);
 
+    static constexpr std::size_t SheetCount = 4;
+    std::optional<FileError> SheetDataWritten(std::uint64_t (&sizes)[SheetCount]);
+
     std::unique_ptr<StagedFile> file_;
     std::string archivePath_;
+    lxw_worksheet* sheets_[SheetCount] = {};
     std::string tempFolder_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* frames_ = nullptr;
@@ -177,6 +226,10 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     lxw_worksheet* summary = workbook_add_worksheet(workbook_, XlsxSheetNames[1]);
     lxw_worksheet* hours = workbook_add_worksheet(workbook_, XlsxSheetNames[2]);
     lxw_worksheet* days = workbook_add_worksheet(workbook_, XlsxSheetNames[3]);
+    sheets_[0] = frames_;
+    sheets_[1] = summary;
+    sheets_[2] = hours;
+    sheets_[3] = days;
     if (!frames_ || !summary || !hours || !days) {
         Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
         return 0;
@@ -301,13 +354,35 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
     Check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows.size()), 6));
 }
 
+// libxlsxwriter does not check the writes of its temporary files: a full
+// disk or a file size limit would pack a workbook with its sheets cut short,
+// and report success. So the rows' file is checked before the packing, and
+// the packed sheets' sizes after it.
+std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[SheetCount]) {
+    for (std::size_t k = 0; k < SheetCount; ++k) {
+        std::FILE* rows = sheets_[k] ? sheets_[k]->optimize_tmpfile : nullptr;
+        sizes[k] = 0;
+        if (!rows) continue;
+        errno = 0;
+        if (std::fflush(rows) != 0 || std::ferror(rows)) {
+            return errno != 0 ? FileError{SystemErrorReason(errno)} : FileError{IncompleteReason};
+        }
+        const long at = std::ftell(rows);
+        sizes[k] = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+    }
+    return std::nullopt;
+}
+
 std::optional<FileError> XlsxWriter::Finish() {
     if (workbook_) {
+        std::uint64_t rowBytes[SheetCount] = {};
+        if (!error_) error_ = SheetDataWritten(rowBytes);
         errno = 0;
         const lxw_error closed = workbook_close(workbook_);
         const int systemError = errno;
         workbook_ = nullptr;
         if (closed != LXW_NO_ERROR && !error_) error_ = LibraryError(closed, systemError);
+        if (!error_) error_ = CheckPackedSheets(file_->TempPath(), rowBytes);
     }
     if (!error_) error_ = file_->Close();
     // A failed workbook never replaces the previous one.
