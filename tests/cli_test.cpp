@@ -189,9 +189,44 @@ TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), archive);
 }
 
+TEST(Cli, FormatsWritesEachOutputInOrderAndNamesIt) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1), Reading(2)}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "xlsx,csv"}, {"--format=xlsx,csv,xlsx"}, {"--format", "xlsx,csv"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::vector<std::string> all = args;
+        all.push_back(dir / "arch.bin");
+        const CliResult r = RunCli(dir, all);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, (dir / "arch.bin") + ": готово. Имя файла Excel: " + (dir / "arch.xlsx") + "\n" +
+                             (dir / "arch.bin") + ": готово. Имя файла CSV: " + (dir / "arch.csv") + "\n");
+        EXPECT_EQ(ReadFileBytes(dir / "arch.csv").substr(0, 6), "frame,");
+        EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    }
+    // The table only when asked for, and by default.
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+    EXPECT_EQ(RunCli(dir, {"--format=table", dir / "arch.bin"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+TEST(Cli, OneOutputFailingLeavesTheOthersNamedAndExitsOne) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
+    std::filesystem::create_directory(test::PathOf(dir / "arch.xlsx"));
+    const CliResult r = RunCli(dir, {"-f", "csv,xlsx", dir / "arch.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "arch.bin") + ": " +
+                         OutputWriteFailedText(OutputFormat::Xlsx, dir / "arch.xlsx", "это папка, а не файл") +
+                         "\n");
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "arch.csv")));
+}
+
 TEST(Cli, UsageErrorsExitTwo) {
     TempDir dir;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--frobnicate", "a.bin"}, {"-q"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"--frobnicate", "a.bin"}, {"-q"}, {"-f", "pdf", "a.bin"},
+          {"--format=xlsx,", "a.bin"}, {"--format=", "a.bin"}, {"a.bin", "-f"}}) {
         const CliResult r = RunCli(dir, args);
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
         EXPECT_NE(r.err.find("Использование: flowarc-cli"), std::string::npos);
@@ -203,6 +238,7 @@ TEST(Cli, HelpAndVersion) {
     const CliResult help = RunCli(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Использование: flowarc-cli [параметры] АРХИВ...", 0), 0u);
+    EXPECT_NE(help.out.find("-f, --format=ФОРМАТ"), std::string::npos);
     const CliResult version = RunCli(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("flowarc-cli ", 0), 0u);
