@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <map>
+
 #include "window_presenter.h"
 #include "ui_Unit1.h"
 
@@ -21,6 +23,8 @@ public:
     void FormCreate();
     // "Файл" -> "Открыть архивный файл".
     void N2Click();
+    // "Файл" -> "Экспорт архивного файла в Excel".
+    void N3Click();
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -28,7 +32,7 @@ public:
     // The view of every conversion run.
     flowarc::WindowPresenter& Presenter() { return presenter_; }
 
-    std::optional<std::string> ChooseArchive() override;
+    std::optional<std::string> ChooseArchive(flowarc::OutputFormat command) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -46,8 +50,9 @@ protected:
 
 private:
     flowarc::WindowPresenter presenter_{*this};
-    // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
-    QString fileName_;
+    // The dialog's file name per command: offered again by that command's next
+    // dialog, kept when it is cancelled.
+    std::map<flowarc::OutputFormat, QString> fileNames_;
 };
 
 // The one main window, from start-up to exit.
