@@ -74,14 +74,29 @@ std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) 
 std::optional<FileError> CheckPackedSheets(const std::string& path, const std::uint64_t (&rowBytes)[4]) {
     ArchiveFileReader file;
     if (auto error = file.Open(path)) return error;
-    std::vector<std::uint8_t> zip(static_cast<std::size_t>(file.Size()));
-    std::size_t got = 0;
-    if (auto error = file.Read(zip.data(), zip.size(), got)) return error;
+    // Only the end is kept: the central directory of a dozen entries is
+    // well under 64 KiB, and the workbook is megabytes.
+    constexpr std::size_t Keep = 1 << 16;
+    std::vector<std::uint8_t> zip;
+    std::vector<std::uint8_t> chunk(Keep);
+    std::uint64_t total = 0;
+    for (;;) {
+        std::size_t got = 0;
+        if (auto error = file.Read(chunk.data(), chunk.size(), got)) return error;
+        if (got == 0) break;
+        total += got;
+        zip.insert(zip.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        if (zip.size() > 2 * Keep) zip.erase(zip.begin(), zip.end() - static_cast<std::ptrdiff_t>(Keep));
+    }
+    // Offsets in the zip are from its start; zip holds its last bytes.
+    const std::uint64_t base = total - zip.size();
     const FileError incomplete{IncompleteReason};
     // The end record, with no comment after it: libxlsxwriter writes none.
-    if (got != zip.size() || zip.size() < 22 || Le(zip, zip.size() - 22, 4) != 0x06054B50) return incomplete;
+    if (zip.size() < 22 || Le(zip, zip.size() - 22, 4) != 0x06054B50) return incomplete;
     const std::size_t entries = Le(zip, zip.size() - 12, 2);
-    std::size_t at = Le(zip, zip.size() - 6, 4);
+    const std::uint64_t directory = Le(zip, zip.size() - 6, 4);
+    if (directory < base) return incomplete;
+    auto at = static_cast<std::size_t>(directory - base);
     bool seen[4] = {};
     for (std::size_t e = 0; e < entries; ++e) {
         if (at + 46 > zip.size() || Le(zip, at, 4) != 0x02014B50) return incomplete;
