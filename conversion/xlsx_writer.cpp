@@ -144,6 +144,7 @@ private:
     void Time(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, std::int64_t seconds, lxw_format* format);
     void Figures(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, const FlowFigures& flow);
     void Header(lxw_worksheet* sheet, const char* const* texts, std::size_t n, std::uint16_t firstCol = 0);
+    void PrintSetUp(lxw_worksheet* sheet);
 
     void WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength);
     void WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength, Period period);
@@ -212,6 +213,13 @@ void XlsxWriter::Figures(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t 
     Number(sheet, row, static_cast<std::uint16_t>(col + 2), flow.max, flow_);
 }
 
+// Printed, every page is one page wide and repeats the header row.
+void XlsxWriter::PrintSetUp(lxw_worksheet* sheet) {
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    Check(worksheet_repeat_rows(sheet, 0, 0));
+}
+
 void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::size_t n, std::uint16_t firstCol) {
     for (std::size_t c = 0; c < n; ++c) Text(sheet, 0, static_cast<std::uint16_t>(firstCol + c), texts[c], header_);
 }
@@ -278,6 +286,7 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
     for (std::uint16_t c = 0; c < 7; ++c) Check(worksheet_set_column(frames_, c, c, widths[c], nullptr));
     worksheet_freeze_panes(frames_, 1, 0);
     Check(worksheet_autofilter(frames_, 0, 0, held, 6));
+    PrintSetUp(frames_);
     Header(frames_, FrameHeader, 7);
 }
 
@@ -342,6 +351,8 @@ void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, s
     Check(worksheet_set_column(sheet, 0, 0, labelWidth + 2, nullptr));
     Check(worksheet_set_column(sheet, 1, 1, std::max(20.0, TextWidth(archivePath_.c_str()) + 1), nullptr));
     Check(worksheet_set_column(sheet, 2, 4, 14, nullptr));
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
 }
 
 void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength,
@@ -367,6 +378,7 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
     Check(worksheet_set_column(sheet, 4, 6, 14, nullptr));
     worksheet_freeze_panes(sheet, 1, 0);
     Check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows.size()), 6));
+    PrintSetUp(sheet);
 }
 
 // libxlsxwriter does not check the writes of its temporary files: a full
