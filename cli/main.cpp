@@ -36,6 +36,8 @@ constexpr const char* Usage =
     "Таблица каждого архива записывается рядом с ним, с расширением .txt.\n"
     "\n"
     "Параметры:\n"
+    "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
+    "                 Excel (.xlsx), csv - файл CSV (.csv); несколько через запятую\n"
     "  -q, --quiet    не показывать ход преобразования\n"
     "  -j, --jobs=N   преобразовывать до N архивов одновременно (по умолчанию\n"
     "                 по числу ядер); сообщения идут в порядке архивов\n"
@@ -97,8 +99,12 @@ public:
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
 
-    void BeginExport(const std::string& textPath) override {
-        textPath_ = textPath;
+    void BeginExport(const std::string& textPath) override { BeginOutput(flowarc::OutputFormat::Table, textPath); }
+
+    void BeginOutput(flowarc::OutputFormat format, const std::string& path) override {
+        format_ = format;
+        label_ = flowarc::ExportFileLabelFor(format);
+        textPath_ = path;
         exported_ = true;
     }
 
@@ -114,7 +120,7 @@ public:
         if (terminal_.telling != index_) return;
         std::lock_guard<std::mutex> guard(terminal_.lock);
         shown_ = true;
-        Write(stderr, "\r" + (flowarc::ExportFileLabel + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
+        Write(stderr, "\r" + (label_ + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
         std::fflush(stderr);
     }
 
@@ -124,13 +130,24 @@ public:
             Write(stderr, "\r\033[K");
         }
         shown_ = false;
+        // Named at the end, unless the failure to write it follows.
+        written_.push_back(label_ + textPath_);
+        justEnded_ = true;
     }
 
-    void ReportFailure(const std::string& message) override { Fail(message); }
+    void ReportFailure(const std::string& message) override {
+        // The output just ended was not written after all (and not an output
+        // refused before it began).
+        const std::string notWritten = flowarc::OutputWriteFailedText(format_, textPath_, "");
+        if (justEnded_ && message.compare(0, notWritten.size(), notWritten) == 0) written_.pop_back();
+        justEnded_ = false;
+        Fail(message);
+    }
 
     // Called once the run has returned: only then is success known.
     void ReportDone() {
-        if (Converted()) Keep(std::string("готово. ") + flowarc::ExportFileLabel + textPath_);
+        if (!Converted()) return;
+        for (const std::string& output : written_) Keep("готово. " + output);
     }
 
     // The outcome, on standard error; the next archive's progress may follow.
@@ -151,6 +168,10 @@ private:
     std::size_t index_;
     std::string textPath_;
     std::string told_;
+    std::string label_ = flowarc::ExportFileLabel;
+    flowarc::OutputFormat format_ = flowarc::OutputFormat::Table;
+    std::vector<std::string> written_;
+    bool justEnded_ = false;
     bool showProgress_;
     Terminal& terminal_;
     bool exported_ = false;
@@ -165,10 +186,24 @@ int UsageError(const std::string& fault) {
     return ExitUsage;
 }
 
+// "xlsx,csv" into formats, in order, each once; false for a name not known.
+bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& formats) {
+    formats.clear();
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        const auto format = flowarc::OutputFormatNamed(list.substr(0, comma));
+        if (!format) return false;
+        if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     bool quiet = false;
     // One converter a core by default: a table is written on one core.
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<flowarc::OutputFormat> formats = {flowarc::OutputFormat::Table};
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -183,6 +218,11 @@ int Run(const std::vector<std::string>& args) {
             return ExitConverted;
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
+        } else if (options && (arg == "-f" || arg.rfind("--format=", 0) == 0 || arg == "--format")) {
+            const bool attached = arg.rfind("--format=", 0) == 0;
+            if (!attached && i + 1 == args.size()) return UsageError("для параметра \"" + args[i] + "\" не указан формат");
+            const std::string list = attached ? args[i].substr(9) : args[++i];
+            if (!ParseFormats(list, formats)) return UsageError("неизвестный формат \"" + list + "\" (table, xlsx или csv)");
         } else if (options && (arg == "-j" || arg.starts_with("--jobs") || (arg.starts_with("-j") && arg.size() > 2))) {
             std::string_view value;
             if (arg == "-j" || arg == "--jobs") {
@@ -219,7 +259,7 @@ int Run(const std::vector<std::string>& args) {
     flowarc::ConvertBatch(
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
-            converter.ConvertArchive(archives[i], views[i]);
+            converter.ConvertArchive(archives[i], views[i], formats);
             views[i].ReportDone();
         },
         [&](std::size_t i) {

@@ -28,8 +28,32 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# What building and testing the core and the command line needs.
-CORE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# What building and testing the core and the command line needs: the
+# spreadsheet output builds libxlsxwriter from Debian's source (zlib, dpkg-dev
+# for apt-get source), and its tests read the workbooks with openpyxl.
+CORE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev dpkg-dev python3-openpyxl)
+
+# ensure_deb_src: lets apt-get source find Debian's source packages, adding a
+# deb-src twin of the system's Debian sources once when there is none.
+ensure_deb_src() {
+  if grep -Eqs '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/*; then return 0; fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "No deb-src entry in /etc/apt/sources.list.d: apt-get source cannot find libxlsxwriter." >&2
+    return 1
+  fi
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      >/etc/apt/sources.list.d/flowarc-deb-src.sources
+  elif [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/flowarc-deb-src.list
+  else
+    echo "No Debian sources found to derive a deb-src entry from." >&2
+    return 1
+  fi
+  echo "Added a deb-src entry for Debian's source packages" >&2
+  apt-get update -qq
+  export FLOWARC_APT_UPDATED=1
+}
 
 # build_jobs: how many compilers (or tests) to run at once.
 build_jobs() { nproc 2>/dev/null || echo 2; }

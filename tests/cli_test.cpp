@@ -212,6 +212,39 @@ TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), archive);
 }
 
+TEST(Cli, FormatsWritesEachOutputInOrderAndNamesIt) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1), Reading(2)}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "xlsx,csv"}, {"--format=xlsx,csv,xlsx"}, {"--format", "xlsx,csv"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::vector<std::string> all = args;
+        all.push_back(dir / "arch.bin");
+        const CliResult r = RunCli(dir, all);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, (dir / "arch.bin") + ": готово. Имя файла Excel: " + (dir / "arch.xlsx") + "\n" +
+                             (dir / "arch.bin") + ": готово. Имя файла CSV: " + (dir / "arch.csv") + "\n");
+        EXPECT_EQ(ReadFileBytes(dir / "arch.csv").substr(0, 6), "frame,");
+        EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    }
+    // The table only when asked for, and by default.
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+    EXPECT_EQ(RunCli(dir, {"--format=table", dir / "arch.bin"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+TEST(Cli, OneOutputFailingLeavesTheOthersNamedAndExitsOne) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
+    std::filesystem::create_directory(test::PathOf(dir / "arch.xlsx"));
+    const CliResult r = RunCli(dir, {"-f", "csv,xlsx", dir / "arch.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "arch.bin") + ": " +
+                         OutputWriteFailedText(OutputFormat::Xlsx, dir / "arch.xlsx", "это папка, а не файл") +
+                         "\n");
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "arch.csv")));
+}
+
 // A usage error names its fault in one line, points to --help, exits 2
 // and converts nothing, not even the archives named before the fault.
 TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
@@ -235,6 +268,10 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
         {{"-j2x", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"2x\""},
         {{archive, "-j"}, "не указано число для -j"},
         {{"--jobsy", archive}, "неизвестный параметр \"--jobsy\""},
+        {{"-f", "pdf", archive}, "неизвестный формат \"pdf\" (table, xlsx или csv)"},
+        {{"--format=xlsx,", archive}, "неизвестный формат \"xlsx,\" (table, xlsx или csv)"},
+        {{"--format=", archive}, "неизвестный формат \"\" (table, xlsx или csv)"},
+        {{archive, "-f"}, "для параметра \"-f\" не указан формат"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -251,6 +288,7 @@ TEST(Cli, HelpAndVersion) {
     const CliResult help = RunCli(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Использование: flowarc-cli [параметры] АРХИВ...", 0), 0u);
+    EXPECT_NE(help.out.find("-f, --format=ФОРМАТ"), std::string::npos);
     const CliResult version = RunCli(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "flowarc-cli " FLOWARC_VERSION "\n");  // the project's version, as packages name it

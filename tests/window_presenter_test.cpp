@@ -22,8 +22,8 @@ using test::WriteFileBytes;
 // A window that records what the presenter asks of it, one line a call.
 class RecordingSurface : public WindowSurface {
 public:
-    std::optional<std::string> ChooseArchive() override {
-        calls.push_back("dialog");
+    std::optional<std::string> ChooseArchive(OutputFormat command) override {
+        calls.push_back(command == OutputFormat::Xlsx ? "dialog xlsx" : "dialog");
         return chosen;
     }
     void SetPanelVisible(bool visible) override { calls.push_back(visible ? "panel shown" : "panel hidden"); }
@@ -156,6 +156,38 @@ TEST_F(Presenter, TableThatCannotBeWrittenIsWarnedOfAfterThePanelIsHidden) {
         "panel shown", "events", "panel hidden",
         "warning " + TableWriteFailedText(dir / "a.txt", "это папка, а не файл"), "panel hidden", "commands on"};
     EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+}
+
+TEST_F(Presenter, ExcelCommandNamesTheWorkbookAndSaysSoBeforePackingIt) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    surface.chosen = dir / "arch.bin";
+    // Whether the workbook was in place when the packing was announced.
+    std::optional<bool> workbookAtPackingNotice;
+    surface.onEvents = [&] {
+        if (!workbookAtPackingNotice && surface.calls.size() >= 2 &&
+            surface.calls[surface.calls.size() - 2] == std::string("label1 ") + XlsxPackingText) {
+            workbookAtPackingNotice = std::filesystem::exists(dir / "arch.xlsx");
+        }
+    };
+    presenter.ConvertChosenArchive(OutputFormat::Xlsx);
+    const std::vector<std::string> head = {
+        "dialog xlsx",
+        "commands off",
+        "label1 Идет формирование файла Excel",
+        "label2 Имя файла Excel: " + (dir / "arch.xlsx"),
+        "label3 0%",
+        "bar 0",
+        "panel shown",
+    };
+    EXPECT_EQ(Head(surface.calls, head.size()), head);
+    // After the last frame's change: the notice, a pass to show it, then the
+    // packing, and the end as for the table.
+    const std::vector<std::string> tail = {"label1 Идет упаковка файла Excel", "events", "events", "panel hidden",
+                                           "panel hidden", "commands on"};
+    EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+    EXPECT_EQ(workbookAtPackingNotice, std::optional<bool>(false));
+    EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
 }
 
 TEST_F(Presenter, CancelledDialogStartsNothing) {

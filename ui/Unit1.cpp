@@ -52,6 +52,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(":/flowarc.png"));
     N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
     N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
+    N3->setText(QString::fromUtf8(flowarc::MenuExportExcel));
 
     // The form's ground is the system's button face; the bar keeps its stored colour.
     QPalette palette = this->palette();
@@ -70,6 +71,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     setAcceptDrops(true);
     connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
+    connect(N3, &QAction::triggered, this, [this] { RunHandler(this, [this] { N3Click(); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());
@@ -84,13 +86,15 @@ void TForm1::FormCreate() {
 
 void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
 
+void TForm1::N3Click() { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Xlsx); }
+
 void TForm1::OpenArchiveFile(const QString& path) {
     // After the drop or the start has returned to the event loop: the run
     // handles events itself, and the sender of a drop waits for its answer.
     QTimer::singleShot(0, this, [this, path] {
         RunHandler(this, [this, &path] {
             if (presenter_.Running()) return;
-            fileName_ = path;
+            fileNames_[flowarc::OutputFormat::Table] = path;
             presenter_.ConvertArchive(QFile::encodeName(path).toStdString());
         });
     });
@@ -123,18 +127,19 @@ void TForm1::dropEvent(QDropEvent* event) {
     OpenArchiveFile(path);
 }
 
-std::optional<std::string> TForm1::ChooseArchive() {
-    OpenDialog1->selectFile(fileName_);
+std::optional<std::string> TForm1::ChooseArchive(flowarc::OutputFormat command) {
+    QString& fileName = fileNames_[command];
+    OpenDialog1->selectFile(fileName);
     if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    fileName_ = files.first();
+    fileName = files.first();
     // The dialog's name completion list may outlive the dialog on a desktop
     // without a window manager; it must not cover the window during the run.
     for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>()) {
         if (completer->popup()) completer->popup()->hide();
     }
-    return QFile::encodeName(fileName_).toStdString();
+    return QFile::encodeName(fileName).toStdString();
 }
 
 void TForm1::ShowPhotograph(const QByteArray& jpeg) {
@@ -195,7 +200,10 @@ void TForm1::HandlePendingEvents() {
     QCoreApplication::processEvents();
 }
 
-void TForm1::EnableCommands(bool enabled) { N2->setEnabled(enabled); }
+void TForm1::EnableCommands(bool enabled) {
+    N2->setEnabled(enabled);
+    N3->setEnabled(enabled);
+}
 
 void TForm1::Close() { close(); }
 

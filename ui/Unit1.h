@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <map>
+
 #include "window_presenter.h"
 #include "ui_Unit1.h"
 
@@ -27,6 +29,8 @@ public:
     // An archive dropped on the window or named on the program's command
     // line: converted as by the menu command, and offered by its dialog next.
     void OpenArchiveFile(const QString& path);
+    // "Файл" -> "Экспорт архивного файла в Excel".
+    void N3Click();
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -34,7 +38,7 @@ public:
     // The view of every conversion run.
     flowarc::WindowPresenter& Presenter() { return presenter_; }
 
-    std::optional<std::string> ChooseArchive() override;
+    std::optional<std::string> ChooseArchive(flowarc::OutputFormat command) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -57,8 +61,9 @@ private:
     void HoldPanelDrawing();
 
     flowarc::WindowPresenter presenter_{*this};
-    // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
-    QString fileName_;
+    // The dialog's file name per command: offered again by that command's next
+    // dialog, kept when it is cancelled.
+    std::map<flowarc::OutputFormat, QString> fileNames_;
     // The file of the drag in progress, as its entry showed it.
     QString draggedFile_;
     // When the progress panel was last sent to the screen during a run.

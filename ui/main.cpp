@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <clocale>
 #include <exception>
 
 #include "Unit1.h"
@@ -10,6 +11,9 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Qt has set the C library's locale to the user's; numbers written by the
+    // core and by libraries keep '.' as the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     try {
         TForm1 form;
         Form1 = &form;

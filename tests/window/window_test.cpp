@@ -217,14 +217,17 @@ TEST_F(Window, IconIsARedAndTealWaveformOnTransparentGround) {
     EXPECT_LE(colours.size(), 16);
 }
 
-TEST_F(Window, MenuHoldsTheOpenCommandWithoutMnemonics) {
+TEST_F(Window, MenuHoldsTheOpenAndExcelCommandsWithoutMnemonics) {
     ASSERT_EQ(form.MainMenu1->actions().size(), 1);
     EXPECT_EQ(form.MainMenu1->actions().first(), form.N1->menuAction());
     EXPECT_EQ(form.N1->title(), U("Файл"));
-    ASSERT_EQ(form.N1->actions().size(), 1);
-    EXPECT_EQ(form.N1->actions().first(), form.N2);
+    ASSERT_EQ(form.N1->actions().size(), 2);
+    EXPECT_EQ(form.N1->actions()[0], form.N2);
+    EXPECT_EQ(form.N1->actions()[1], form.N3);
     EXPECT_EQ(form.N2->text(), U("Открыть архивный файл"));
+    EXPECT_EQ(form.N3->text(), U("Экспорт архивного файла в Excel"));
     EXPECT_TRUE(form.N2->isEnabled());
+    EXPECT_TRUE(form.N3->isEnabled());
 }
 
 TEST_F(Window, FontsAndColoursOfTheDesign) {
@@ -436,6 +439,43 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
     EXPECT_TRUE(form.N2->isEnabled());
     EXPECT_EQ(form.Label3->text(), "99%");
     EXPECT_EQ(form.Panel3->width(), 416);
+}
+
+TEST_F(Window, ExcelCommandWritesTheWorkbookWithItsOwnTextsAndRemembersItsOwnPath) {
+    const std::string archive = dir / "arch.bin", other = dir / "other.bin";
+    WriteFileBytes(archive, SmallArchive());
+    WriteFileBytes(other, SmallArchive());
+    QStringList label1, label2;
+    bool commandsEnabled = false;
+    ModalAnswers answers([&] {
+        if (!form.Panel1->isVisible()) return;
+        if (label1.isEmpty() || label1.back() != form.Label1->text()) label1 << form.Label1->text();
+        if (label2.isEmpty() || label2.back() != form.Label2->text()) label2 << form.Label2->text();
+        commandsEnabled |= form.N2->isEnabled() || form.N3->isEnabled();
+    });
+    answers.Then(AcceptPath(archive));
+    form.N3->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+    ASSERT_FALSE(label1.isEmpty());
+    EXPECT_EQ(label1.front(), U("Идет формирование файла Excel"));
+    EXPECT_EQ(label2, QStringList{U("Имя файла Excel: ") + QString::fromStdString(dir / "arch.xlsx")});
+    EXPECT_FALSE(commandsEnabled);
+    EXPECT_FALSE(form.Panel1->isVisible());
+
+    // Each command's dialog offers the archive that command last took.
+    QStringList offeredByOpen, offeredByExcel;
+    answers.Then(AcceptPath(other));
+    ChooseMenuCommand();
+    answers.Then(Cancel(&offeredByExcel));
+    form.N3->trigger();
+    answers.Then(Cancel(&offeredByOpen));
+    ChooseMenuCommand();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(offeredByExcel, QStringList{QString::fromStdString(archive)});
+    EXPECT_EQ(offeredByOpen, QStringList{QString::fromStdString(other)});
 }
 
 TEST_F(Window, CloseDuringAnExportTakesEffectOnceTheTableIsComplete) {

@@ -110,6 +110,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     menu_ = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
     SetMenuText(menu_, 0, TRUE, MenuFile);
     SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
+    SetMenuText(menu_, IDM_EXPORT_EXCEL, FALSE, MenuExportExcel);
 
     window_ = CreateWindowExW(0, WindowClass, L"Form1", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.x,
                               FormPosition.y, Scaled(FormSize.cx), Scaled(FormSize.cy), nullptr, menu_, instance, this);
@@ -223,7 +224,9 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE && HIWORD(wParam) == 0) presenter_.ConvertChosenArchive();
+            if (HIWORD(wParam) != 0) return 0;
+            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE) presenter_.ConvertChosenArchive();
+            if (LOWORD(wParam) == IDM_EXPORT_EXCEL) presenter_.ConvertChosenArchive(OutputFormat::Xlsx);
             return 0;
         case WM_DROPFILES: {
             const auto drop = reinterpret_cast<HDROP>(wParam);
@@ -340,10 +343,11 @@ void MainWindow::Scroll(int bar, WORD request) {
                    nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-std::optional<std::string> MainWindow::ChooseArchive() {
-    // The previous archive's path is offered again, at most 260 characters.
+std::optional<std::string> MainWindow::ChooseArchive(OutputFormat command) {
+    // The command's previous archive is offered again, at most 260 characters.
+    std::wstring& fileName = fileNames_[command];
     wchar_t name[MAX_PATH] = {};
-    fileName_.copy(name, MAX_PATH - 1);
+    fileName.copy(name, MAX_PATH - 1);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
@@ -354,8 +358,8 @@ std::optional<std::string> MainWindow::ChooseArchive() {
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
     dialog.lpfnHook = PlaceDialog;
     if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-    fileName_ = name;
-    return Utf8(fileName_);
+    fileName = name;
+    return Utf8(fileName);
 }
 
 void MainWindow::ShowWarning(const std::string& text) {
@@ -399,7 +403,9 @@ void MainWindow::HandlePendingEvents() {
 }
 
 void MainWindow::EnableCommands(bool enabled) {
-    EnableMenuItem(menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL}) {
+        EnableMenuItem(menu_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
 }
 
 void MainWindow::Close() { DestroyWindow(window_); }

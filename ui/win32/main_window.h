@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 #include "utf16.h"
@@ -32,7 +33,7 @@ public:
     // it has been answered, and offered by the dialog next.
     void OpenArchiveFile(const std::wstring& path);
 
-    std::optional<std::string> ChooseArchive() override;
+    std::optional<std::string> ChooseArchive(OutputFormat command) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -81,8 +82,9 @@ private:
     int scrollX_ = 0, scrollY_ = 0;
 
     WindowPresenter presenter_{*this};
-    // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
-    std::wstring fileName_;
+    // The dialog's file name per command: offered again by that command's next
+    // dialog, kept when it is cancelled.
+    std::map<OutputFormat, std::wstring> fileNames_;
     // Waiting for its posted message to be converted.
     std::wstring openedFile_;
 };
