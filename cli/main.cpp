@@ -16,6 +16,7 @@
 
 #include "conversion_run.h"
 #include "messages.h"
+#include "summary_text.h"
 #include "utf16.h"
 
 namespace {
@@ -31,6 +32,10 @@ constexpr const char* Usage =
     "\n"
     "Параметры:\n"
     "  -q, --quiet    не показывать ход преобразования\n"
+    "  --summary[=text|json]\n"
+    "                 вывести сводку по каждому архиву: период, кадры, кадры\n"
+    "                 с ошибкой, расход по кодам единиц; json - по объекту\n"
+    "                 JSON в строке. Таблицы при этом не записываются\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
     "\n"
@@ -128,8 +133,31 @@ private:
     flowarc::ProgressTracker progress_;
 };
 
+enum class SummaryStyle { None, Text, Json };
+
+// Prints each archive's summary on standard output; returns how many had one.
+std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
+    std::size_t summarized = 0;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        const std::string& archive = archives[i];
+        const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
+        if (outcome.summary) ++summarized;
+        if (style == SummaryStyle::Json) {
+            // Scripts get one object per archive, a failed one included.
+            Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
+                                          : flowarc::SummaryJsonProblem(archive, outcome.problem));
+        } else if (outcome.summary) {
+            Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
+        }
+        if (!outcome.summary) Write(stderr, archive + ": " + outcome.problem + "\n");
+    }
+    std::fflush(stdout);
+    return summarized;
+}
+
 int Run(const std::vector<std::string>& args) {
     bool quiet = false;
+    SummaryStyle summary = SummaryStyle::None;
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -144,6 +172,10 @@ int Run(const std::vector<std::string>& args) {
             return ExitConverted;
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
+        } else if (options && (arg == "--summary" || arg == "--summary=text")) {
+            summary = SummaryStyle::Text;
+        } else if (options && arg == "--summary=json") {
+            summary = SummaryStyle::Json;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             Write(stderr, "flowarc-cli: неизвестный параметр \"" + args[i] + "\"\n" + Usage);
             return ExitUsage;
@@ -155,6 +187,12 @@ int Run(const std::vector<std::string>& args) {
         Write(stderr, std::string("flowarc-cli: не указан архивный файл\n") + Usage);
         return ExitUsage;
     }
+
+    bool allSummarized = true;
+    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary) == archives.size();
+    // A summary alone writes no table.
+    const bool writeTables = summary == SummaryStyle::None;
+    if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
 
     const bool showProgress = !quiet && CanShowProgress();
     flowarc::ArchiveConverter converter;
@@ -169,7 +207,7 @@ int Run(const std::vector<std::string>& args) {
         Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
                           ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");
     }
-    return converted == archives.size() ? ExitConverted : ExitNotConverted;
+    return converted == archives.size() && allSummarized ? ExitConverted : ExitNotConverted;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ SummaryOutcome SummarizeArchiveFile(const std::string& archivePath) {
         return {std::nullopt, ArchiveOpenFailedText(archivePath, error->reason)};
     }
     const ArchiveHeader header = image.ReadArchiveHeader();
-    if (auto problem = FramesUnreadable(header)) return {std::nullopt, archivePath + ": " + *problem};
+    if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem};
     return {SummarizeArchive(image, header.FrameLength), {}};
 }
 

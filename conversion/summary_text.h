@@ -24,7 +24,7 @@ std::optional<std::string> FramesUnreadable(const ArchiveHeader& header);
 
 struct SummaryOutcome {
     std::optional<ArchiveSummary> summary;
-    // When there is no summary: why, naming the file.
+    // When there is no summary: why, as a conversion would report it.
     std::string problem;
 };
 SummaryOutcome SummarizeArchiveFile(const std::string& archivePath);
