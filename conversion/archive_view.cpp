@@ -7,6 +7,7 @@
 #include "figures_text.h"
 #include "flow_text.h"
 #include "messages.h"
+#include "output.h"
 #include "summary_text.h"
 
 namespace flowarc {
@@ -25,6 +26,12 @@ std::string Hex(std::uint16_t v) {
 std::string Count(std::size_t n) { return std::to_string(n); }
 
 }  // namespace
+
+std::string DefaultImagePath(const std::string& archivePath) { return OutputPathFor(archivePath, ".png"); }
+
+std::string ImageSaveFailedText(const std::string& path, const std::string& reason) {
+    return "Не удалось сохранить изображение \"" + path + "\": " + reason;
+}
 
 void ArchiveView::Open(const std::string& archivePath) {
     path_ = archivePath;

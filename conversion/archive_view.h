@@ -22,6 +22,10 @@ inline constexpr const char* MenuViewArchive = "Просмотр архивно�
 inline constexpr const char* SaveImageCommand = "Сохранить изображение";
 inline constexpr const char* ResetViewCommand = "Весь архив";
 
+// Beside the archive, named after it.
+std::string DefaultImagePath(const std::string& archivePath);
+std::string ImageSaveFailedText(const std::string& path, const std::string& reason);
+
 // A wheel notch shows this share of the range.
 inline constexpr double ZoomPerNotch = 0.8;
 

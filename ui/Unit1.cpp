@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include "archive_view_window.h"
 #include "exception_box.h"
 #include "jpeg_picture.h"
 #include "messages.h"
@@ -64,6 +65,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
     connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
+    ViewArchiveAction = N1->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
+    ViewArchiveAction->setObjectName("ViewArchiveAction");
+    connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveClick(); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());
@@ -77,6 +81,14 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
+
+void TForm1::ViewArchiveClick() { presenter_.ViewChosenArchive(); }
+
+void TForm1::ShowArchiveView(const std::string& archivePath) {
+    auto* view = new ArchiveViewWindow(archivePath, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+}
 
 std::optional<std::string> TForm1::ChooseArchive() {
     OpenDialog1->selectFile(fileName_);
@@ -123,7 +135,10 @@ void TForm1::SetBarWidth(int width) { Panel3->resize(width, Panel3->height()); }
 // The run has no thread of its own: the window repaints and takes input here.
 void TForm1::HandlePendingEvents() { QCoreApplication::processEvents(); }
 
-void TForm1::EnableCommands(bool enabled) { N2->setEnabled(enabled); }
+void TForm1::EnableCommands(bool enabled) {
+    N2->setEnabled(enabled);
+    ViewArchiveAction->setEnabled(enabled);
+}
 
 void TForm1::Close() { close(); }
 
