@@ -6,6 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "archive_view.h"
+#include "archive_view_window.h"
 #include "messages.h"
 #include "photograph.h"
 #include "resource.h"
@@ -107,6 +109,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     menu_ = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
     SetMenuText(menu_, 0, TRUE, MenuFile);
     SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
+    SetMenuText(menu_, IDM_VIEW_ARCHIVE, FALSE, MenuViewArchive);
 
     window_ = CreateWindowExW(0, WindowClass, L"Form1", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.x,
                               FormPosition.y, Scaled(FormSize.cx), Scaled(FormSize.cy), nullptr, menu_, instance, this);
@@ -219,6 +222,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IDM_OPEN_ARCHIVE && HIWORD(wParam) == 0) presenter_.ConvertChosenArchive();
+            if (LOWORD(wParam) == IDM_VIEW_ARCHIVE && HIWORD(wParam) == 0) presenter_.ViewChosenArchive();
             return 0;
         case WM_PAINT:
             Paint();
@@ -377,6 +381,11 @@ void MainWindow::HandlePendingEvents() {
 
 void MainWindow::EnableCommands(bool enabled) {
     EnableMenuItem(menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu_, IDM_VIEW_ARCHIVE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void MainWindow::ShowArchiveView(const std::string& archivePath) {
+    ArchiveViewWindow::Open(instance_, window_, archivePath);
 }
 
 void MainWindow::Close() { DestroyWindow(window_); }
