@@ -16,6 +16,12 @@ TimeRange Placed(double begin, double span, TimeRange whole) {
     return {begin, begin + span};
 }
 
+double Pow10(int e) {
+    double p = 1;
+    for (int i = 0; i < std::abs(e); ++i) p *= 10;
+    return e < 0 ? 1 / p : p;
+}
+
 double ShortestSpan(TimeRange whole) { return std::min(MinShownSpan, whole.Span()); }
 
 // Spans in pixels of the time spans that reach into the range, clipped to the
@@ -139,16 +145,25 @@ std::vector<AxisTick> FlowTicks(double flowMin, double flowMax, int height, cons
     if (height <= 1 || !(span > 0) || !std::isfinite(span)) return ticks;
     const double most = std::max(1.0, std::floor((height - 1) / (2.5 * metrics.lineHeight)));
     const double raw = span / most;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double norm = raw / magnitude;
-    const int mantissa = norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10;
-    const double step = mantissa * magnitude;
-    // 10^e × 1, 2 or 5 needs −e decimals; ×10 one fewer.
-    const int exponent = static_cast<int>(std::floor(std::log10(magnitude) + 0.5)) + (mantissa == 10);
-    const int decimals = std::clamp(-exponent, 0, 40);
+    // The step is 1, 2 or 5 × 10^e. Powers of ten by multiplication, and
+    // values k × step divided by 10^−e, are exact or correctly rounded;
+    // pow and log10 need not be, and differ between C libraries.
+    int e = static_cast<int>(std::floor(std::log10(raw)));
+    if (Pow10(e) > raw) --e;
+    if (Pow10(e + 1) <= raw) ++e;
+    const double norm = raw / Pow10(e);
+    int mantissa = norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10;
+    if (mantissa == 10) {
+        mantissa = 1;
+        ++e;
+    }
+    const auto value = [&](double k) { return e >= 0 ? k * mantissa * Pow10(e) : k * mantissa / Pow10(-e); };
+    const int decimals = std::clamp(-e, 0, 40);
     const double scale = (height - 1) / span;
-    for (double k = std::ceil(flowMin / step); k * step <= flowMax; ++k) {
-        const double v = k * step;
+    const double step = value(1);
+    for (double k = std::ceil(flowMin / step); value(k) <= flowMax; ++k) {
+        const double v = value(k);
+        if (v < flowMin) continue;
         ticks.push_back({(flowMax - v) * scale, FixedText(v, decimals)});
     }
     return ticks;
