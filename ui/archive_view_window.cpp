@@ -35,8 +35,10 @@ const QColor Ground(255, 255, 255);
 const QColor Frame(160, 160, 160);
 const QColor Grid(232, 232, 232);
 const QColor FlowLine(0, 84, 166);
-// Translucent: the grid and the line show through.
-const QColor ErrorShade(230, 40, 40, 70);
+// Opaque, under the grid and the line: an opaque fill is one memory fill,
+// where a translucent one goes through the raster engine's span blending,
+// which Qt hands to its thread pool for tall areas, slow on a busy machine.
+const QColor ErrorShade(248, 196, 196);
 const QColor GapShade(242, 242, 242);
 const QColor UnitMarkColour(200, 110, 0);
 const QColor SelectionShade(0, 120, 215, 50);
@@ -130,11 +132,6 @@ void ArchivePlot::Render(QPainter& painter, QSize size) {
 
     painter.setClipRect(area);
     for (const flowarc::PixelSpan& gap : m.gaps) painter.fillRect(QRectF(X(gap.from), top, gap.to - gap.from, height), GapShade);
-    painter.setPen(Grid);
-    for (const flowarc::AxisTick& tick : m.timeTicks) painter.drawLine(QPointF(X(tick.at), top), QPointF(X(tick.at), top + height));
-    for (const flowarc::AxisTick& tick : m.flowTicks) {
-        painter.drawLine(QPointF(left, top + tick.at), QPointF(left + area.width(), top + tick.at));
-    }
     for (const flowarc::PixelSpan& error : m.errors) {
         painter.fillRect(QRectF(X(error.from), top, error.to - error.from, height), ErrorShade);
     }
@@ -142,29 +139,41 @@ void ArchivePlot::Render(QPainter& painter, QSize size) {
         const double from = std::min(dragFrom_, dragAt_), to = std::max(dragFrom_, dragAt_);
         painter.fillRect(QRectF(X(from), top, to - from, height), SelectionShade);
     }
+    // Grid and line are opaque rectangles of whole pixels for the same reason.
+    const int areaTop = area.top(), areaHeight = area.height();
+    for (const flowarc::AxisTick& tick : m.timeTicks) {
+        painter.fillRect(QRect(static_cast<int>(X(tick.at)), areaTop, 1, areaHeight), Grid);
+    }
+    for (const flowarc::AxisTick& tick : m.flowTicks) {
+        painter.fillRect(QRect(area.left(), static_cast<int>(top + tick.at), area.width(), 1), Grid);
+    }
 
-    // The line: each column's span from minimum to maximum, joined to the
-    // column before from its last flow to this one's first.
-    std::vector<QLineF> lines;
-    lines.reserve(2 * m.columns.size());
-    double lastX = 0, lastY = 0;
+    // The line: each column a run of pixels from its minimum to its maximum,
+    // and the join from the column before, from its last flow to this one's
+    // first: in the run when the columns are neighbours, else a line.
+    std::vector<QRect> runs;
+    std::vector<QLineF> joins;
+    runs.reserve(m.columns.size());
+    const auto Row = [&](float flow) { return static_cast<int>(std::floor(Y(flow))); };
+    int lastColumn = -2, lastRow = 0;
     for (std::size_t c = 0; c < m.columns.size(); ++c) {
         const flowarc::PlotColumn& column = m.columns[c];
         if (!column.has) continue;
-        const double x = X(static_cast<double>(c) + 0.5);
-        if (column.joins) lines.emplace_back(lastX, lastY, x, Y(column.first));
-        double high = Y(column.max), low = Y(column.min);
-        if (low - high < 1) {
-            const double middle = (high + low) / 2;
-            high = middle - 0.5;
-            low = middle + 0.5;
+        const int x = area.left() + static_cast<int>(c);
+        int high = Row(column.max), low = Row(column.min);
+        if (column.joins && lastColumn == static_cast<int>(c) - 1) {
+            high = std::min(high, lastRow);
+            low = std::max(low, lastRow);
+        } else if (column.joins) {
+            joins.emplace_back(area.left() + lastColumn + 0.5, lastRow + 0.5, x + 0.5, Row(column.first) + 0.5);
         }
-        lines.emplace_back(x, high, x, low);
-        lastX = x;
-        lastY = Y(column.last);
+        runs.emplace_back(x, high, 1, low - high + 1);
+        lastColumn = static_cast<int>(c);
+        lastRow = Row(column.last);
     }
+    for (const QRect& run : runs) painter.fillRect(run, FlowLine);
     painter.setPen(QPen(FlowLine, 1));
-    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    painter.drawLines(joins.data(), static_cast<int>(joins.size()));
 
     QPen unitPen(UnitMarkColour, 1, Qt::DashLine);
     for (const flowarc::UnitMark& mark : m.unitMarks) {

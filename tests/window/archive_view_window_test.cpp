@@ -109,8 +109,9 @@ TEST_F(ViewWindow, DrawsTheStepTheErrorShadingAndLeavesTheGapOpen) {
     // The step itself: the line climbs from 10 to 50 at 300 s.
     EXPECT_TRUE(LineNear(image, XOf(299.5), YOf(30)));
 
-    // Error frames are shaded red from top to bottom, the line drawn over it.
-    for (const double y : {area().top() + 3.0, YOf(30), area().bottom() - 3.0}) {
+    // Error frames are shaded red from top to bottom, the grid and the line
+    // drawn over it (33 is no tick).
+    for (const double y : {area().top() + 3.0, YOf(33), area().bottom() - 3.0}) {
         EXPECT_TRUE(IsRed(image.pixelColor(static_cast<int>(XOf(125)), static_cast<int>(y)))) << y;
         EXPECT_FALSE(IsRed(image.pixelColor(static_cast<int>(XOf(200)), static_cast<int>(y)))) << y;
     }
