@@ -22,6 +22,7 @@
 #include "batch.h"
 #include "conversion_run.h"
 #include "messages.h"
+#include "summary_text.h"
 #include "utf16.h"
 
 namespace {
@@ -41,6 +42,10 @@ constexpr const char* Usage =
     "  -q, --quiet    не показывать ход преобразования\n"
     "  -j, --jobs=N   преобразовывать до N архивов одновременно (по умолчанию\n"
     "                 по числу ядер); сообщения идут в порядке архивов\n"
+    "  --summary[=text|json]\n"
+    "                 вывести сводку по каждому архиву: период, кадры, кадры\n"
+    "                 с ошибкой, расход по кодам единиц; json - по объекту\n"
+    "                 JSON в строке. Таблицы при этом не записываются\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
     "\n"
@@ -197,6 +202,26 @@ bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& for
         if (comma == std::string_view::npos) return true;
         list.remove_prefix(comma + 1);
     }
+enum class SummaryStyle { None, Text, Json };
+
+// Prints each archive's summary on standard output; returns how many had one.
+std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
+    std::size_t summarized = 0;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        const std::string& archive = archives[i];
+        const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
+        if (outcome.summary) ++summarized;
+        if (style == SummaryStyle::Json) {
+            // Scripts get one object per archive, a failed one included.
+            Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
+                                          : flowarc::SummaryJsonProblem(archive, outcome.problem));
+        } else if (outcome.summary) {
+            Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
+        }
+        if (!outcome.summary) Write(stderr, archive + ": " + outcome.problem + "\n");
+    }
+    std::fflush(stdout);
+    return summarized;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -204,6 +229,8 @@ int Run(const std::vector<std::string>& args) {
     // One converter a core by default: a table is written on one core.
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<flowarc::OutputFormat> formats = {flowarc::OutputFormat::Table};
+    SummaryStyle summary = SummaryStyle::None;
+    bool formatGiven = false;
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -223,6 +250,7 @@ int Run(const std::vector<std::string>& args) {
             if (!attached && i + 1 == args.size()) return UsageError("для параметра \"" + args[i] + "\" не указан формат");
             const std::string list = attached ? args[i].substr(9) : args[++i];
             if (!ParseFormats(list, formats)) return UsageError("неизвестный формат \"" + list + "\" (table, xlsx или csv)");
+            formatGiven = true;
         } else if (options && (arg == "-j" || arg.starts_with("--jobs") || (arg.starts_with("-j") && arg.size() > 2))) {
             std::string_view value;
             if (arg == "-j" || arg == "--jobs") {
@@ -242,6 +270,10 @@ int Run(const std::vector<std::string>& args) {
                                   std::string(value) + "\"");
             }
             jobs = n;
+        } else if (options && (arg == "--summary" || arg == "--summary=text")) {
+            summary = SummaryStyle::Text;
+        } else if (options && arg == "--summary=json") {
+            summary = SummaryStyle::Json;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return UsageError("неизвестный параметр \"" + args[i] + "\"");
         } else {
@@ -249,6 +281,12 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
+
+    bool allSummarized = true;
+    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary) == archives.size();
+    // A summary alone writes no table.
+    const bool writeTables = summary == SummaryStyle::None || formatGiven;
+    if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
 
     const bool showProgress = !quiet && CanShowProgress();
     Terminal terminal;
@@ -270,7 +308,7 @@ int Run(const std::vector<std::string>& args) {
         Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
                           ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");
     }
-    return converted == archives.size() ? ExitConverted : ExitNotConverted;
+    return converted == archives.size() && allSummarized ? ExitConverted : ExitNotConverted;
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (path) ConvertArchive(*path, format);
 }
 
+void WindowPresenter::ViewChosenArchive() {
+    if (running_) return;
+    // The view offers the archive last opened for the table.
+    const std::optional<std::string> path = surface_.ChooseArchive(OutputFormat::Table);
+    if (path) surface_.ShowArchiveView(*path);
+}
+
 void WindowPresenter::ConvertArchive(const std::string& archivePath, OutputFormat format) {
     if (running_) return;
     RunInProgress run(*this);

@@ -29,6 +29,8 @@ public:
     // A modal warning box; returns once it is dismissed.
     virtual void ShowWarning(const std::string& text) = 0;
     virtual void EnableCommands(bool enabled) = 0;
+    // Opens a view window of the archive beside this one.
+    virtual void ShowArchiveView(const std::string& archivePath) = 0;
     // Closes the window for good.
     virtual void Close() = 0;
 };
@@ -42,6 +44,9 @@ public:
     // A conversion command: the dialog, then the run. Ignored during a run,
     // which may be handling events inside its progress reports.
     void ConvertChosenArchive(OutputFormat format = OutputFormat::Table);
+    // The view command: the dialog, then a view window of the archive.
+    // Ignored during a run, as the dialog would run inside its progress reports.
+    void ViewChosenArchive();
     // The run for an archive the window already has a path for.
     void ConvertArchive(const std::string& archivePath, OutputFormat format = OutputFormat::Table);
 

@@ -16,8 +16,10 @@
 extern char** environ;
 #endif
 
+#include "archive_summary.h"
 #include "conversion_run.h"
 #include "messages.h"
+#include "summary_text.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -303,6 +305,64 @@ TEST(Cli, DashDashLetsANameStartWithADash) {
     std::filesystem::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "-odd.txt"));
+}
+
+TEST(Cli, SummaryAloneWritesNoTable) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1), Reading(3)}));
+    std::filesystem::copy_file(test::PathOf(DemoArchive()), test::PathOf(dir / "demo.arc"));
+    const CliResult r = RunCli(dir, {"--summary", dir / "a.bin", dir / "demo.arc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "demo.txt")));
+    ArchiveImage image;
+    ASSERT_FALSE(image.LoadArchiveFile(DemoArchive()));
+    const std::string demo = SummaryText(dir / "demo.arc", SummarizeArchive(image, image.ReadArchiveHeader().FrameLength));
+    EXPECT_EQ(r.out, "Архив: " + (dir / "a.bin") +
+                         "\n"
+                         "  длина кадра: 24 байт\n"
+                         "  кадров в файле: 2\n"
+                         "  с верной датой и временем: 2\n"
+                         "  первый по времени: 01.03.2021 00:00:01\n"
+                         "  последний по времени: 01.03.2021 00:00:03\n"
+                         "  кадров с ошибкой: 0\n"
+                         "  код единицы 3: кадров 2, мин 10.000000, сред 10.000000, макс 10.000000\n"
+                         "\n" +
+                         demo);
+    EXPECT_NE(demo.find("  код единицы 4: кадров 21600, мин "), std::string::npos) << demo;
+}
+
+TEST(Cli, SummaryAsJsonIsOneObjectPerArchiveFailuresIncluded) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "k.bin", MakeArchive(24, {Reading(1)}, 'K'));
+    WriteFileBytes(dir / "short.bin", MakeArchive(19, {Reading(1)}));
+    const CliResult r =
+        RunCli(dir, {"--summary=json", dir / "a.bin", dir / "k.bin", dir / "missing.bin", dir / "short.bin"});
+    EXPECT_EQ(r.status, 1);
+    const std::string unreadable = *FramesUnreadable({19, 'k'});
+    EXPECT_EQ(r.out, "{\"archive\":" + JsonString(dir / "a.bin") +
+                         ",\"frame_length\":24,\"frames\":1,\"valid_timestamps\":1,\"first\":\"2021-03-01T00:00:01\","
+                         "\"last\":\"2021-03-01T00:00:01\",\"error_frames\":0,\"units\":[{\"unit\":3,\"frames\":1,"
+                         "\"finite\":1,\"min\":10,\"mean\":10,\"max\":10}]}\n" +
+                         SummaryJsonProblem(dir / "k.bin", UnsupportedArchiveText) +
+                         SummaryJsonProblem(dir / "missing.bin", ArchiveOpenFailedText(dir / "missing.bin",
+                                                                                       "нет такого файла или папки")) +
+                         SummaryJsonProblem(dir / "short.bin", unreadable));
+    EXPECT_EQ(r.err, (dir / "k.bin") + ": " + UnsupportedArchiveText + "\n" + (dir / "missing.bin") + ": " +
+                         ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки") + "\n" +
+                         (dir / "short.bin") + ": " + unreadable + "\n");
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+}
+
+TEST(Cli, SummaryStyleMustBeTextOrJson) {
+    TempDir dir;
+    const CliResult r = RunCli(dir, {"--summary=xml", "a.bin"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("неизвестный параметр \"--summary=xml\""), std::string::npos) << r.err;
+    const CliResult help = RunCli(dir, {"--help"});
+    EXPECT_NE(help.out.find("--summary[=text|json]"), std::string::npos);
 }
 
 #ifndef _WIN32

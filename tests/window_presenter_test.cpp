@@ -38,6 +38,7 @@ public:
     }
     void ShowWarning(const std::string& text) override { calls.push_back("warning " + text); }
     void EnableCommands(bool enabled) override { calls.push_back(enabled ? "commands on" : "commands off"); }
+    void ShowArchiveView(const std::string& archivePath) override { calls.push_back("view " + archivePath); }
     void Close() override {
         calls.push_back("close");
         if (onClose) onClose();
@@ -230,6 +231,28 @@ TEST_F(Presenter, SecondCommandDuringAnExportIsIgnored) {
     EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+TEST_F(Presenter, ViewCommandOpensAViewOfTheChosenArchiveWritingNothingAndNotDuringARun) {
+    presenter.ViewChosenArchive();
+    EXPECT_EQ(surface.calls, std::vector<std::string>{"dialog"});
+
+    WriteFileBytes(dir / "arch.bin", Archive());
+    surface.chosen = dir / "arch.bin";
+    surface.calls.clear();
+    presenter.ViewChosenArchive();
+    EXPECT_EQ(surface.calls, (std::vector<std::string>{"dialog", "view " + (dir / "arch.bin")}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+
+    surface.calls.clear();
+    surface.onEvents = [&] {
+        if (std::count(surface.calls.begin(), surface.calls.end(), "events") == 1) presenter.ViewChosenArchive();
+    };
+    presenter.ConvertChosenArchive();
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog"), 1);
+    EXPECT_EQ(std::count_if(surface.calls.begin(), surface.calls.end(),
+                            [](const std::string& c) { return c.rfind("view ", 0) == 0; }),
+              0);
 }
 
 TEST_F(Presenter, ExceptionOutOfTheRunHidesThePanelAndGivesTheCommandBack) {

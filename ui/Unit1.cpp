@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include "archive_view_window.h"
 #include "exception_box.h"
 #include "jpeg_picture.h"
 #include "messages.h"
@@ -72,6 +73,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
     connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
     connect(N3, &QAction::triggered, this, [this] { RunHandler(this, [this] { N3Click(); }); });
+    ViewArchiveAction = N1->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
+    ViewArchiveAction->setObjectName("ViewArchiveAction");
+    connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveClick(); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());
@@ -87,6 +91,14 @@ void TForm1::FormCreate() {
 void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
 
 void TForm1::N3Click() { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Xlsx); }
+
+void TForm1::ViewArchiveClick() { presenter_.ViewChosenArchive(); }
+
+void TForm1::ShowArchiveView(const std::string& archivePath) {
+    auto* view = new ArchiveViewWindow(archivePath, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+}
 
 void TForm1::OpenArchiveFile(const QString& path) {
     // After the drop or the start has returned to the event loop: the run
@@ -203,6 +215,7 @@ void TForm1::HandlePendingEvents() {
 void TForm1::EnableCommands(bool enabled) {
     N2->setEnabled(enabled);
     N3->setEnabled(enabled);
+    ViewArchiveAction->setEnabled(enabled);
 }
 
 void TForm1::Close() { close(); }

@@ -31,6 +31,8 @@ public:
     void OpenArchiveFile(const QString& path);
     // "Файл" -> "Экспорт архивного файла в Excel".
     void N3Click();
+    // "Файл" -> "Просмотр архивного файла".
+    void ViewArchiveClick();
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -46,10 +48,13 @@ public:
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void EnableCommands(bool enabled) override;
+    void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
 
     // Made in code: Designer has no file dialog component.
     QFileDialog* OpenDialog1 = nullptr;
+    // Made in code, after the commands of the form's design.
+    QAction* ViewArchiveAction = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

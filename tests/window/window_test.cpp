@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "Unit1.h"
+#include "archive_view_window.h"
 #include "conversion_run.h"
 #include "jpeg_picture.h"
 #include "messages.h"
@@ -221,13 +222,36 @@ TEST_F(Window, MenuHoldsTheOpenAndExcelCommandsWithoutMnemonics) {
     ASSERT_EQ(form.MainMenu1->actions().size(), 1);
     EXPECT_EQ(form.MainMenu1->actions().first(), form.N1->menuAction());
     EXPECT_EQ(form.N1->title(), U("Файл"));
-    ASSERT_EQ(form.N1->actions().size(), 2);
-    EXPECT_EQ(form.N1->actions()[0], form.N2);
-    EXPECT_EQ(form.N1->actions()[1], form.N3);
+    EXPECT_EQ(form.N1->actions(), (QList<QAction*>{form.N2, form.N3, form.ViewArchiveAction}));
     EXPECT_EQ(form.N2->text(), U("Открыть архивный файл"));
     EXPECT_EQ(form.N3->text(), U("Экспорт архивного файла в Excel"));
     EXPECT_TRUE(form.N2->isEnabled());
     EXPECT_TRUE(form.N3->isEnabled());
+    EXPECT_EQ(form.ViewArchiveAction->text(), U("Просмотр архивного файла"));
+    EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
+}
+
+TEST_F(Window, ViewCommandOpensAViewWindowOfTheChosenArchiveAndWritesNothing) {
+    WriteFileBytes(dir / "arch.bin", SmallArchive());
+    ModalAnswers answers;
+    answers.Then(AcceptPath(dir / "arch.bin"));
+    form.ViewArchiveAction->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    const QList<ArchiveViewWindow*> views = form.findChildren<ArchiveViewWindow*>();
+    ASSERT_EQ(views.size(), 1);
+    ArchiveViewWindow* view = views.first();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->windowTitle(), U("arch.bin — Просмотр архивного файла"));
+    // Both frames of the small archive are at one time: the view says so.
+    ASSERT_TRUE(view->View().Problem());
+    EXPECT_NE(view->View().Problem()->find("записаны в один момент"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+    // The window goes once closed.
+    view->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.findChildren<ArchiveViewWindow*>().isEmpty());
 }
 
 TEST_F(Window, FontsAndColoursOfTheDesign) {
@@ -416,7 +440,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
         if (!form.Panel1->isVisible()) return;
         ++during.taken;
         during.panelShown = true;
-        during.commandEnabled |= form.N2->isEnabled();
+        during.commandEnabled |= form.N2->isEnabled() || form.ViewArchiveAction->isEnabled();
         if (during.percentages.isEmpty() || during.percentages.back() != form.Label3->text()) {
             during.percentages << form.Label3->text();
         }
@@ -425,6 +449,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
             secondDialogAttempted = true;
             // Queued, so that a dialog it wrongly opened would meet the answering timer.
             QMetaObject::invokeMethod(form.N2, &QAction::trigger, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(form.ViewArchiveAction, &QAction::trigger, Qt::QueuedConnection);
         }
     });
     answers.Then(AcceptPath(archive));
@@ -437,6 +462,8 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
     EXPECT_FALSE(during.percentages.contains("100%"));
     EXPECT_FALSE(form.Panel1->isVisible());
     EXPECT_TRUE(form.N2->isEnabled());
+    EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
+    EXPECT_TRUE(form.findChildren<ArchiveViewWindow*>().isEmpty());
     EXPECT_EQ(form.Label3->text(), "99%");
     EXPECT_EQ(form.Panel3->width(), 416);
 }

@@ -7,6 +7,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "archive_view.h"
+#include "archive_view_window.h"
 #include "messages.h"
 #include "photograph.h"
 #include "resource.h"
@@ -111,6 +113,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     SetMenuText(menu_, 0, TRUE, MenuFile);
     SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
     SetMenuText(menu_, IDM_EXPORT_EXCEL, FALSE, MenuExportExcel);
+    SetMenuText(menu_, IDM_VIEW_ARCHIVE, FALSE, MenuViewArchive);
 
     window_ = CreateWindowExW(0, WindowClass, L"Form1", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.x,
                               FormPosition.y, Scaled(FormSize.cx), Scaled(FormSize.cy), nullptr, menu_, instance, this);
@@ -227,6 +230,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) != 0) return 0;
             if (LOWORD(wParam) == IDM_OPEN_ARCHIVE) presenter_.ConvertChosenArchive();
             if (LOWORD(wParam) == IDM_EXPORT_EXCEL) presenter_.ConvertChosenArchive(OutputFormat::Xlsx);
+            if (LOWORD(wParam) == IDM_VIEW_ARCHIVE) presenter_.ViewChosenArchive();
             return 0;
         case WM_DROPFILES: {
             const auto drop = reinterpret_cast<HDROP>(wParam);
@@ -241,9 +245,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_OPEN_ARCHIVE_FILE:
             if (!presenter_.Running() && !openedFile_.empty()) {
-                fileName_ = std::move(openedFile_);
+                fileNames_[OutputFormat::Table] = std::move(openedFile_);
                 openedFile_.clear();
-                presenter_.ConvertArchive(Utf8(fileName_));
+                presenter_.ConvertArchive(Utf8(fileNames_[OutputFormat::Table]));
             }
             return 0;
         case WM_PAINT:
@@ -403,9 +407,13 @@ void MainWindow::HandlePendingEvents() {
 }
 
 void MainWindow::EnableCommands(bool enabled) {
-    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL}) {
+    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL, IDM_VIEW_ARCHIVE}) {
         EnableMenuItem(menu_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
+}
+
+void MainWindow::ShowArchiveView(const std::string& archivePath) {
+    ArchiveViewWindow::Open(instance_, window_, archivePath);
 }
 
 void MainWindow::Close() { DestroyWindow(window_); }

@@ -41,6 +41,7 @@ public:
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void EnableCommands(bool enabled) override;
+    void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
 
 private:
