@@ -202,6 +202,8 @@ bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& for
         if (comma == std::string_view::npos) return true;
         list.remove_prefix(comma + 1);
     }
+}
+
 enum class SummaryStyle { None, Text, Json };
 
 // Prints each archive's summary on standard output; returns how many had one.
