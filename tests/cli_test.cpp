@@ -307,6 +307,15 @@ TEST(Cli, DashDashLetsANameStartWithADash) {
     EXPECT_TRUE(std::filesystem::exists(dir / "-odd.txt"));
 }
 
+TEST(Cli, SummaryWithAFormatWritesItToo) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1), Reading(3)}));
+    const CliResult r = RunCli(dir, {"--summary", "-f", "table", dir / "a.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Архив: " + (dir / "a.bin"), 0), 0u) << r.out;
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), CoreTable(dir / "a.bin"));
+}
+
 TEST(Cli, SummaryAloneWritesNoTable) {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1), Reading(3)}));
