@@ -6,10 +6,11 @@
 
 namespace flowarc {
 
-TextTableStream::TextTableStream(TableSink& sink) : sink_(sink), buffer_(new char[BufferSize]) {}
+// Reserved text may run past BufferSize by up to MaxReserve bytes.
+TextTableStream::TextTableStream(TableSink& sink) : sink_(sink), buffer_(new char[BufferSize + MaxReserve]) {}
 
 TextTableStream::TextTableStream(std::unique_ptr<TableSink> owned)
-    : owned_(std::move(owned)), sink_(*owned_), buffer_(new char[BufferSize]) {}
+    : owned_(std::move(owned)), sink_(*owned_), buffer_(new char[BufferSize + MaxReserve]) {}
 
 TextTableStream::~TextTableStream() {
     if (!closed_) Close();
@@ -18,6 +19,13 @@ TextTableStream::~TextTableStream() {
 void TextTableStream::Flush() {
     if (used_ != 0 && !error_) error_ = sink_.Write(buffer_.get(), used_);
     used_ = 0;
+}
+
+// Writes one whole buffer and keeps what reserved text put past it.
+void TextTableStream::Drain() {
+    if (!error_) error_ = sink_.Write(buffer_.get(), BufferSize);
+    used_ -= BufferSize;
+    std::memmove(buffer_.get(), buffer_.get() + BufferSize, used_);
 }
 
 namespace {
@@ -44,6 +52,7 @@ const char* FindLf(const char* p, const char* end) {
 }  // namespace
 
 void TextTableStream::Put(std::string_view text) {
+    if (used_ >= BufferSize) Drain();
     if (error_) return;
     const char* p = text.data();
     const char* const end = p + text.size();

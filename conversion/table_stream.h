@@ -39,13 +39,26 @@ public:
     ~TextTableStream();
 
     void Put(std::string_view text);
+    // Room for up to MaxReserve bytes that reach the file as they are, past
+    // the LF translation: for text already in its final form. Commit(end)
+    // then keeps the bytes up to end. nullptr once the stream has failed.
+    static constexpr std::size_t MaxReserve = 256;
+    char* Reserve() {
+        if (used_ >= BufferSize) Drain();
+        return error_ ? nullptr : buffer_.get() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     // Flushes and closes the sink; returns the first error of the stream's life.
     std::optional<FileError> Close();
     bool Failed() const { return error_.has_value(); }
 
 private:
     void Flush();
+    void Drain();
 
+    // Every write but the last is this size, so the table's file grows by
+    // whole, aligned blocks of the system's cache.
+    // Larger buffers cost more in page faults of their own than they save.
     static constexpr std::size_t BufferSize = 1 << 16;
     std::unique_ptr<TableSink> owned_;
     TableSink& sink_;

@@ -1,5 +1,6 @@
 #include "text_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "digits.h"
@@ -38,7 +39,68 @@ char* Separator(char* out) {
     return out + 2;
 }
 
+// Fixed-size copies of the kept texts: each ends within the line's room.
+constexpr std::size_t KeptText = 32;
+// The longest line as it lands in the file: ten digits of the frame number,
+// five of the year, three of each byte, the longest flow text, four hex
+// digits of each word, five of the unit, eleven separators and the end; and
+// the last kept text, copied whole after at most 88 bytes.
+static_assert(10 + 5 + 5 * 3 + FlowTextMaxLength + 3 * 4 + 5 + 11 * 2 + 5 <= FrameLineMaxLength);
+static_assert(10 + 5 + 5 * 3 + FlowTextMaxLength + 8 * 2 + KeptText <= FrameLineMaxLength);
+
 }  // namespace
+
+// "%u\t %u\t %u\t %u\t %u\t %u\t %u\t %f\t %x\t %x\t %x\t %u": the line up
+// to its end. None of these texts holds an LF.
+char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
+    out = Number(out, i);
+    const std::uint64_t date = r.Year | (std::uint64_t{r.Month} << 16) | (std::uint64_t{r.Day} << 24) |
+                               (std::uint64_t{r.Hour} << 32);
+    if (date != date_.key || !date_.known) {
+        char* end = Separator(Decimal(date_.text, r.Year));
+        end = Separator(Decimal(end, r.Month));
+        end = Separator(Decimal(end, r.Day));
+        end = Separator(Decimal(end, r.Hour));
+        date_.Keep(date, end);
+    }
+    out = date_.CopyTo(out);
+    out = Separator(Decimal(out, r.Min));
+    out = Separator(Decimal(out, r.Sec));
+    out = FormatFlowValue(r.izm_flow_v, out);
+    const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
+                                (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
+    if (words != words_.key || !words_.known) {
+        char* end = Hex(Separator(words_.text), r.izm_flow_v_err_hi);
+        end = Hex(Separator(end), r.izm_flow_v_err_lo);
+        end = Hex(Separator(end), r.izm_flow_v_state);
+        end = Decimal(Separator(end), r.izm_flow_v_unit);
+        words_.Keep(words, end);
+    }
+    return words_.CopyTo(out);
+}
+
+// The next frame's number is the last one's text counted on by one in its
+// last digit; a carry, or any other number, writes it anew. The text stays
+// in one integer rather than bytes: rewriting one byte and reading the text
+// back whole would stall every line on the store.
+char* FrameLineTexts::Number(char* out, std::uint32_t i) {
+    if (std::endian::native == std::endian::little && number_.known && i == number_.key + 1) {
+        const unsigned shift = 8 * (number_.length - 3u);  // the last digit, before the separator
+        if (static_cast<std::uint8_t>(number_.text >> shift) != '9') {
+            number_.text += NumberText::Text{1} << shift;
+            number_.key = i;
+            return number_.CopyTo(out);
+        }
+    }
+    char text[sizeof number_.text];
+    const auto length = static_cast<std::size_t>(Separator(Decimal(text, i)) - text);
+    std::memcpy(&number_.text, text, sizeof text);
+    number_.key = i;
+    number_.length = static_cast<std::uint8_t>(length);
+    number_.known = true;
+    return number_.CopyTo(out);
+}
+
 
 std::unique_ptr<TextTableStream> OpenTextTable(const std::string& path, FileError& error) {
     auto file = std::make_unique<FileTableSink>();
@@ -54,27 +116,28 @@ void WriteTableHeader(TextTableStream& stream) {
     stream.Put(TableHeaderLine2);
 }
 
-// "%u\t %u\t %u\t %u\t %u\t %u\t %u\t %f\t %x\t %x\t %x\t %u  \n\r"
-char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& r) {
-    out = Separator(Decimal(out, i));
-    out = Separator(Decimal(out, r.Year));
-    out = Separator(Decimal(out, r.Month));
-    out = Separator(Decimal(out, r.Day));
-    out = Separator(Decimal(out, r.Hour));
-    out = Separator(Decimal(out, r.Min));
-    out = Separator(Decimal(out, r.Sec));
-    out = Separator(FormatFlowValue(r.izm_flow_v, out));
-    out = Separator(Hex(out, r.izm_flow_v_err_hi));
-    out = Separator(Hex(out, r.izm_flow_v_err_lo));
-    out = Separator(Hex(out, r.izm_flow_v_state));
-    out = Decimal(out, r.izm_flow_v_unit);
+// The line's end, "  \n\r", as handed to the stream.
+char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& record) {
+    out = FrameLineTexts().Fields(out, i, record);
     std::memcpy(out, "  \n\r", 4);
     return out + 4;
 }
 
+// Straight into the stream's buffer, with the line's end as it lands in the
+// file: "  \n\r" through the stream is "  \r\n\r", and nothing before it
+// holds an LF for the stream to change.
 void WriteFrameLine(TextTableStream& stream, std::uint32_t i, const FrameRecord& record) {
-    char line[FrameLineMaxLength];
-    stream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, record) - line)));
+    FrameLineTexts texts;
+    WriteFrameLine(stream, texts, i, record);
+}
+
+void WriteFrameLine(TextTableStream& stream, FrameLineTexts& texts, std::uint32_t i, const FrameRecord& record) {
+    static_assert(FrameLineMaxLength <= TextTableStream::MaxReserve);
+    char* out = stream.Reserve();
+    if (!out) return;
+    out = texts.Fields(out, i, record);
+    std::memcpy(out, "  \r\n\r", 5);
+    stream.Commit(out + 5);
 }
 
 std::optional<FileError> CloseTextTable(TextTableStream& stream) { return stream.Close(); }
@@ -88,6 +151,8 @@ std::uint32_t TextTableWriter::Begin(const ArchiveImage&, std::uint16_t) {
     return FrameCount;
 }
 
-void TextTableWriter::WriteFrame(std::uint32_t i, const FrameRecord& record) { WriteFrameLine(*stream_, i, record); }
+void TextTableWriter::WriteFrame(std::uint32_t i, const FrameRecord& record) {
+    WriteFrameLine(*stream_, texts_, i, record);
+}
 
 }  // namespace flowarc

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,53 @@ std::optional<FileError> CloseTextTable(TextTableStream& stream);
 inline constexpr std::size_t FrameLineMaxLength = 160;
 char* FormatFrameLine(char* out, std::uint32_t i, const FrameRecord& record);
 
+// The texts of one export's frame lines. Neighbouring frames of a recording
+// mostly share their date and their status words, so those texts are kept
+// and copied while they stay the same, and the frame number counts on.
+class FrameLineTexts {
+public:
+    // The line up to its end; room for FrameLineMaxLength.
+    char* Fields(char* out, std::uint32_t i, const FrameRecord& record);
+
+private:
+    // A field's text with its separators, copied whole: 32 bytes.
+    struct Kept {
+        std::uint64_t key = 0;
+        std::uint8_t length = 0;
+        bool known = false;
+        void Keep(std::uint64_t k, const char* end) {
+            key = k;
+            length = static_cast<std::uint8_t>(end - text);
+            known = true;
+        }
+        char* CopyTo(char* out) const {
+            std::memcpy(out, text, sizeof text);
+            return out + length;
+        }
+        char text[32];
+    };
+    // The frame number's text, at most ten digits and the separator, its
+    // first byte lowest.
+    struct NumberText {
+        __extension__ typedef unsigned __int128 Text;
+        std::uint64_t key = 0;
+        std::uint8_t length = 0;
+        bool known = false;
+        Text text = 0;
+        char* CopyTo(char* out) const {
+            std::memcpy(out, &text, sizeof text);
+            return out + length;
+        }
+    };
+    char* Number(char* out, std::uint32_t i);
+
+    NumberText number_;
+    Kept date_, words_;
+};
+
+// Writes the line of frame i with texts kept from the frames before it.
+void WriteFrameLine(TextTableStream& stream, FrameLineTexts& texts, std::uint32_t i, const FrameRecord& record);
+
 // The table as an output: the two header lines and FrameCount frame lines,
 // whatever the archive's size.
 class TextTableWriter final : public OutputWriter {
@@ -46,6 +94,7 @@ public:
 
 private:
     std::unique_ptr<TextTableStream> stream_;
+    FrameLineTexts texts_;
 };
 
 }  // namespace flowarc

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -106,10 +108,50 @@ TEST(TextStream, KeepsTheFirstErrorAndStopsWriting) {
     stream.Put(std::string(1 << 17, 'x'));  // more than the buffer: forces a write
     EXPECT_TRUE(stream.Failed());
     stream.Put(std::string(1 << 17, 'y'));
+    for (std::uint32_t i = 0; i < 5000; ++i) WriteFrameLine(stream, i, FrameRecord{});
     const auto error = stream.Close();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->reason, "на диске нет места");
     EXPECT_EQ(sink.writes, 1);
+}
+
+TEST(TextStream, WritesWholeAlignedBlocksButTheLast) {
+    // Headers through the translation, then frame lines past it: the file
+    // grows by one size of whole 4 KiB blocks until the last write.
+    class SizesSink final : public TableSink {
+    public:
+        std::optional<FileError> Write(const char* data, std::size_t size) override {
+            bytes.append(data, size);
+            sizes.push_back(size);
+            return std::nullopt;
+        }
+        std::string bytes;
+        std::vector<std::size_t> sizes;
+    } sink;
+    MemoryTableSink translated;
+    {
+        TextTableWriter writer(sink);
+        TextTableStream stream(translated);
+        stream.Put(TableHeaderLine1);
+        stream.Put(TableHeaderLine2);
+        writer.Begin(ArchiveImage(), 0);
+        for (std::uint32_t i = 0; i < 20'000; ++i) {
+            FrameRecord r;
+            r.Sec = static_cast<std::uint8_t>(i);
+            r.izm_flow_v = static_cast<float>(i) * 0.37f;
+            writer.WriteFrame(i, r);
+            char line[FrameLineMaxLength];
+            stream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
+        }
+        ASSERT_FALSE(writer.Finish());
+        ASSERT_FALSE(stream.Close());
+    }
+    ASSERT_GT(sink.sizes.size(), 3u);
+    for (std::size_t n = 0; n + 1 < sink.sizes.size(); ++n) {
+        EXPECT_EQ(sink.sizes[n], sink.sizes[0]) << n;
+        EXPECT_EQ(sink.sizes[n] % 4096, 0u) << n;
+    }
+    EXPECT_TRUE(sink.bytes == translated.bytes);
 }
 
 TEST(TableHeader, BytesInTheFile) {
@@ -191,6 +233,57 @@ TEST(FrameLine, IntegerFieldsAtEveryLength) {
                       unsigned{v16}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v16},
                       unsigned{v16}, unsigned{v16}, unsigned{v16});
         EXPECT_EQ(FrameLineInFile(v, r), expected) << v;
+    }
+}
+
+TEST(FrameLine, KeptTextsAndTheDirectPathGiveTheTemplatesBytes) {
+    // An export keeps the texts of fields that repeat from frame to frame and
+    // writes past the stream's LF translation. Fields that stay or change in
+    // every mix, numbers that count on or jump, lines at every place in the
+    // buffer: the bytes must be the translated template's, line by line.
+    std::mt19937 random(7);
+    auto bits = [&](int n) { return static_cast<std::uint32_t>(random()) >> (32 - n); };
+    MemoryTableSink kept, direct, translated;
+    {
+        TextTableWriter writer(kept);
+        TextTableStream directStream(direct), translatedStream(translated);
+        FrameRecord r;
+        std::uint32_t i = 0;
+        for (std::uint32_t n = 0; n < 40'000; ++n) {
+            if (bits(2) == 0) {
+                r.Year = static_cast<std::uint16_t>(bits(16) >> bits(4));
+                r.Month = static_cast<std::uint8_t>(bits(8));
+                r.Day = static_cast<std::uint8_t>(bits(8));
+            }
+            if (bits(2) == 0) r.Hour = static_cast<std::uint8_t>(bits(8));
+            r.Min = static_cast<std::uint8_t>(bits(8));
+            r.Sec = static_cast<std::uint8_t>(bits(8));
+            // Every exponent, NaNs and infinities included.
+            r.izm_flow_v = std::bit_cast<float>(bits(32));
+            if (bits(2) == 0) {
+                r.izm_flow_v_err_hi = static_cast<std::uint16_t>(bits(16) >> bits(4));
+                r.izm_flow_v_err_lo = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            }
+            if (bits(2) == 0) r.izm_flow_v_state = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            if (bits(2) == 0) r.izm_flow_v_unit = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            // Mostly the next number, past every carry; now and then a jump.
+            i = bits(4) == 0 ? bits(32) >> bits(5) : i + 1;
+            writer.WriteFrame(i, r);
+            WriteFrameLine(directStream, i, r);
+            char line[FrameLineMaxLength];
+            translatedStream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
+        }
+        EXPECT_FALSE(writer.Finish());
+        EXPECT_FALSE(directStream.Close());
+        EXPECT_FALSE(translatedStream.Close());
+    }
+    ASSERT_GT(translated.bytes.size(), std::size_t{1} << 20);  // many times the buffer
+    for (const std::string* bytes : {&kept.bytes, &direct.bytes}) {
+        const auto differ = std::mismatch(bytes->begin(), bytes->end(), translated.bytes.begin(), translated.bytes.end());
+        const auto at = static_cast<std::size_t>(differ.first - bytes->begin());
+        const std::size_t end = translated.bytes.rfind("\r\n\r", at);
+        const std::size_t line = end == std::string::npos ? 0 : end;
+        EXPECT_EQ(bytes->substr(line, 120), translated.bytes.substr(line, 120)) << (bytes == &kept.bytes ? "kept" : "direct");
     }
 }
 
