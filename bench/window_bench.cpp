@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,10 +60,15 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     SilentView silent;
-    std::vector<double> windowMs, silentMs;
-    const auto time = [](const auto& convert) {
+    std::vector<double> windowMs, silentMs, windowCpuMs, silentCpuMs;
+    std::vector<double>* cpuMs = nullptr;
+    // The process's CPU time beside the wall time: steadier when other jobs
+    // share the cores, though it leaves out the X server's share.
+    const auto time = [&](const auto& convert) {
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         convert();
+        if (cpuMs) cpuMs->push_back(1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     const auto throughSilentView = [&] { converter.ConvertArchive(archive, silent); };
@@ -70,7 +76,9 @@ int main(int argc, char** argv) {
     time(throughSilentView);  // warms the caches and the file
     const std::uint64_t passesBefore = form.Presenter().EventPasses();
     for (int run = 0; run < runs; ++run) {
+        cpuMs = &windowCpuMs;
         windowMs.push_back(time(throughWindow));
+        cpuMs = &silentCpuMs;
         silentMs.push_back(time(throughSilentView));
     }
     const double passes = static_cast<double>(form.Presenter().EventPasses() - passesBefore) / runs;
@@ -84,6 +92,8 @@ int main(int argc, char** argv) {
     std::printf("  %-26s %9.1f ms\n", "through the window", w);
     std::printf("  %-26s %9.1f ms\n", "through a silent view", s);
     std::printf("  %-26s %9.2f   target <= 1.5   %s\n", "window / silent", w / s, w / s <= 1.5 ? "met" : "MISSED");
+    const double wc = Median(windowCpuMs), sc = Median(silentCpuMs);
+    std::printf("  %-26s %9.2f   (CPU: %.1f ms / %.1f ms)\n", "window / silent, CPU", wc / sc, wc, sc);
     std::printf("  %-26s %9.0f\n", "dispatcher passes / export", passes);
     return 0;
 }

@@ -1,10 +1,15 @@
 // flowarc-cli: converts archives to text tables in a batch, on the window's core.
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+#include <mutex>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -14,8 +19,10 @@
 #include <unistd.h>
 #endif
 
+#include "batch.h"
 #include "conversion_run.h"
 #include "messages.h"
+#include "summary_text.h"
 #include "utf16.h"
 
 namespace {
@@ -30,7 +37,15 @@ constexpr const char* Usage =
     "Таблица каждого архива записывается рядом с ним, с расширением .txt.\n"
     "\n"
     "Параметры:\n"
+    "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
+    "                 Excel (.xlsx), csv - файл CSV (.csv); несколько через запятую\n"
     "  -q, --quiet    не показывать ход преобразования\n"
+    "  -j, --jobs=N   преобразовывать до N архивов одновременно (по умолчанию\n"
+    "                 по числу ядер); сообщения идут в порядке архивов\n"
+    "  --summary[=text|json]\n"
+    "                 вывести сводку по каждому архиву: период, кадры, кадры\n"
+    "                 с ошибкой, расход по кодам единиц; json - по объекту\n"
+    "                 JSON в строке. Таблицы при этом не записываются\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
     "\n"
@@ -71,18 +86,30 @@ void Write(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data()
 bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
 #endif
 
-// Reports one archive's run on standard error.
+// Standard error, shared by the runs of a batch: the progress line belongs
+// to the archive whose outcome is to be told next.
+struct Terminal {
+    std::mutex lock;
+    std::atomic<std::size_t> telling{0};
+};
+
+// Reports one archive's run: its outcome is kept until it is told, in the
+// order of the arguments, on standard error.
 class TerminalView final : public flowarc::ConversionView {
 public:
-    TerminalView(std::string archivePath, bool showProgress)
-        : archivePath_(std::move(archivePath)), showProgress_(showProgress) {}
+    TerminalView(std::string archivePath, std::size_t index, bool showProgress, Terminal& terminal)
+        : archivePath_(std::move(archivePath)), index_(index), showProgress_(showProgress), terminal_(terminal) {}
 
     bool Converted() const { return exported_ && !failed_; }
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
 
-    void BeginExport(const std::string& textPath) override {
-        textPath_ = textPath;
+    void BeginExport(const std::string& textPath) override { BeginOutput(flowarc::OutputFormat::Table, textPath); }
+
+    void BeginOutput(flowarc::OutputFormat format, const std::string& path) override {
+        format_ = format;
+        label_ = flowarc::ExportFileLabelFor(format);
+        textPath_ = path;
         exported_ = true;
     }
 
@@ -95,41 +122,117 @@ public:
         } else if (!progress_.Update(ratio).percent) {
             return;
         }
+        if (terminal_.telling != index_) return;
+        std::lock_guard<std::mutex> guard(terminal_.lock);
         shown_ = true;
-        Write(stderr, "\r" + (flowarc::ExportFileLabel + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
+        Write(stderr, "\r" + (label_ + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
         std::fflush(stderr);
     }
 
     void EndExport() override {
-        if (shown_) Write(stderr, "\r\033[K");
+        if (shown_) {
+            std::lock_guard<std::mutex> guard(terminal_.lock);
+            Write(stderr, "\r\033[K");
+        }
         shown_ = false;
+        // Named at the end, unless the failure to write it follows.
+        written_.push_back(label_ + textPath_);
+        justEnded_ = true;
     }
 
-    void ReportFailure(const std::string& message) override { Fail(message); }
+    void ReportFailure(const std::string& message) override {
+        // The output just ended was not written after all (and not an output
+        // refused before it began).
+        const std::string notWritten = flowarc::OutputWriteFailedText(format_, textPath_, "");
+        if (justEnded_ && message.compare(0, notWritten.size(), notWritten) == 0) written_.pop_back();
+        justEnded_ = false;
+        Fail(message);
+    }
 
     // Called once the run has returned: only then is success known.
-    void ReportDone() const {
-        if (Converted()) Print(std::string("готово. ") + flowarc::ExportFileLabel + textPath_);
+    void ReportDone() {
+        if (!Converted()) return;
+        for (const std::string& output : written_) Keep("готово. " + output);
+    }
+
+    // The outcome, on standard error; the next archive's progress may follow.
+    void Tell() {
+        std::lock_guard<std::mutex> guard(terminal_.lock);
+        Write(stderr, told_);
+        terminal_.telling = index_ + 1;
     }
 
 private:
     void Fail(const std::string& text) {
         failed_ = true;
-        Print(text);
+        Keep(text);
     }
-    void Print(const std::string& text) const { Write(stderr, archivePath_ + ": " + text + "\n"); }
+    void Keep(const std::string& text) { told_ += archivePath_ + ": " + text + "\n"; }
 
     std::string archivePath_;
+    std::size_t index_;
     std::string textPath_;
+    std::string told_;
+    std::string label_ = flowarc::ExportFileLabel;
+    flowarc::OutputFormat format_ = flowarc::OutputFormat::Table;
+    std::vector<std::string> written_;
+    bool justEnded_ = false;
     bool showProgress_;
+    Terminal& terminal_;
     bool exported_ = false;
     bool failed_ = false;
     bool shown_ = false;
     flowarc::ProgressTracker progress_;
 };
 
+// The fault in one line and where to read more: the whole help would bury it.
+int UsageError(const std::string& fault) {
+    Write(stderr, "flowarc-cli: " + fault + "\nПодробнее: flowarc-cli --help\n");
+    return ExitUsage;
+}
+
+// "xlsx,csv" into formats, in order, each once; false for a name not known.
+bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& formats) {
+    formats.clear();
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        const auto format = flowarc::OutputFormatNamed(list.substr(0, comma));
+        if (!format) return false;
+        if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+enum class SummaryStyle { None, Text, Json };
+
+// Prints each archive's summary on standard output; returns how many had one.
+std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
+    std::size_t summarized = 0;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        const std::string& archive = archives[i];
+        const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
+        if (outcome.summary) ++summarized;
+        if (style == SummaryStyle::Json) {
+            // Scripts get one object per archive, a failed one included.
+            Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
+                                          : flowarc::SummaryJsonProblem(archive, outcome.problem));
+        } else if (outcome.summary) {
+            Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
+        }
+        if (!outcome.summary) Write(stderr, archive + ": " + outcome.problem + "\n");
+    }
+    std::fflush(stdout);
+    return summarized;
+}
+
 int Run(const std::vector<std::string>& args) {
     bool quiet = false;
+    // One converter a core by default: a table is written on one core.
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<flowarc::OutputFormat> formats = {flowarc::OutputFormat::Table};
+    SummaryStyle summary = SummaryStyle::None;
+    bool formatGiven = false;
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -144,32 +247,70 @@ int Run(const std::vector<std::string>& args) {
             return ExitConverted;
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
+        } else if (options && (arg == "-f" || arg.rfind("--format=", 0) == 0 || arg == "--format")) {
+            const bool attached = arg.rfind("--format=", 0) == 0;
+            if (!attached && i + 1 == args.size()) return UsageError("для параметра \"" + args[i] + "\" не указан формат");
+            const std::string list = attached ? args[i].substr(9) : args[++i];
+            if (!ParseFormats(list, formats)) return UsageError("неизвестный формат \"" + list + "\" (table, xlsx или csv)");
+            formatGiven = true;
+        } else if (options && (arg == "-j" || arg.starts_with("--jobs") || (arg.starts_with("-j") && arg.size() > 2))) {
+            std::string_view value;
+            if (arg == "-j" || arg == "--jobs") {
+                if (++i == args.size()) return UsageError("не указано число для " + std::string(arg));
+                value = args[i];
+            } else if (arg.starts_with("--jobs=")) {
+                value = arg.substr(7);
+            } else if (arg.starts_with("-j")) {
+                value = arg.substr(2);
+            } else {
+                return UsageError("неизвестный параметр \"" + args[i] + "\"");
+            }
+            unsigned n = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (error != std::errc() || end != value.data() + value.size() || n == 0 || n > 1024) {
+                return UsageError("число одновременных преобразований должно быть от 1 до 1024: \"" +
+                                  std::string(value) + "\"");
+            }
+            jobs = n;
+        } else if (options && (arg == "--summary" || arg == "--summary=text")) {
+            summary = SummaryStyle::Text;
+        } else if (options && arg == "--summary=json") {
+            summary = SummaryStyle::Json;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
-            Write(stderr, "flowarc-cli: неизвестный параметр \"" + args[i] + "\"\n" + Usage);
-            return ExitUsage;
+            return UsageError("неизвестный параметр \"" + args[i] + "\"");
         } else {
             archives.emplace_back(arg);
         }
     }
-    if (archives.empty()) {
-        Write(stderr, std::string("flowarc-cli: не указан архивный файл\n") + Usage);
-        return ExitUsage;
-    }
+    if (archives.empty()) return UsageError("не указан архивный файл");
+
+    bool allSummarized = true;
+    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary) == archives.size();
+    // A summary alone writes no table.
+    const bool writeTables = summary == SummaryStyle::None || formatGiven;
+    if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
 
     const bool showProgress = !quiet && CanShowProgress();
-    flowarc::ArchiveConverter converter;
+    Terminal terminal;
+    std::vector<TerminalView> views;
+    views.reserve(archives.size());
+    for (std::size_t i = 0; i < archives.size(); ++i) views.emplace_back(archives[i], i, showProgress, terminal);
     std::size_t converted = 0;
-    for (const std::string& archive : archives) {
-        TerminalView view(archive, showProgress);
-        converter.ConvertArchive(archive, view);
-        view.ReportDone();
-        if (view.Converted()) ++converted;
-    }
+    flowarc::ConvertBatch(
+        archives.size(), jobs,
+        [&](flowarc::ArchiveConverter& converter, std::size_t i) {
+            converter.ConvertArchive(archives[i], views[i], formats);
+            views[i].ReportDone();
+        },
+        [&](std::size_t i) {
+            views[i].Tell();
+            if (views[i].Converted()) ++converted;
+        });
     if (archives.size() > 1) {
         Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
                           ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");
     }
-    return converted == archives.size() ? ExitConverted : ExitNotConverted;
+    return converted == archives.size() && allSummarized ? ExitConverted : ExitNotConverted;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void ArchiveConverter::ConvertArchive(const std::string& archivePath, Conversion
     for (const OutputFormat format : formats) {
         const std::string path = OutputPathFor(archivePath_, OutputExtension(format));
         if (SameExistingFile(archivePath_, path)) {
-            view.ReportFailure(TableIsArchiveText(path));
+            view.ReportFailure(OutputIsArchiveText(format, path));
             continue;
         }
         Export(format, path, header.FrameLength, view);
@@ -46,40 +46,43 @@ namespace {
 std::optional<FileError> Fill(const ArchiveImage& image, std::uint16_t frameLength, OutputWriter& writer,
                               ConversionView& view) {
     WriteOutput(image, frameLength, writer, view);
+    if (!writer.Failed()) view.ReportFinishing();
     return writer.Finish();
 }
 
 // Only once the output is closed is it known whether it was written.
-void EndExport(const std::string& path, const std::optional<FileError>& failure, ConversionView& view) {
+void EndExport(OutputFormat format, const std::string& path, const std::optional<FileError>& failure,
+               ConversionView& view) {
     view.EndExport();
-    if (failure) view.ReportFailure(TableWriteFailedText(path, failure->reason));
+    if (failure) view.ReportFailure(OutputWriteFailedText(format, path, failure->reason));
 }
 
 }  // namespace
 
 void ArchiveConverter::Export(OutputFormat format, const std::string& path, std::uint16_t frameLength,
                               ConversionView& view) {
-    view.BeginExport(path);
+    view.BeginOutput(format, path);
     FileError error;
     std::optional<FileError> failure;
-    if (auto writer = OpenOutput(format, path, error)) {
+    if (auto writer = OpenOutput(format, path, error, archivePath_)) {
         failure = Fill(image_, frameLength, *writer, view);
     } else {
         failure = std::move(error);
     }
-    EndExport(path, failure, view);
+    EndExport(format, path, failure, view);
 }
 
 void ArchiveConverter::ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer,
-                                           ConversionView& view, const std::string& outputName) {
+                                           ConversionView& view, const std::string& outputName,
+                                           OutputFormat format) {
     image_.LoadArchiveBytes(archive);
     const ArchiveHeader header = image_.ReadArchiveHeader();
     if (header.ArchiveKind != SupportedArchiveKind) {
         view.ReportUnsupportedArchive();
         return;
     }
-    view.BeginExport(outputName);
-    EndExport(outputName, Fill(image_, header.FrameLength, writer, view), view);
+    view.BeginOutput(format, outputName);
+    EndExport(format, outputName, Fill(image_, header.FrameLength, writer, view), view);
 }
 
 }  // namespace flowarc

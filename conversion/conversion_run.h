@@ -19,9 +19,18 @@ public:
     virtual ~ConversionView() = default;
     virtual void ReportUnsupportedArchive() = 0;
     virtual void BeginExport(const std::string& textPath) = 0;
+    // What the run calls in BeginExport's place, for a view that tells the
+    // outputs apart.
+    virtual void BeginOutput(OutputFormat format, const std::string& path) {
+        (void)format;
+        BeginExport(path);
+    }
     // One frame written; ratio in [0, 1). The view may handle pending user
     // events here.
     virtual void ReportProgress(float ratio) = 0;
+    // Every frame is written and the output is being completed: for a
+    // workbook, packed, which takes a while with no progress to report.
+    virtual void ReportFinishing() {}
     virtual void EndExport() = 0;
     // The archive could not be read, the output not written, or the output
     // would overwrite the archive. message is Russian, UTF-8, and names the file.
@@ -44,9 +53,10 @@ public:
     void ExportTextTable(const std::string& textPath, std::uint16_t frameLength, ConversionView& view);
 
     // The same run for an archive held in memory, into a writer the caller
-    // made and named: for tests, benchmarks and fuzzing.
+    // made and named: for tests, benchmarks and fuzzing. format picks the
+    // failure's wording.
     void ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer, ConversionView& view,
-                             const std::string& outputName = {});
+                             const std::string& outputName = {}, OutputFormat format = OutputFormat::Table);
 
     const std::string& ArchivePath() const { return archivePath_; }
     const std::string& TextPath() const { return textPath_; }

@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "output.h"
+
 namespace flowarc {
 
 std::string ArchiveOpenFailedText(const std::string& path, const std::string& reason) {
@@ -12,6 +14,50 @@ std::string TableWriteFailedText(const std::string& path, const std::string& rea
 
 std::string TableIsArchiveText(const std::string& path) {
     return "Текстовый файл \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
+}
+
+namespace {
+
+// The output as a sentence names it: "файл Excel \"...\"".
+const char* FileNoun(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Table: break;
+        case OutputFormat::Xlsx: return "файл Excel";
+        case OutputFormat::Csv: return "файл CSV";
+    }
+    return "текстовый файл";
+}
+
+}  // namespace
+
+const char* ExportStatusTextFor(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Table: break;
+        case OutputFormat::Xlsx: return XlsxStatusText;
+        case OutputFormat::Csv: return CsvStatusText;
+    }
+    return ExportStatusText;
+}
+
+const char* ExportFileLabelFor(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Table: break;
+        case OutputFormat::Xlsx: return XlsxFileLabel;
+        case OutputFormat::Csv: return CsvFileLabel;
+    }
+    return ExportFileLabel;
+}
+
+std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason) {
+    if (format == OutputFormat::Table) return TableWriteFailedText(path, reason);
+    return std::string("Не удалось записать ") + FileNoun(format) + " \"" + path + "\": " + reason;
+}
+
+std::string OutputIsArchiveText(OutputFormat format, const std::string& path) {
+    if (format == OutputFormat::Table) return TableIsArchiveText(path);
+    // "Файл Excel", capitalised at the start of the sentence.
+    return std::string("Ф") + (FileNoun(format) + std::string("ф").size()) + " \"" + path +
+           "\" совпадает с архивным файлом: архив не перезаписан";
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {

@@ -14,9 +14,25 @@ inline constexpr const char* WarningCaption = "Обработать невозм
 inline constexpr const char* ExportStatusText = "Идет формирование текстового файла архива";
 inline constexpr const char* ExportFileLabel = "Имя текстового файла архива: ";
 
+inline constexpr const char* MenuExportExcel = "Экспорт архивного файла в Excel";
+inline constexpr const char* XlsxStatusText = "Идет формирование файла Excel";
+inline constexpr const char* XlsxFileLabel = "Имя файла Excel: ";
+// While the workbook is packed after its last row: a second or more with no
+// progress to show.
+inline constexpr const char* XlsxPackingText = "Идет упаковка файла Excel";
+inline constexpr const char* CsvStatusText = "Идет формирование файла CSV";
+inline constexpr const char* CsvFileLabel = "Имя файла CSV: ";
+
 std::string ArchiveOpenFailedText(const std::string& path, const std::string& reason);
 std::string TableWriteFailedText(const std::string& path, const std::string& reason);
 std::string TableIsArchiveText(const std::string& path);
+
+// The same per output; the table's texts are those above.
+enum class OutputFormat;
+const char* ExportStatusTextFor(OutputFormat format);
+const char* ExportFileLabelFor(OutputFormat format);
+std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason);
+std::string OutputIsArchiveText(OutputFormat format, const std::string& path);
 
 // The application's title, shown as the exception box's caption: the
 // executable's file name without its folder, cut at its first '.', the first

@@ -14,7 +14,9 @@
 
 namespace flowarc {
 
-enum class OutputFormat { Table };
+// The table, the format of record; a workbook for spreadsheets; a CSV file
+// for scripts.
+enum class OutputFormat { Table, Xlsx, Csv };
 
 // The frames of one archive, in order, into one output.
 class OutputWriter {
@@ -31,13 +33,21 @@ public:
     virtual std::optional<FileError> Finish() = 0;
 };
 
-// ".txt" for the table.
+// ".txt" for the table, ".xlsx", ".csv".
 std::string_view OutputExtension(OutputFormat format);
+
+// "table", "xlsx" or "csv", as the command line names them.
+std::string_view OutputFormatName(OutputFormat format);
+std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 
 // ChangeFileExt(path, extension), with '/' a separator as well as '\' and ':'.
 std::string OutputPathFor(const std::string& archivePath, std::string_view extension);
 
-// Creates the output's file; on failure returns no writer and says why.
-std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error);
+// Creates the output's file; on failure returns no writer and says why. The
+// table is written in place; the other outputs go to a temporary file beside
+// the path, renamed onto it by Finish only when complete. archivePath is
+// what the workbook names as its source.
+std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error,
+                                         const std::string& archivePath = {});
 
 }  // namespace flowarc

@@ -30,8 +30,15 @@ private:
 
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    const std::optional<std::string> path = surface_.ChooseArchive();
+    const std::optional<std::string> path = surface_.ChooseArchive(format);
     if (path) ConvertArchive(*path, format);
+}
+
+void WindowPresenter::ViewChosenArchive() {
+    if (running_) return;
+    // The view offers the archive last opened for the table.
+    const std::optional<std::string> path = surface_.ChooseArchive(OutputFormat::Table);
+    if (path) surface_.ShowArchiveView(*path);
 }
 
 void WindowPresenter::ConvertArchive(const std::string& archivePath, OutputFormat format) {
@@ -56,9 +63,12 @@ void WindowPresenter::ReportUnsupportedArchive() { surface_.ShowWarning(Unsuppor
 
 void WindowPresenter::ReportFailure(const std::string& message) { surface_.ShowWarning(message); }
 
-void WindowPresenter::BeginExport(const std::string& textPath) {
-    surface_.SetLabel(PanelLabel::Label1, ExportStatusText);
-    surface_.SetLabel(PanelLabel::Label2, ExportFileLabel + textPath);
+void WindowPresenter::BeginExport(const std::string& textPath) { BeginOutput(OutputFormat::Table, textPath); }
+
+void WindowPresenter::BeginOutput(OutputFormat format, const std::string& path) {
+    format_ = format;
+    surface_.SetLabel(PanelLabel::Label1, ExportStatusTextFor(format));
+    surface_.SetLabel(PanelLabel::Label2, ExportFileLabelFor(format) + path);
     surface_.SetLabel(PanelLabel::Label3, "0%");
     surface_.SetBarWidth(0);
     surface_.SetPanelVisible(true);
@@ -73,6 +83,13 @@ void WindowPresenter::ReportProgress(float ratio) {
     if (change.percent) surface_.SetLabel(PanelLabel::Label3, std::to_string(progress_.Percent()) + "%");
     if (change.bar) surface_.SetBarWidth(progress_.BarWidth());
     if (change.Any()) HandlePendingEvents();
+}
+
+void WindowPresenter::ReportFinishing() {
+    if (format_ != OutputFormat::Xlsx) return;
+    surface_.SetLabel(PanelLabel::Label1, XlsxPackingText);
+    // Shown before the packing starts, which handles no events until it ends.
+    HandlePendingEvents();
 }
 
 void WindowPresenter::EndExport() {

@@ -28,8 +28,32 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# What building and testing the core and the command line needs.
-CORE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# What building and testing the core and the command line needs: the
+# spreadsheet output builds libxlsxwriter from Debian's source (zlib, dpkg-dev
+# for apt-get source), and its tests read the workbooks with openpyxl.
+CORE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev dpkg-dev python3-openpyxl)
+
+# ensure_deb_src: lets apt-get source find Debian's source packages, adding a
+# deb-src twin of the system's Debian sources once when there is none.
+ensure_deb_src() {
+  if grep -Eqs '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/*; then return 0; fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "No deb-src entry in /etc/apt/sources.list.d: apt-get source cannot find libxlsxwriter." >&2
+    return 1
+  fi
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      >/etc/apt/sources.list.d/flowarc-deb-src.sources
+  elif [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/flowarc-deb-src.list
+  else
+    echo "No Debian sources found to derive a deb-src entry from." >&2
+    return 1
+  fi
+  echo "Added a deb-src entry for Debian's source packages" >&2
+  apt-get update -qq
+  export FLOWARC_APT_UPDATED=1
+}
 
 # build_jobs: how many compilers (or tests) to run at once.
 build_jobs() { nproc 2>/dev/null || echo 2; }
@@ -129,4 +153,66 @@ start_xvfb() {
   done
   display=$(cat "$folder/xvfb.display")
   export DISPLAY=":$display"
+}
+
+# slow_down PID PERCENT: holds a process to PERCENT of one CPU from outside,
+# so that an export lasts long enough to be looked at half way; the program
+# itself has no switch for it. A CPU quota through a cgroup where the machine
+# offers one, otherwise stopping and continuing it in short turns.
+# full_speed PID lifts it.
+SLOWED_GROUPS=()
+slow_down() {
+  local pid=$1 percent=$2 group
+  for group in /sys/fs/cgroup/cpu /sys/fs/cgroup; do
+    [ -w "$group" ] || continue
+    group=$group/flowarc-slow-$$-$pid
+    if mkdir "$group" 2>/dev/null; then
+      if { [ -e "$group/cpu.cfs_quota_us" ] && echo 100000 >"$group/cpu.cfs_period_us" &&
+        echo $((percent * 1000)) >"$group/cpu.cfs_quota_us"; } 2>/dev/null ||
+        { [ -e "$group/cpu.max" ] && echo "$((percent * 1000)) 100000" >"$group/cpu.max"; } 2>/dev/null; then
+        if echo "$pid" >"$group/cgroup.procs" 2>/dev/null; then
+          SLOWED_GROUPS+=("$pid:$group")
+          return 0
+        fi
+      fi
+      rmdir "$group" 2>/dev/null || true
+    fi
+  done
+  (
+    # Turns of 1 ms running in every 100/PERCENT ms.
+    pause=$(awk -v p="$percent" 'BEGIN { printf "%.3f", (100 - p) / p / 1000 }')
+    while kill -STOP "$pid" 2>/dev/null; do
+      sleep "$pause"
+      kill -CONT "$pid" 2>/dev/null || break
+      sleep 0.001
+    done
+  ) &
+  track $!
+  SLOWED_GROUPS+=("$pid:turns:$!")
+}
+
+full_speed() {
+  local entry kept=() group
+  for entry in "${SLOWED_GROUPS[@]}"; do
+    if [ "${entry%%:*}" != "$1" ]; then
+      kept+=("$entry")
+      continue
+    fi
+    group=${entry#*:}
+    if [ "${group%%:*}" = turns ]; then
+      end_process "${group#turns:}"
+      kill -CONT "$1" 2>/dev/null || true
+    else
+      # Back to the group the process came from: the root of the hierarchy.
+      echo "$1" >"$(dirname "$group")/cgroup.procs" 2>/dev/null || true
+      rmdir "$group" 2>/dev/null || true
+    fi
+  done
+  SLOWED_GROUPS=("${kept[@]}")
+}
+
+# full_speed_all: for an EXIT trap.
+full_speed_all() {
+  local entry
+  for entry in "${SLOWED_GROUPS[@]}"; do full_speed "${entry%%:*}"; done
 }

@@ -46,10 +46,11 @@ struct CliResult {
 
 // Runs flowarc-cli on one archive; a positive sizeLimit is the child's
 // RLIMIT_FSIZE. A run that takes longer than the deadline is killed.
-CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimit = 0) {
+CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimit = 0,
+                 std::string format = "--format=table") {
     const std::string errPath = dir / ".stderr";
     std::string program = FLOWARC_CLI, quiet = "--quiet", arg = archive;
-    char* argv[] = {program.data(), quiet.data(), arg.data(), nullptr};
+    char* argv[] = {program.data(), quiet.data(), format.data(), arg.data(), nullptr};
     const pid_t pid = fork();
     if (pid == 0) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -357,6 +358,42 @@ TEST(CliBadInput, FramesPastTheLoadLimitReadZero) {
     const std::string lastLine(zero, FormatFrameLine(zero, FrameCount - 1, FrameRecord{}));
     EXPECT_EQ(lines.back(), lastLine.substr(0, lastLine.size() - 2) + "\r\n\r");
     EXPECT_EQ(lines[2 + 130'559].find("\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000"), std::string::npos) << lines[2 + 130'559];
+}
+
+// A workbook or CSV file that cannot be completed (here the file size limit
+// stops it part way) never replaces the previous one and leaves nothing behind.
+TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < 60'000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string archiveBytes = MakeArchive(32, frames);
+    const struct {
+        const char* format;
+        const char* extension;
+        const char* noun;
+    } cases[] = {{"--format=xlsx", ".xlsx", "файл Excel"}, {"--format=csv", ".csv", "файл CSV"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        TempDir dir;
+        const std::string archive = dir / "arch.arc", output = dir / (std::string("arch") + c.extension);
+        WriteFileBytes(archive, archiveBytes);
+        WriteFileBytes(output, "the previous output");
+        const CliResult r = RunCli(dir, archive, 512 * 1024, c.format);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1);
+        const std::string expected = std::string("Не удалось записать ") + c.noun + " \"" + output +
+                                     "\": превышен допустимый размер файла";
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileBytes(output), "the previous output");
+        EXPECT_EQ(ReadFileBytes(archive), archiveBytes);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".stderr", "arch.arc", "arch" + std::string(c.extension)}));
+
+        // Without the limit the same run replaces it.
+        ASSERT_EQ(RunCli(dir, archive, 0, c.format).status, 0);
+        EXPECT_NE(ReadFileBytes(output), "the previous output");
+    }
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 extern char** environ;
 #endif
 
+#include "archive_summary.h"
 #include "conversion_run.h"
 #include "messages.h"
+#include "summary_text.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -159,24 +161,47 @@ TEST(Cli, ConvertsTheDemoArchiveLikeTheCore) {
     EXPECT_EQ(ReadFileBytes(archive), before);
 }
 
+// However many archives are converted at once, the outcomes come in the
+// order of the arguments and every table is the serial run's.
 TEST(Cli, BatchGoesOnPastFailuresAndExitsOne) {
     TempDir dir;
     WriteFileBytes(dir / "one.bin", MakeArchive(24, {Reading(1)}));
     WriteFileBytes(dir / "other.bin", MakeArchive(24, {Reading(2)}, 'K'));
     WriteFileBytes(dir / "three.bin", MakeArchive(24, {Reading(3)}));
-    const CliResult r = RunCli(dir, {"--quiet", dir / "one.bin", dir / "other.bin", dir / "missing.bin",
-                                     dir / "three.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::filesystem::exists(dir / "one.txt"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "three.txt"));
+    WriteFileBytes(dir / "four.bin", MakeArchive(32, {Reading(4), Reading(5)}));
     const std::string expected =
         (dir / "one.bin") + ": готово. " + ExportFileLabel + (dir / "one.txt") + "\n" +
         (dir / "other.bin") + ": " + UnsupportedArchiveText + "\n" +
         (dir / "missing.bin") + ": " + ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки") +
         "\n" + (dir / "three.bin") + ": готово. " + ExportFileLabel + (dir / "three.txt") + "\n" +
-        "Архивов: 4, преобразовано: 2, не преобразовано: 2\n";
-    EXPECT_EQ(r.err, expected);
+        (dir / "four.bin") + ": готово. " + ExportFileLabel + (dir / "four.txt") + "\n" +
+        "Архивов: 5, преобразовано: 3, не преобразовано: 2\n";
+    const std::string tables[] = {"one.txt", "three.txt", "four.txt"};
+    std::vector<std::string> serial;
+    for (const char* jobs : {"-j1", "-j2", "--jobs=3", "-j 8"}) {
+        SCOPED_TRACE(jobs);
+        for (const std::string& table : tables) std::filesystem::remove(dir / table);
+        std::vector<std::string> args = {"--quiet"};
+        if (std::string(jobs) == "-j 8") {
+            args.insert(args.end(), {"-j", "8"});
+        } else {
+            args.push_back(jobs);
+        }
+        args.insert(args.end(), {dir / "one.bin", dir / "other.bin", dir / "missing.bin", dir / "three.bin",
+                                 dir / "four.bin"});
+        const CliResult r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+        std::vector<std::string> written;
+        for (const std::string& table : tables) written.push_back(ReadFileBytes(dir / table));
+        if (serial.empty()) {
+            serial = written;
+            EXPECT_EQ(written[0], CoreTable(dir / "one.bin"));
+        } else {
+            EXPECT_TRUE(written == serial) << "a table differs from the serial run's";
+        }
+    }
 }
 
 TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
@@ -189,12 +214,74 @@ TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), archive);
 }
 
-TEST(Cli, UsageErrorsExitTwo) {
+TEST(Cli, FormatsWritesEachOutputInOrderAndNamesIt) {
     TempDir dir;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--frobnicate", "a.bin"}, {"-q"}}) {
-        const CliResult r = RunCli(dir, args);
-        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(r.err.find("Использование: flowarc-cli"), std::string::npos);
+    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1), Reading(2)}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "xlsx,csv"}, {"--format=xlsx,csv,xlsx"}, {"--format", "xlsx,csv"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::vector<std::string> all = args;
+        all.push_back(dir / "arch.bin");
+        const CliResult r = RunCli(dir, all);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, (dir / "arch.bin") + ": готово. Имя файла Excel: " + (dir / "arch.xlsx") + "\n" +
+                             (dir / "arch.bin") + ": готово. Имя файла CSV: " + (dir / "arch.csv") + "\n");
+        EXPECT_EQ(ReadFileBytes(dir / "arch.csv").substr(0, 6), "frame,");
+        EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    }
+    // The table only when asked for, and by default.
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+    EXPECT_EQ(RunCli(dir, {"--format=table", dir / "arch.bin"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+TEST(Cli, OneOutputFailingLeavesTheOthersNamedAndExitsOne) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
+    std::filesystem::create_directory(test::PathOf(dir / "arch.xlsx"));
+    const CliResult r = RunCli(dir, {"-f", "csv,xlsx", dir / "arch.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "arch.bin") + ": " +
+                         OutputWriteFailedText(OutputFormat::Xlsx, dir / "arch.xlsx", "это папка, а не файл") +
+                         "\n");
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "arch.csv")));
+}
+
+// A usage error names its fault in one line, points to --help, exits 2
+// and converts nothing, not even the archives named before the fault.
+TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
+    TempDir dir;
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, {Reading(1)}));
+    const std::string noArchive = "не указан архивный файл";
+    const struct {
+        std::vector<std::string> args;
+        std::string fault;
+    } cases[] = {
+        {{}, noArchive},
+        {{"-q"}, noArchive},
+        {{"--quiet", "--"}, noArchive},
+        {{"--frobnicate", archive}, "неизвестный параметр \"--frobnicate\""},
+        {{archive, "-x"}, "неизвестный параметр \"-x\""},
+        {{archive, "--quiet=yes"}, "неизвестный параметр \"--quiet=yes\""},
+        {{"-qV", archive}, "неизвестный параметр \"-qV\""},
+        {{"-j", "0", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"0\""},
+        {{"--jobs=two", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"two\""},
+        {{"-j2x", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"2x\""},
+        {{archive, "-j"}, "не указано число для -j"},
+        {{"--jobsy", archive}, "неизвестный параметр \"--jobsy\""},
+        {{"-f", "pdf", archive}, "неизвестный формат \"pdf\" (table, xlsx или csv)"},
+        {{"--format=xlsx,", archive}, "неизвестный формат \"xlsx,\" (table, xlsx или csv)"},
+        {{"--format=", archive}, "неизвестный формат \"\" (table, xlsx или csv)"},
+        {{archive, "-f"}, "для параметра \"-f\" не указан формат"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "flowarc-cli: " + c.fault + "\nПодробнее: flowarc-cli --help\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
     }
 }
 
@@ -203,9 +290,10 @@ TEST(Cli, HelpAndVersion) {
     const CliResult help = RunCli(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Использование: flowarc-cli [параметры] АРХИВ...", 0), 0u);
+    EXPECT_NE(help.out.find("-f, --format=ФОРМАТ"), std::string::npos);
     const CliResult version = RunCli(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("flowarc-cli ", 0), 0u);
+    EXPECT_EQ(version.out, "flowarc-cli " FLOWARC_VERSION "\n");  // the project's version, as packages name it
 }
 
 TEST(Cli, DashDashLetsANameStartWithADash) {
@@ -217,6 +305,73 @@ TEST(Cli, DashDashLetsANameStartWithADash) {
     std::filesystem::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "-odd.txt"));
+}
+
+TEST(Cli, SummaryWithAFormatWritesItToo) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1), Reading(3)}));
+    const CliResult r = RunCli(dir, {"--summary", "-f", "table", dir / "a.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Архив: " + (dir / "a.bin"), 0), 0u) << r.out;
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), CoreTable(dir / "a.bin"));
+}
+
+TEST(Cli, SummaryAloneWritesNoTable) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1), Reading(3)}));
+    std::filesystem::copy_file(test::PathOf(DemoArchive()), test::PathOf(dir / "demo.arc"));
+    const CliResult r = RunCli(dir, {"--summary", dir / "a.bin", dir / "demo.arc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "demo.txt")));
+    ArchiveImage image;
+    ASSERT_FALSE(image.LoadArchiveFile(DemoArchive()));
+    const std::string demo = SummaryText(dir / "demo.arc", SummarizeArchive(image, image.ReadArchiveHeader().FrameLength));
+    EXPECT_EQ(r.out, "Архив: " + (dir / "a.bin") +
+                         "\n"
+                         "  длина кадра: 24 байт\n"
+                         "  кадров в файле: 2\n"
+                         "  с верной датой и временем: 2\n"
+                         "  первый по времени: 01.03.2021 00:00:01\n"
+                         "  последний по времени: 01.03.2021 00:00:03\n"
+                         "  кадров с ошибкой: 0\n"
+                         "  код единицы 3: кадров 2, мин 10.000000, сред 10.000000, макс 10.000000\n"
+                         "\n" +
+                         demo);
+    EXPECT_NE(demo.find("  код единицы 4: кадров 21600, мин "), std::string::npos) << demo;
+}
+
+TEST(Cli, SummaryAsJsonIsOneObjectPerArchiveFailuresIncluded) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "k.bin", MakeArchive(24, {Reading(1)}, 'K'));
+    WriteFileBytes(dir / "short.bin", MakeArchive(19, {Reading(1)}));
+    const CliResult r =
+        RunCli(dir, {"--summary=json", dir / "a.bin", dir / "k.bin", dir / "missing.bin", dir / "short.bin"});
+    EXPECT_EQ(r.status, 1);
+    const std::string unreadable = *FramesUnreadable({19, 'k'});
+    EXPECT_EQ(r.out, "{\"archive\":" + JsonString(dir / "a.bin") +
+                         ",\"frame_length\":24,\"frames\":1,\"valid_timestamps\":1,\"first\":\"2021-03-01T00:00:01\","
+                         "\"last\":\"2021-03-01T00:00:01\",\"error_frames\":0,\"units\":[{\"unit\":3,\"frames\":1,"
+                         "\"finite\":1,\"min\":10,\"mean\":10,\"max\":10}]}\n" +
+                         SummaryJsonProblem(dir / "k.bin", UnsupportedArchiveText) +
+                         SummaryJsonProblem(dir / "missing.bin", ArchiveOpenFailedText(dir / "missing.bin",
+                                                                                       "нет такого файла или папки")) +
+                         SummaryJsonProblem(dir / "short.bin", unreadable));
+    EXPECT_EQ(r.err, (dir / "k.bin") + ": " + UnsupportedArchiveText + "\n" + (dir / "missing.bin") + ": " +
+                         ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки") + "\n" +
+                         (dir / "short.bin") + ": " + unreadable + "\n");
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+}
+
+TEST(Cli, SummaryStyleMustBeTextOrJson) {
+    TempDir dir;
+    const CliResult r = RunCli(dir, {"--summary=xml", "a.bin"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("неизвестный параметр \"--summary=xml\""), std::string::npos) << r.err;
+    const CliResult help = RunCli(dir, {"--help"});
+    EXPECT_NE(help.out.find("--summary[=text|json]"), std::string::npos);
 }
 
 #ifndef _WIN32
@@ -259,6 +414,25 @@ TEST(Cli, ShowsProgressOnATerminalUnlessQuiet) {
     const std::string quiet = RunCliOnTerminal({"--quiet", dir / "a.bin"});
     EXPECT_EQ(quiet.find('%'), std::string::npos) << quiet;
     EXPECT_NE(quiet.find("готово"), std::string::npos);
+}
+
+// Two at once: the line shows the archive to be told next, so a later
+// archive's figure never comes before an earlier one's outcome.
+TEST(Cli, ProgressOfABatchFollowsTheOrderOfTheArguments) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "b.bin", MakeArchive(24, {Reading(2)}));
+    const std::string shown = RunCliOnTerminal({"-j2", dir / "a.bin", dir / "b.bin"});
+    const std::size_t doneA = shown.find((dir / "a.bin") + ": готово");
+    const std::size_t doneB = shown.find((dir / "b.bin") + ": готово");
+    ASSERT_NE(doneA, std::string::npos) << shown.substr(0, 300);
+    ASSERT_NE(doneB, std::string::npos);
+    EXPECT_LT(doneA, doneB);
+    EXPECT_NE(shown.find("\r" + std::string(ExportFileLabel) + (dir / "a.txt") + "  50%"), std::string::npos);
+    const std::size_t progressB = shown.find("\r" + std::string(ExportFileLabel) + (dir / "b.txt"));
+    if (progressB != std::string::npos) {
+        EXPECT_GT(progressB, doneA);
+    }
 }
 #endif
 

@@ -22,8 +22,8 @@ using test::WriteFileBytes;
 // A window that records what the presenter asks of it, one line a call.
 class RecordingSurface : public WindowSurface {
 public:
-    std::optional<std::string> ChooseArchive() override {
-        calls.push_back("dialog");
+    std::optional<std::string> ChooseArchive(OutputFormat command) override {
+        calls.push_back(command == OutputFormat::Xlsx ? "dialog xlsx" : "dialog");
         return chosen;
     }
     void SetPanelVisible(bool visible) override { calls.push_back(visible ? "panel shown" : "panel hidden"); }
@@ -38,6 +38,7 @@ public:
     }
     void ShowWarning(const std::string& text) override { calls.push_back("warning " + text); }
     void EnableCommands(bool enabled) override { calls.push_back(enabled ? "commands on" : "commands off"); }
+    void ShowArchiveView(const std::string& archivePath) override { calls.push_back("view " + archivePath); }
     void Close() override {
         calls.push_back("close");
         if (onClose) onClose();
@@ -158,6 +159,38 @@ TEST_F(Presenter, TableThatCannotBeWrittenIsWarnedOfAfterThePanelIsHidden) {
     EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
 }
 
+TEST_F(Presenter, ExcelCommandNamesTheWorkbookAndSaysSoBeforePackingIt) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    surface.chosen = dir / "arch.bin";
+    // Whether the workbook was in place when the packing was announced.
+    std::optional<bool> workbookAtPackingNotice;
+    surface.onEvents = [&] {
+        if (!workbookAtPackingNotice && surface.calls.size() >= 2 &&
+            surface.calls[surface.calls.size() - 2] == std::string("label1 ") + XlsxPackingText) {
+            workbookAtPackingNotice = std::filesystem::exists(dir / "arch.xlsx");
+        }
+    };
+    presenter.ConvertChosenArchive(OutputFormat::Xlsx);
+    const std::vector<std::string> head = {
+        "dialog xlsx",
+        "commands off",
+        "label1 Идет формирование файла Excel",
+        "label2 Имя файла Excel: " + (dir / "arch.xlsx"),
+        "label3 0%",
+        "bar 0",
+        "panel shown",
+    };
+    EXPECT_EQ(Head(surface.calls, head.size()), head);
+    // After the last frame's change: the notice, a pass to show it, then the
+    // packing, and the end as for the table.
+    const std::vector<std::string> tail = {"label1 Идет упаковка файла Excel", "events", "events", "panel hidden",
+                                           "panel hidden", "commands on"};
+    EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+    EXPECT_EQ(workbookAtPackingNotice, std::optional<bool>(false));
+    EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+}
+
 TEST_F(Presenter, CancelledDialogStartsNothing) {
     presenter.ConvertChosenArchive();
     EXPECT_EQ(surface.calls, std::vector<std::string>{"dialog"});
@@ -198,6 +231,28 @@ TEST_F(Presenter, SecondCommandDuringAnExportIsIgnored) {
     EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+TEST_F(Presenter, ViewCommandOpensAViewOfTheChosenArchiveWritingNothingAndNotDuringARun) {
+    presenter.ViewChosenArchive();
+    EXPECT_EQ(surface.calls, std::vector<std::string>{"dialog"});
+
+    WriteFileBytes(dir / "arch.bin", Archive());
+    surface.chosen = dir / "arch.bin";
+    surface.calls.clear();
+    presenter.ViewChosenArchive();
+    EXPECT_EQ(surface.calls, (std::vector<std::string>{"dialog", "view " + (dir / "arch.bin")}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+
+    surface.calls.clear();
+    surface.onEvents = [&] {
+        if (std::count(surface.calls.begin(), surface.calls.end(), "events") == 1) presenter.ViewChosenArchive();
+    };
+    presenter.ConvertChosenArchive();
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog"), 1);
+    EXPECT_EQ(std::count_if(surface.calls.begin(), surface.calls.end(),
+                            [](const std::string& c) { return c.rfind("view ", 0) == 0; }),
+              0);
 }
 
 TEST_F(Presenter, ExceptionOutOfTheRunHidesThePanelAndGivesTheCommandBack) {

@@ -2,6 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +17,7 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include "archive_view_window.h"
 #include "exception_box.h"
 #include "jpeg_picture.h"
 #include "messages.h"
@@ -47,6 +53,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(":/flowarc.png"));
     N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
     N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
+    N3->setText(QString::fromUtf8(flowarc::MenuExportExcel));
 
     // The form's ground is the system's button face; the bar keeps its stored colour.
     QPalette palette = this->palette();
@@ -63,7 +70,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // Qt's own dialog behaves the same on every desktop and under a bare X server.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
+    setAcceptDrops(true);
     connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
+    connect(N3, &QAction::triggered, this, [this] { RunHandler(this, [this] { N3Click(); }); });
+    ViewArchiveAction = N1->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
+    ViewArchiveAction->setObjectName("ViewArchiveAction");
+    connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveClick(); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());
@@ -78,18 +90,68 @@ void TForm1::FormCreate() {
 
 void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
 
-std::optional<std::string> TForm1::ChooseArchive() {
-    OpenDialog1->selectFile(fileName_);
+void TForm1::N3Click() { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Xlsx); }
+
+void TForm1::ViewArchiveClick() { presenter_.ViewChosenArchive(); }
+
+void TForm1::ShowArchiveView(const std::string& archivePath) {
+    auto* view = new ArchiveViewWindow(archivePath, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+}
+
+void TForm1::OpenArchiveFile(const QString& path) {
+    // After the drop or the start has returned to the event loop: the run
+    // handles events itself, and the sender of a drop waits for its answer.
+    QTimer::singleShot(0, this, [this, path] {
+        RunHandler(this, [this, &path] {
+            if (presenter_.Running()) return;
+            fileNames_[flowarc::OutputFormat::Table] = path;
+            presenter_.ConvertArchive(QFile::encodeName(path).toStdString());
+        });
+    });
+}
+
+namespace {
+
+// The one local file a drop carries, or nothing.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return QString();
+    const QUrl url = data->urls().first();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    draggedFile_ = presenter_.Running() ? QString() : DroppedFile(event->mimeData());
+    if (!draggedFile_.isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    // The data is asked of the sender again at the drop, and with some senders
+    // that second answer is empty; the drag's file cannot have changed since.
+    QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) path = draggedFile_;
+    draggedFile_.clear();
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenArchiveFile(path);
+}
+
+std::optional<std::string> TForm1::ChooseArchive(flowarc::OutputFormat command) {
+    QString& fileName = fileNames_[command];
+    OpenDialog1->selectFile(fileName);
     if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    fileName_ = files.first();
+    fileName = files.first();
     // The dialog's name completion list may outlive the dialog on a desktop
     // without a window manager; it must not cover the window during the run.
     for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>()) {
         if (completer->popup()) completer->popup()->hide();
     }
-    return QFile::encodeName(fileName_).toStdString();
+    return QFile::encodeName(fileName).toStdString();
 }
 
 void TForm1::ShowPhotograph(const QByteArray& jpeg) {
@@ -108,9 +170,14 @@ void TForm1::ShowWarning(const std::string& text) {
     box.exec();
 }
 
-void TForm1::SetPanelVisible(bool visible) { Panel1->setVisible(visible); }
+void TForm1::SetPanelVisible(bool visible) {
+    Panel1->setUpdatesEnabled(true);
+    panelDrawn_.invalidate();
+    Panel1->setVisible(visible);
+}
 
 void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
+    HoldPanelDrawing();
     QLabel* const labels[] = {Label1, Label2, Label3};
     // Plain text: an "&" or a "<" in a path is shown as it is.
     SetLabelText(labels[static_cast<int>(label)], QString::fromStdString(text));
@@ -118,12 +185,38 @@ void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
 
 int TForm1::TroughWidth() const { return Panel2->width(); }
 
-void TForm1::SetBarWidth(int width) { Panel3->resize(width, Panel3->height()); }
+void TForm1::SetBarWidth(int width) {
+    HoldPanelDrawing();
+    Panel3->resize(width, Panel3->height());
+}
+
+// Input is taken at every pass, the panel drawn at most once a display frame:
+// each of Qt's flushes to an X server costs a round trip, some 50 µs here,
+// which over 517 passes would cost the export several times its own time,
+// and a screen shows no more than its frames anyway. A change within a frame
+// of the last drawing holds the panel's drawing until the frame is over.
+constexpr qint64 DisplayFrameMs = 16;
+
+bool TForm1::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
+
+void TForm1::HoldPanelDrawing() {
+    if (Panel1->isVisible() && !PanelFrameOver()) Panel1->setUpdatesEnabled(false);
+}
 
 // The run has no thread of its own: the window repaints and takes input here.
-void TForm1::HandlePendingEvents() { QCoreApplication::processEvents(); }
+void TForm1::HandlePendingEvents() {
+    if (PanelFrameOver()) {
+        Panel1->setUpdatesEnabled(true);  // draws the whole panel as it now stands
+        panelDrawn_.start();
+    }
+    QCoreApplication::processEvents();
+}
 
-void TForm1::EnableCommands(bool enabled) { N2->setEnabled(enabled); }
+void TForm1::EnableCommands(bool enabled) {
+    N2->setEnabled(enabled);
+    N3->setEnabled(enabled);
+    ViewArchiveAction->setEnabled(enabled);
+}
 
 void TForm1::Close() { close(); }
 

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+
+#include <map>
 
 #include "window_presenter.h"
 #include "ui_Unit1.h"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 
 // The main window: the photograph, the menu command that converts an archive,
@@ -21,6 +26,13 @@ public:
     void FormCreate();
     // "Файл" -> "Открыть архивный файл".
     void N2Click();
+    // An archive dropped on the window or named on the program's command
+    // line: converted as by the menu command, and offered by its dialog next.
+    void OpenArchiveFile(const QString& path);
+    // "Файл" -> "Экспорт архивного файла в Excel".
+    void N3Click();
+    // "Файл" -> "Просмотр архивного файла".
+    void ViewArchiveClick();
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -28,7 +40,7 @@ public:
     // The view of every conversion run.
     flowarc::WindowPresenter& Presenter() { return presenter_; }
 
-    std::optional<std::string> ChooseArchive() override;
+    std::optional<std::string> ChooseArchive(flowarc::OutputFormat command) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -36,18 +48,31 @@ public:
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void EnableCommands(bool enabled) override;
+    void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
 
     // Made in code: Designer has no file dialog component.
     QFileDialog* OpenDialog1 = nullptr;
+    // Made in code, after the commands of the form's design.
+    QAction* ViewArchiveAction = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    bool PanelFrameOver() const;
+    void HoldPanelDrawing();
+
     flowarc::WindowPresenter presenter_{*this};
-    // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
-    QString fileName_;
+    // The dialog's file name per command: offered again by that command's next
+    // dialog, kept when it is cancelled.
+    std::map<flowarc::OutputFormat, QString> fileNames_;
+    // The file of the drag in progress, as its entry showed it.
+    QString draggedFile_;
+    // When the progress panel was last sent to the screen during a run.
+    QElapsedTimer panelDrawn_;
 };
 
 // The one main window, from start-up to exit.

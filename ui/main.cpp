@@ -1,7 +1,9 @@
 // flowarc: the window that converts flow meter archives to text tables.
 
 #include <QApplication>
+#include <QStringList>
 
+#include <clocale>
 #include <exception>
 
 #include "Unit1.h"
@@ -9,10 +11,17 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Qt has set the C library's locale to the user's; numbers written by the
+    // core and by libraries keep '.' as the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     try {
         TForm1 form;
         Form1 = &form;
         form.show();
+        // "Open with", or a file dropped on the program's icon: the archive is
+        // converted once the window is up. Qt has taken its own options out.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1) form.OpenArchiveFile(arguments.at(1));
         application.exec();
         Form1 = nullptr;
     } catch (const std::exception& e) {

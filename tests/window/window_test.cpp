@@ -13,6 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSet>
@@ -24,6 +28,7 @@
 #include <stdexcept>
 
 #include "Unit1.h"
+#include "archive_view_window.h"
 #include "conversion_run.h"
 #include "jpeg_picture.h"
 #include "messages.h"
@@ -213,14 +218,40 @@ TEST_F(Window, IconIsARedAndTealWaveformOnTransparentGround) {
     EXPECT_LE(colours.size(), 16);
 }
 
-TEST_F(Window, MenuHoldsTheOpenCommandWithoutMnemonics) {
+TEST_F(Window, MenuHoldsTheOpenAndExcelCommandsWithoutMnemonics) {
     ASSERT_EQ(form.MainMenu1->actions().size(), 1);
     EXPECT_EQ(form.MainMenu1->actions().first(), form.N1->menuAction());
     EXPECT_EQ(form.N1->title(), U("Файл"));
-    ASSERT_EQ(form.N1->actions().size(), 1);
-    EXPECT_EQ(form.N1->actions().first(), form.N2);
+    EXPECT_EQ(form.N1->actions(), (QList<QAction*>{form.N2, form.N3, form.ViewArchiveAction}));
     EXPECT_EQ(form.N2->text(), U("Открыть архивный файл"));
+    EXPECT_EQ(form.N3->text(), U("Экспорт архивного файла в Excel"));
     EXPECT_TRUE(form.N2->isEnabled());
+    EXPECT_TRUE(form.N3->isEnabled());
+    EXPECT_EQ(form.ViewArchiveAction->text(), U("Просмотр архивного файла"));
+    EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
+}
+
+TEST_F(Window, ViewCommandOpensAViewWindowOfTheChosenArchiveAndWritesNothing) {
+    WriteFileBytes(dir / "arch.bin", SmallArchive());
+    ModalAnswers answers;
+    answers.Then(AcceptPath(dir / "arch.bin"));
+    form.ViewArchiveAction->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    const QList<ArchiveViewWindow*> views = form.findChildren<ArchiveViewWindow*>();
+    ASSERT_EQ(views.size(), 1);
+    ArchiveViewWindow* view = views.first();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->windowTitle(), U("arch.bin — Просмотр архивного файла"));
+    // Both frames of the small archive are at one time: the view says so.
+    ASSERT_TRUE(view->View().Problem());
+    EXPECT_NE(view->View().Problem()->find("записаны в один момент"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+    // The window goes once closed.
+    view->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.findChildren<ArchiveViewWindow*>().isEmpty());
 }
 
 TEST_F(Window, FontsAndColoursOfTheDesign) {
@@ -334,6 +365,55 @@ TEST_F(Window, CancelledDialogDoesNothingAndTheNextOffersTheLastPath) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A drop as Qt delivers it: the enter, then the drop, both to the form.
+bool DropFiles(TForm1& form, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at(100, 100);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+    return drop.isAccepted();
+}
+
+// Lets the queued run start and end.
+void RunQueued(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST_F(Window, DroppedArchiveIsConvertedAndOfferedByTheDialogNext) {
+    const std::string archive = dir / "dropped.bin";
+    WriteFileBytes(archive, SmallArchive());
+    EXPECT_FALSE(DropFiles(form, {QUrl("https://example.com/a.bin")}));
+    EXPECT_FALSE(DropFiles(form, {QUrl::fromLocalFile(QString::fromStdString(archive)),
+                                  QUrl::fromLocalFile(QString::fromStdString(dir / "second.bin"))}));
+    ASSERT_TRUE(DropFiles(form, {QUrl::fromLocalFile(QString::fromStdString(archive))}));
+    RunQueued([&] { return std::filesystem::exists(dir / "dropped.txt") && !form.Presenter().Running(); });
+    EXPECT_TRUE(SameTable(ReadFileBytes(dir / "dropped.txt"), CoreTable(archive)));
+    EXPECT_FALSE(form.Panel1->isVisible());
+
+    QStringList offered;
+    ModalAnswers answers;
+    answers.Then(Cancel(&offered));
+    ChooseMenuCommand();
+    EXPECT_EQ(offered, QStringList{QString::fromStdString(archive)});
+}
+
+TEST_F(Window, ArchiveNamedAtStartIsConvertedOnceTheWindowIsUp) {
+    const std::string archive = dir / "started.bin";
+    WriteFileBytes(archive, SmallArchive('K'));
+    BoxSeen box;
+    ModalAnswers answers;
+    answers.Then(PressOk(box));
+    form.OpenArchiveFile(QString::fromStdString(archive));
+    EXPECT_FALSE(form.Presenter().Running()) << "the run waits for the event loop";
+    RunQueued([&] { return answers.AllAnswered(); });
+    EXPECT_EQ(box.text, U("Архив не поддерживается этой программой"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "started.txt"));
+}
+
 TEST_F(Window, DialogAcceptsAnyNameWithNoFilterOrSuffix) {
     EXPECT_EQ(form.OpenDialog1->fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
@@ -360,7 +440,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
         if (!form.Panel1->isVisible()) return;
         ++during.taken;
         during.panelShown = true;
-        during.commandEnabled |= form.N2->isEnabled();
+        during.commandEnabled |= form.N2->isEnabled() || form.ViewArchiveAction->isEnabled();
         if (during.percentages.isEmpty() || during.percentages.back() != form.Label3->text()) {
             during.percentages << form.Label3->text();
         }
@@ -369,6 +449,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
             secondDialogAttempted = true;
             // Queued, so that a dialog it wrongly opened would meet the answering timer.
             QMetaObject::invokeMethod(form.N2, &QAction::trigger, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(form.ViewArchiveAction, &QAction::trigger, Qt::QueuedConnection);
         }
     });
     answers.Then(AcceptPath(archive));
@@ -381,8 +462,47 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
     EXPECT_FALSE(during.percentages.contains("100%"));
     EXPECT_FALSE(form.Panel1->isVisible());
     EXPECT_TRUE(form.N2->isEnabled());
+    EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
+    EXPECT_TRUE(form.findChildren<ArchiveViewWindow*>().isEmpty());
     EXPECT_EQ(form.Label3->text(), "99%");
     EXPECT_EQ(form.Panel3->width(), 416);
+}
+
+TEST_F(Window, ExcelCommandWritesTheWorkbookWithItsOwnTextsAndRemembersItsOwnPath) {
+    const std::string archive = dir / "arch.bin", other = dir / "other.bin";
+    WriteFileBytes(archive, SmallArchive());
+    WriteFileBytes(other, SmallArchive());
+    QStringList label1, label2;
+    bool commandsEnabled = false;
+    ModalAnswers answers([&] {
+        if (!form.Panel1->isVisible()) return;
+        if (label1.isEmpty() || label1.back() != form.Label1->text()) label1 << form.Label1->text();
+        if (label2.isEmpty() || label2.back() != form.Label2->text()) label2 << form.Label2->text();
+        commandsEnabled |= form.N2->isEnabled() || form.N3->isEnabled();
+    });
+    answers.Then(AcceptPath(archive));
+    form.N3->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    EXPECT_FALSE(std::filesystem::exists(dir / "arch.txt"));
+    ASSERT_FALSE(label1.isEmpty());
+    EXPECT_EQ(label1.front(), U("Идет формирование файла Excel"));
+    EXPECT_EQ(label2, QStringList{U("Имя файла Excel: ") + QString::fromStdString(dir / "arch.xlsx")});
+    EXPECT_FALSE(commandsEnabled);
+    EXPECT_FALSE(form.Panel1->isVisible());
+
+    // Each command's dialog offers the archive that command last took.
+    QStringList offeredByOpen, offeredByExcel;
+    answers.Then(AcceptPath(other));
+    ChooseMenuCommand();
+    answers.Then(Cancel(&offeredByExcel));
+    form.N3->trigger();
+    answers.Then(Cancel(&offeredByOpen));
+    ChooseMenuCommand();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(offeredByExcel, QStringList{QString::fromStdString(archive)});
+    EXPECT_EQ(offeredByOpen, QStringList{QString::fromStdString(other)});
 }
 
 TEST_F(Window, CloseDuringAnExportTakesEffectOnceTheTableIsComplete) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <exception>
 
@@ -14,6 +15,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         flowarc::win32::MainWindow window(instance);
         ShowWindow(window.Handle(), show);
         UpdateWindow(window.Handle());
+        // "Open with", or a file dropped on the program's icon.
+        int argc = 0;
+        if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+            if (argc > 1) window.OpenArchiveFile(argv[1]);
+            LocalFree(argv);
+        }
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);

@@ -1,11 +1,14 @@
 #include "main_window.h"
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
 
+#include "archive_view.h"
+#include "archive_view_window.h"
 #include "messages.h"
 #include "photograph.h"
 #include "resource.h"
@@ -15,6 +18,8 @@ namespace {
 
 constexpr const wchar_t* WindowClass = L"FlowarcMainWindow";
 constexpr const wchar_t* PanelClass = L"FlowarcPanel";
+// Posted to convert openedFile_.
+constexpr UINT WM_OPEN_ARCHIVE_FILE = WM_APP + 1;
 
 // The stored layout, in pixels at 96 dots per inch.
 constexpr POINT FormPosition{345, 206};
@@ -107,6 +112,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     menu_ = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
     SetMenuText(menu_, 0, TRUE, MenuFile);
     SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
+    SetMenuText(menu_, IDM_EXPORT_EXCEL, FALSE, MenuExportExcel);
+    SetMenuText(menu_, IDM_VIEW_ARCHIVE, FALSE, MenuViewArchive);
 
     window_ = CreateWindowExW(0, WindowClass, L"Form1", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.x,
                               FormPosition.y, Scaled(FormSize.cx), Scaled(FormSize.cy), nullptr, menu_, instance, this);
@@ -126,6 +133,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
               Panel2.bottom - Panel2.top, true);
     MakePanel(panel3_, panel2_.window, Panel3.left, Panel3.top, Panel3.right - Panel3.left,
               Panel3.bottom - Panel3.top, true);
+
+    DragAcceptFiles(window_, TRUE);
 
     // What the original did on creating the form: the caption.
     SetWindowTextW(window_, Wide(WindowCaption).c_str());
@@ -218,7 +227,28 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE && HIWORD(wParam) == 0) presenter_.ConvertChosenArchive();
+            if (HIWORD(wParam) != 0) return 0;
+            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE) presenter_.ConvertChosenArchive();
+            if (LOWORD(wParam) == IDM_EXPORT_EXCEL) presenter_.ConvertChosenArchive(OutputFormat::Xlsx);
+            if (LOWORD(wParam) == IDM_VIEW_ARCHIVE) presenter_.ViewChosenArchive();
+            return 0;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            // One file at a time, as the dialog gives.
+            if (!presenter_.Running() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+                std::wstring path(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+                DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+                OpenArchiveFile(path);
+            }
+            DragFinish(drop);
+            return 0;
+        }
+        case WM_OPEN_ARCHIVE_FILE:
+            if (!presenter_.Running() && !openedFile_.empty()) {
+                fileNames_[OutputFormat::Table] = std::move(openedFile_);
+                openedFile_.clear();
+                presenter_.ConvertArchive(Utf8(fileNames_[OutputFormat::Table]));
+            }
             return 0;
         case WM_PAINT:
             Paint();
@@ -317,10 +347,11 @@ void MainWindow::Scroll(int bar, WORD request) {
                    nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-std::optional<std::string> MainWindow::ChooseArchive() {
-    // The previous archive's path is offered again, at most 260 characters.
+std::optional<std::string> MainWindow::ChooseArchive(OutputFormat command) {
+    // The command's previous archive is offered again, at most 260 characters.
+    std::wstring& fileName = fileNames_[command];
     wchar_t name[MAX_PATH] = {};
-    fileName_.copy(name, MAX_PATH - 1);
+    fileName.copy(name, MAX_PATH - 1);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
@@ -331,8 +362,8 @@ std::optional<std::string> MainWindow::ChooseArchive() {
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
     dialog.lpfnHook = PlaceDialog;
     if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-    fileName_ = name;
-    return Utf8(fileName_);
+    fileName = name;
+    return Utf8(fileName);
 }
 
 void MainWindow::ShowWarning(const std::string& text) {
@@ -376,9 +407,20 @@ void MainWindow::HandlePendingEvents() {
 }
 
 void MainWindow::EnableCommands(bool enabled) {
-    EnableMenuItem(menu_, IDM_OPEN_ARCHIVE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL, IDM_VIEW_ARCHIVE}) {
+        EnableMenuItem(menu_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+}
+
+void MainWindow::ShowArchiveView(const std::string& archivePath) {
+    ArchiveViewWindow::Open(instance_, window_, archivePath);
 }
 
 void MainWindow::Close() { DestroyWindow(window_); }
+
+void MainWindow::OpenArchiveFile(const std::wstring& path) {
+    openedFile_ = path;
+    PostMessageW(window_, WM_OPEN_ARCHIVE_FILE, 0, 0);
+}
 
 }  // namespace flowarc::win32

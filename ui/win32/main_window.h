@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 #include "utf16.h"
@@ -27,7 +28,12 @@ public:
 
     HWND Handle() const { return window_; }
 
-    std::optional<std::string> ChooseArchive() override;
+    // An archive dropped on the window or named on the program's command
+    // line: converted as by the menu command, once the message that brought
+    // it has been answered, and offered by the dialog next.
+    void OpenArchiveFile(const std::wstring& path);
+
+    std::optional<std::string> ChooseArchive(OutputFormat command) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -35,6 +41,7 @@ public:
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void EnableCommands(bool enabled) override;
+    void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
 
 private:
@@ -76,8 +83,11 @@ private:
     int scrollX_ = 0, scrollY_ = 0;
 
     WindowPresenter presenter_{*this};
-    // The dialog's file name: offered again by the next dialog, kept when it is cancelled.
-    std::wstring fileName_;
+    // The dialog's file name per command: offered again by that command's next
+    // dialog, kept when it is cancelled.
+    std::map<OutputFormat, std::wstring> fileNames_;
+    // Waiting for its posted message to be converted.
+    std::wstring openedFile_;
 };
 
 }  // namespace flowarc::win32

@@ -1,0 +1,287 @@
+#!/usr/bin/python3
+"""The workbook and the CSV file flowarc-cli writes, read back by readers of
+its own: openpyxl for the workbook, Python's csv module for the CSV file.
+The archives are made here from the byte layout, and every expected cell and
+aggregate is written out by hand below.
+
+Usage: spreadsheet_check.py FLOWARC_CLI
+"""
+
+import csv
+import datetime
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import openpyxl
+
+CLI = None
+
+
+def f32(x):
+    """The float32 nearest to x, as the double the workbook must hold."""
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def bits(b):
+    return struct.unpack("<f", struct.pack("<I", b))[0]
+
+
+def frame_bytes(length, when, flow_bits, hi=0, lo=0, state=0, unit=0):
+    """One frame of the archive's layout, cut or padded to length bytes."""
+    year, month, day, hour, minute, sec = when
+    raw = struct.pack("<BBBBBBHIHHHH", hour, minute, sec, day, month, 0, year, flow_bits, hi, lo, state, unit)
+    return (raw + bytes(max(0, length - len(raw))))[:length]
+
+
+def archive(length, frames, tail=b""):
+    """Header (L at bytes 2-3) padded to L + 1 bytes, the frames, then tail; the kind 'k' at
+    byte 18, over frame 0's minute when L < 18."""
+    data = bytearray(length + 1) + b"".join(frames) + tail
+    data[2:4] = struct.pack("<H", length)
+    data[18] = ord("k")
+    return bytes(data)
+
+
+def run_cli(folder, name, data, *args):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    done = subprocess.run([CLI, "--quiet", *args, path], capture_output=True)
+    return path, done
+
+
+FLOAT_1E20 = 0x60AD78EC  # 1e20 as float32
+# The cases, one frame each, of an archive with L = 24. Columns: date and time,
+# flow bits, words (hi, lo, state), unit; then what each reader must see:
+# the workbook's timestamp (None: empty), its flow cell, the CSV's timestamp
+# and flow texts.
+CASES = [
+    # ordinary reading
+    ((2024, 3, 14, 9, 0, 0), struct.unpack("<I", struct.pack("<f", 12.345678))[0], (0, 0, 0x0001), 3,
+     datetime.datetime(2024, 3, 14, 9, 0, 0), f32(12.345678), "2024-03-14 09:00:00", "12.345678"),
+    # zero; hex words that look like numbers: 1e5, 8001
+    ((2024, 3, 14, 9, 30, 15), 0x00000000, (0x01E5, 0, 0x8001), 3,
+     datetime.datetime(2024, 3, 14, 9, 30, 15), 0.0, "2024-03-14 09:30:15", "0"),
+    # negative zero; 0e10, 3e8
+    ((2024, 3, 14, 10, 15, 0), 0x80000000, (0, 0x0E10, 0x03E8), 3,
+     datetime.datetime(2024, 3, 14, 10, 15, 0), 0.0, "2024-03-14 10:15:00", "-0"),
+    # NaN, sign bit clear
+    ((2024, 3, 14, 10, 45, 0), 0x7FC00000, (0, 0, 0), 3,
+     datetime.datetime(2024, 3, 14, 10, 45, 0), "+NAN", "2024-03-14 10:45:00", "nan"),
+    # NaN with the sign bit set, a timestamp before the others
+    ((2024, 3, 13, 23, 59, 59), 0xFFFFFFFF, (0, 0, 0), 4,
+     datetime.datetime(2024, 3, 13, 23, 59, 59), "-NAN", "2024-03-13 23:59:59", "nan"),
+    # +infinity; 30 February: an invalid date
+    ((2024, 2, 30, 12, 0, 0), 0x7F800000, (0, 0, 0), 4, None, "+INF", "", "inf"),
+    # -infinity; an error word
+    ((2024, 3, 15, 0, 0, 0), 0xFF800000, (0, 0x0001, 0), 4,
+     datetime.datetime(2024, 3, 15, 0, 0, 0), "-INF", "2024-03-15 00:00:00", "-inf"),
+    # a large value: the float's exact value, not its six-decimal text
+    ((2024, 3, 15, 0, 20, 0), FLOAT_1E20, (0, 0, 0), 4,
+     datetime.datetime(2024, 3, 15, 0, 20, 0), bits(FLOAT_1E20), "2024-03-15 00:20:00", "1e+20"),
+    # 29 February of a common year, and hour 25: invalid
+    ((2023, 2, 29, 25, 0, 0), struct.unpack("<I", struct.pack("<f", 2.5))[0], (0, 0, 0), 3, None, 2.5, "", "2.5"),
+    # a real date before 1900: Excel has no day number for it, so text
+    ((1899, 12, 31, 23, 0, 0), struct.unpack("<I", struct.pack("<f", 1.5))[0], (0, 0, 0), 3,
+     "31.12.1899 23:00:00", 1.5, "1899-12-31 23:00:00", "1.5"),
+    # the smallest subnormal
+    ((2024, 3, 14, 9, 59, 59), 0x00000001, (0, 0, 0xFFFF), 3,
+     datetime.datetime(2024, 3, 14, 9, 59, 59), bits(1), "2024-03-14 09:59:59", "1e-45"),
+]
+
+FRAME_HEADER = ("Кадр", "Дата и время", "Расход объемный", "Ошибка старш.", "Ошибка младш.", "Статус", "Единицы")
+CSV_HEADER = ["frame", "timestamp", "izm_flow_v", "izm_flow_v_err_hi", "izm_flow_v_err_lo", "izm_flow_v_state",
+              "izm_flow_v_unit"]
+
+
+def cases_archive():
+    frames = [frame_bytes(24, when, fb, *words, unit) for when, fb, words, unit, *_ in CASES]
+    # 23 bytes of one more frame: its last byte is not in the file, so it is not held.
+    partial = frame_bytes(24, (2024, 3, 14, 11, 0, 0), 0x3F800000, unit=3)[:23]
+    return archive(24, frames, partial)
+
+
+class Workbook(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        path, done = run_cli(cls.dir.name, "cases.arc", cases_archive(), "--format=xlsx,csv")
+        assert done.returncode == 0, done.stderr.decode()
+        cls.stderr = done.stderr.decode()
+        cls.archive_path = path
+        cls.wb = openpyxl.load_workbook(os.path.join(cls.dir.name, "cases.xlsx"))
+        with open(os.path.join(cls.dir.name, "cases.csv"), "rb") as f:
+            cls.csv_bytes = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def test_sheets_in_order(self):
+        self.assertEqual(self.wb.sheetnames, ["Архив", "Сводка", "По часам", "По суткам"])
+        self.assertIn("готово. Имя файла Excel: ", self.stderr)
+        self.assertIn("готово. Имя файла CSV: ", self.stderr)
+
+    def test_frame_sheet_layout(self):
+        ws = self.wb["Архив"]
+        self.assertEqual(tuple(c.value for c in ws[1]), FRAME_HEADER)
+        self.assertEqual(ws.freeze_panes, "A2")
+        # Only the frames held: the partial frame after them is not a row.
+        self.assertEqual(ws.max_row, len(CASES) + 1)
+        self.assertEqual(ws.auto_filter.ref, "A1:G%d" % (len(CASES) + 1))
+        for column, least in zip("ABCDEFG", (6, 19, 26, 13, 13, 6, 7)):
+            self.assertGreaterEqual(ws.column_dimensions[column].width, least, column)
+
+    def test_frame_cells(self):
+        ws = self.wb["Архив"]
+        for i, (when, fb, words, unit, stamp, flow, _, _) in enumerate(CASES):
+            with self.subTest(frame=i):
+                row = ws[i + 2]
+                self.assertEqual((row[0].value, row[0].data_type), (i, "n"))
+                if stamp is None:
+                    self.assertIsNone(row[1].value)
+                elif isinstance(stamp, str):
+                    self.assertEqual((row[1].value, row[1].data_type), (stamp, "s"))
+                else:
+                    self.assertEqual(row[1].value, stamp)
+                    self.assertTrue(row[1].is_date)
+                    self.assertEqual(row[1].number_format, "dd.mm.yyyy hh:mm:ss")
+                if isinstance(flow, str):
+                    self.assertEqual((row[2].value, row[2].data_type), (flow, "s"))
+                else:
+                    self.assertEqual(row[2].data_type, "n")
+                    self.assertIsInstance(row[2].value, (int, float))
+                    self.assertEqual(row[2].value, flow)  # the float's exact value
+                    self.assertEqual(row[2].number_format, "0.000000")
+                for cell, word in zip(row[3:6], words):
+                    self.assertEqual((cell.value, cell.data_type, cell.number_format),
+                                     ("0x%04x" % word, "s", "@"))
+                self.assertEqual((row[6].value, row[6].data_type), (unit, "n"))
+
+    def test_summary(self):
+        ws = self.wb["Сводка"]
+        rows = [tuple(c.value for c in r) for r in ws.iter_rows(max_col=5)]
+        labels = {r[0]: r[1] for r in rows[:8]}
+        self.assertEqual(labels["Архивный файл"], self.archive_path)
+        self.assertEqual(labels["Длина кадра, байт"], 24)
+        self.assertEqual(labels["Кадров в архиве"], 11)
+        self.assertEqual(labels["Кадров с верной датой и временем"], 9)
+        self.assertEqual(labels["Кадров с неверной датой и временем"], 2)
+        self.assertEqual(labels["Первая метка времени"], "31.12.1899 23:00:00")
+        self.assertEqual(labels["Последняя метка времени"], datetime.datetime(2024, 3, 15, 0, 20, 0))
+        self.assertEqual(labels["Кадров с ненулевым словом ошибки"], 3)
+        self.assertEqual(rows[9], ("Единицы", "Кадров", "Минимум", "Среднее", "Максимум"))
+        # Unit 3: frames 0-3, 8-10; NaN left out of the figures. Unit 4: only 1e20 is finite.
+        unit3 = [f32(12.345678), 0.0, -0.0, 2.5, 1.5, bits(1)]
+        self.assertEqual(rows[10], (3, 7, 0.0, sum(unit3) / 6, f32(12.345678)))
+        self.assertEqual(rows[11], (4, 4, bits(FLOAT_1E20), bits(FLOAT_1E20), bits(FLOAT_1E20)))
+        self.assertEqual(len(rows), 12)
+
+    def periods(self, name):
+        ws = self.wb[name]
+        self.assertEqual(ws.freeze_panes, "A2")
+        return [tuple(c.value for c in r) for r in ws.iter_rows(max_col=7)]
+
+    def test_hours(self):
+        rows = self.periods("По часам")
+        self.assertEqual(rows[0], ("Начало часа", "Единицы", "Кадров", "Кадров с ошибкой", "Минимум", "Среднее",
+                                   "Максимум"))
+        t = datetime.datetime
+        big = bits(FLOAT_1E20)
+        self.assertEqual(rows[1:], [
+            ("31.12.1899 23:00:00", 3, 1, 0, 1.5, 1.5, 1.5),
+            (t(2024, 3, 13, 23), 4, 1, 0, None, None, None),  # NaN alone: no figures
+            (t(2024, 3, 14, 9), 3, 3, 1, 0.0, (f32(12.345678) + 0.0 + bits(1)) / 3, f32(12.345678)),
+            (t(2024, 3, 14, 10), 3, 2, 1, 0.0, 0.0, 0.0),
+            (t(2024, 3, 15, 0), 4, 2, 1, big, big, big),
+        ])
+        self.assertEqual(self.wb["По часам"]["A3"].number_format, "dd.mm.yyyy hh:mm")
+
+    def test_days(self):
+        rows = self.periods("По суткам")
+        self.assertEqual(rows[0][0], "Начало суток")
+        t = datetime.datetime
+        big = bits(FLOAT_1E20)
+        day14 = [f32(12.345678), 0.0, -0.0, bits(1)]
+        self.assertEqual(rows[1:], [
+            ("31.12.1899 00:00:00", 3, 1, 0, 1.5, 1.5, 1.5),
+            (t(2024, 3, 13), 4, 1, 0, None, None, None),
+            (t(2024, 3, 14), 3, 5, 2, 0.0, sum(day14) / 4, f32(12.345678)),
+            (t(2024, 3, 15), 4, 2, 1, big, big, big),
+        ])
+        self.assertEqual(self.wb["По суткам"]["A3"].number_format, "dd.mm.yyyy")
+
+    def test_csv(self):
+        self.assertFalse(self.csv_bytes.startswith(b"\xef\xbb\xbf"), "no byte-order mark")
+        lines = self.csv_bytes.split(b"\r\n")
+        self.assertEqual(lines[-1], b"", "every row ends CR LF")
+        self.assertNotIn(b"\n", b"".join(lines))
+        rows = list(csv.reader(self.csv_bytes.decode("utf-8").splitlines()))
+        self.assertEqual(rows[0], CSV_HEADER)
+        self.assertEqual(len(rows), len(CASES) + 1)
+        for i, (_, fb, words, unit, _, _, stamp, flow) in enumerate(CASES):
+            with self.subTest(frame=i):
+                expected = [str(i), stamp, flow] + ["0x%04x" % w for w in words] + [str(unit)]
+                self.assertEqual(rows[i + 1], expected)
+                value = float(rows[i + 1][2])
+                if math.isnan(value):
+                    self.assertTrue(math.isnan(bits(fb)))
+                else:
+                    # Reads back as the same float, sign of zero included.
+                    self.assertEqual(struct.pack("<f", value), struct.pack("<I", fb))
+
+
+class ShortFrames(unittest.TestCase):
+    """L = 16: the state word and the unit code lie past the frame and read as zero."""
+
+    def test_fields_past_the_frame_are_zero(self):
+        # What would be a longer frame's state and unit are the next frame's first bytes.
+        # Frame 0's minute is the header's kind byte, 107: no valid time.
+        frames = [frame_bytes(16, (2024, 1, 1, 0, 0, s), 0x40500000, hi=1, lo=2) for s in range(3)]
+        with tempfile.TemporaryDirectory() as folder:
+            _, done = run_cli(folder, "short.arc", archive(16, frames), "-f", "xlsx,csv")
+            self.assertEqual(done.returncode, 0, done.stderr.decode())
+            ws = openpyxl.load_workbook(os.path.join(folder, "short.xlsx"))["Архив"]
+            self.assertEqual([tuple(c.value for c in r) for r in ws.iter_rows(min_row=2)], [
+                (s, datetime.datetime(2024, 1, 1, 0, 0, s) if s else None, 3.25, "0x0001", "0x0002", "0x0000", 0)
+                for s in range(3)
+            ])
+            with open(os.path.join(folder, "short.csv"), newline="") as f:
+                rows = list(csv.reader(f))
+            self.assertEqual(rows[1:], [[str(s), "2024-01-01 00:00:0%d" % s if s else "", "3.25", "0x0001",
+                                         "0x0002", "0x0000", "0"] for s in range(3)])
+
+
+class Refusals(unittest.TestCase):
+    def test_an_archive_named_like_the_output_is_not_overwritten(self):
+        data = archive(24, [frame_bytes(24, (2024, 1, 1, 0, 0, 0), 0x3F800000)])
+        for ext, fmt, noun in ((".xlsx", "xlsx", "Файл Excel"), (".csv", "csv", "Файл CSV")):
+            with self.subTest(fmt=fmt), tempfile.TemporaryDirectory() as folder:
+                path, done = run_cli(folder, "arch" + ext, data, "-f", fmt)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn('%s "%s" совпадает с архивным файлом: архив не перезаписан' % (noun, path),
+                              done.stderr.decode())
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), data)
+                self.assertEqual(os.listdir(folder), ["arch" + ext])
+
+    def test_an_output_that_is_a_folder_is_reported(self):
+        data = archive(24, [frame_bytes(24, (2024, 1, 1, 0, 0, 0), 0x3F800000)])
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "arch.xlsx"))
+            path, done = run_cli(folder, "arch.arc", data, "-f", "xlsx,csv")
+            self.assertEqual(done.returncode, 1)
+            self.assertIn('Не удалось записать файл Excel "%s": это папка, а не файл' %
+                          os.path.join(folder, "arch.xlsx"), done.stderr.decode())
+            # The CSV is written all the same, and nothing else is left.
+            self.assertEqual(sorted(os.listdir(folder)), ["arch.arc", "arch.csv", "arch.xlsx"])
+
+
+if __name__ == "__main__":
+    CLI = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -1,0 +1,310 @@
+// The spreadsheet outputs in the core: the CSV's texts and rows, Excel's day
+// numbers, the staged file that replaces an output only when complete, and
+// both outputs under a comma-decimal locale. The workbook's cells are read
+// back by openpyxl in spreadsheet_check.py.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+#include "conversion_run.h"
+#include "csv_writer.h"
+#include "messages.h"
+#include "spreadsheet_text.h"
+#include "staged_file.h"
+#include "test_support.h"
+#include "xlsx_writer.h"
+
+namespace flowarc {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FrameBytes;
+using test::FullDiskSink;
+using test::MakeArchive;
+using test::ReadFileBytes;
+using test::RecordingView;
+using test::TempDir;
+using test::WriteFileBytes;
+
+std::string Csv(float v) {
+    char text[CsvFlowTextMaxLength];
+    return std::string(text, CsvFlowText(text, v));
+}
+
+TEST(CsvFlowText, ShortestTextOfEachKindOfValue) {
+    const struct {
+        std::uint32_t bits;
+        const char* text;
+    } cases[] = {
+        {0x00000000, "0"},     {0x80000000, "-0"},          {0x3FC00000, "1.5"},
+        {0x3DCCCCCD, "0.1"},   {0x414587E6, "12.345678"},   {0xC1460000, "-12.375"},
+        {0x00000001, "1e-45"}, {0x7F7FFFFF, "3.4028235e+38"}, {0x60AD78EC, "1e+20"},
+        {0x7F800000, "inf"},   {0xFF800000, "-inf"},        {0x7FC00000, "nan"},
+        {0xFFFFFFFF, "nan"},   {0x7F800001, "nan"},  // a signalling NaN reads as nan too
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Csv(std::bit_cast<float>(c.bits)), c.text);
+    }
+}
+
+TEST(CsvFlowText, EveryFiniteFloatReadsBackAsItself) {
+    // A sample across every exponent: bit patterns stepped by a prime.
+    std::uint64_t checked = 0;
+    for (std::uint64_t b = 0; b <= 0xFFFFFFFFu; b += 4099) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(b));
+        if (!std::isfinite(v)) continue;
+        const std::string text = Csv(v);
+        float back = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+        ASSERT_EQ(ec, std::errc()) << text;
+        ASSERT_EQ(end, text.data() + text.size()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(back), b) << text;
+        ASSERT_EQ(text.find(','), std::string::npos);
+        ++checked;
+    }
+    EXPECT_GT(checked, 1'000'000u);
+}
+
+TEST(WordText, FourHexDigitsAfter0x) {
+    const struct {
+        std::uint16_t word;
+        const char* text;
+    } cases[] = {{0, "0x0000"}, {0x1E5, "0x01e5"}, {0xE10, "0x0e10"}, {0x8001, "0x8001"}, {0xFFFF, "0xffff"}};
+    for (const auto& c : cases) {
+        char text[WordTextLength];
+        EXPECT_EQ(std::string(text, WordText(text, c.word)), c.text);
+    }
+}
+
+TEST(ExcelSerial, DayNumbersWithExcels1900LeapDay) {
+    constexpr std::int64_t Day = 86'400;
+    const struct {
+        std::int64_t seconds;
+        std::optional<double> serial;
+    } cases[] = {
+        {0, 25'569.0},                                    // 1970-01-01
+        {Day / 2, 25'569.5},                              // noon
+        {1'710'406'800, 45'365.375},                      // 2024-03-14 09:00
+        {-25'508 * Day, 61.0},                            // 1900-03-01, after the phantom 29 February
+        {-25'509 * Day, 59.0},                            // 1900-02-28
+        {-25'567 * Day, 1.0},                             // 1900-01-01, day 1
+        {-25'567 * Day - 3600, std::nullopt},             // 1899-12-31 23:00
+        {253'402'300'799, 2'958'465.0 + 86'399.0 / Day},  // 9999-12-31 23:59:59
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(ExcelSerial(c.seconds), c.serial);
+    }
+}
+
+FrameBytes Reading(std::uint8_t sec, float flow, std::uint16_t errLo = 0) {
+    FrameBytes f;
+    f.year = 2024;
+    f.month = 3;
+    f.day = 14;
+    f.hour = 9;
+    f.sec = sec;
+    f.flowBits = std::bit_cast<std::uint32_t>(flow);
+    f.errLo = errLo;
+    f.unit = 3;
+    return f;
+}
+
+std::string ArchiveBytes() { return MakeArchive(24, {Reading(0, 1.5f), Reading(1, -0.25f, 0x1E5), Reading(2, 7.0f)}); }
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string CoreCsv(const std::string& archive) {
+    ArchiveConverter converter;
+    MemoryTableSink sink;
+    CsvWriter writer(sink);
+    RecordingView view;
+    converter.ConvertArchiveBytes(Bytes(archive), writer, view, "mem.csv", OutputFormat::Csv);
+    EXPECT_TRUE(view.failures.empty());
+    return sink.bytes;
+}
+
+TEST(CsvWriter, HeaderAndOneRowPerFrameHeld) {
+    const std::string expected = std::string(CsvHeader) +
+                                 "0,2024-03-14 09:00:00,1.5,0x0000,0x0000,0x0000,3\r\n"
+                                 "1,2024-03-14 09:00:01,-0.25,0x0000,0x01e5,0x0000,3\r\n"
+                                 "2,2024-03-14 09:00:02,7,0x0000,0x0000,0x0000,3\r\n";
+    EXPECT_EQ(CoreCsv(ArchiveBytes()), expected);
+    // A frame whose last byte is missing is no row.
+    std::string cut = ArchiveBytes();
+    cut.pop_back();
+    EXPECT_EQ(CoreCsv(cut), expected.substr(0, expected.rfind("2,2024")));
+}
+
+TEST(CsvWriter, FailedWriteIsReportedWithTheCsvWording) {
+    std::string archive = MakeArchive(24, std::vector<FrameBytes>(20'000, Reading(0, 1.5f)));
+    ArchiveConverter converter;
+    FullDiskSink sink(100'000);
+    CsvWriter writer(sink);
+    RecordingView view;
+    converter.ConvertArchiveBytes(Bytes(archive), writer, view, "/data/arch.csv", OutputFormat::Csv);
+    ASSERT_EQ(view.failures.size(), 1u);
+    EXPECT_EQ(view.failures[0], "Не удалось записать файл CSV \"/data/arch.csv\": на диске нет места");
+    // The run stopped at the failure instead of formatting the rest.
+    EXPECT_LT(view.ratios.size(), 20'000u);
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(test::Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(StagedFile, ReplacesThePreviousFileOnlyWhenClosed) {
+    TempDir dir;
+    const std::string path = dir / "arch.csv";
+    WriteFileBytes(path, "previous");
+    {
+        StagedFile file;
+        ASSERT_FALSE(file.Create(path));
+        EXPECT_EQ(fs::path(test::PathOf(file.TempPath())).parent_path(), dir.path());
+        ASSERT_FALSE(file.Write("new ", 4));
+        ASSERT_FALSE(file.Write("content", 7));
+        EXPECT_EQ(ReadFileBytes(path), "previous") << "replaced before it was complete";
+        EXPECT_EQ(Names(dir).size(), 2u);
+        ASSERT_FALSE(file.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(path), "new content");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"arch.csv"});
+}
+
+TEST(StagedFile, AbandonedOrDiscardedLeavesThePreviousFileAndNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir / "arch.xlsx";
+    WriteFileBytes(path, "previous");
+    {
+        StagedFile abandoned;
+        ASSERT_FALSE(abandoned.Create(path));
+        ASSERT_FALSE(abandoned.Write("half", 4));
+    }
+    StagedFile discarded;
+    ASSERT_FALSE(discarded.Create(path));
+    ASSERT_FALSE(discarded.Write("half", 4));
+    discarded.Discard();
+    EXPECT_EQ(ReadFileBytes(path), "previous");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"arch.xlsx"});
+}
+
+TEST(StagedFile, WhatCannotBeReplacedIsRefusedWithTheReason) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder.csv");
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {dir / "folder.csv", "это папка, а не файл"},
+        {dir / "missing/arch.csv", "нет такого файла или папки"},
+#ifndef _WIN32
+        {"/dev/null", "это не обычный файл (канал, устройство или сокет)"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        StagedFile file;
+        const auto error = file.Create(c.path);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->reason, c.reason);
+    }
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"folder.csv"});
+}
+
+TEST(ConvertArchive, SeveralFormatsInOrderEachBesideTheArchive) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.bin", ArchiveBytes());
+    ArchiveConverter converter;
+    RecordingView view;
+    const OutputFormat formats[] = {OutputFormat::Xlsx, OutputFormat::Csv, OutputFormat::Table};
+    converter.ConvertArchive(dir / "arch.bin", view, formats);
+    const std::vector<std::string> calls = {"begin " + (dir / "arch.xlsx"), "progress", "end",
+                                            "begin " + (dir / "arch.csv"),  "progress", "end",
+                                            "begin " + (dir / "arch.txt"),  "progress", "end"};
+    EXPECT_EQ(view.calls, calls);
+    EXPECT_EQ(ReadFileBytes(dir / "arch.csv"), CoreCsv(ArchiveBytes()));
+    EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"arch.bin", "arch.csv", "arch.txt", "arch.xlsx"}));
+}
+
+TEST(ConvertArchive, OutputsThatCannotBeWrittenAreReportedInTheirOwnWords) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.bin", ArchiveBytes());
+    WriteFileBytes(dir / "arch.csv", "previous");
+    fs::create_directory(dir.path() / "arch.xlsx");
+    ArchiveConverter converter;
+    RecordingView view;
+    const OutputFormat formats[] = {OutputFormat::Xlsx};
+    converter.ConvertArchive(dir / "arch.bin", view, formats);
+    ASSERT_EQ(view.failures.size(), 1u);
+    EXPECT_EQ(view.failures[0], "Не удалось записать файл Excel \"" + (dir / "arch.xlsx") + "\": это папка, а не файл");
+    EXPECT_EQ(ReadFileBytes(dir / "arch.csv"), "previous");
+
+    // An archive named like the output is never written over.
+    WriteFileBytes(dir / "named.csv", ArchiveBytes());
+    RecordingView refused;
+    const OutputFormat csv[] = {OutputFormat::Csv};
+    converter.ConvertArchive(dir / "named.csv", refused, csv);
+    EXPECT_EQ(refused.failures,
+              std::vector<std::string>{"Файл CSV \"" + (dir / "named.csv") +
+                                       "\" совпадает с архивным файлом: архив не перезаписан"});
+    EXPECT_EQ(ReadFileBytes(dir / "named.csv"), ArchiveBytes());
+}
+
+#ifndef _WIN32
+// Under a locale whose decimal point is ',', the outputs are as under "C":
+// Qt sets the user's locale when a window starts.
+class CommaLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "no ru_RU.UTF-8 locale (scripts/test makes it)";
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        // The C library does format with a comma now.
+        ASSERT_STREQ(text, "1,5");
+    }
+    void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
+
+    std::string previous_;
+};
+
+TEST_F(CommaLocale, TableCsvAndWorkbookAreTheSameAsUnderC) {
+    TempDir dir;
+    const std::string archive = MakeArchive(24, {Reading(0, 12.345678f), Reading(1, -0.000001f), Reading(2, 1e20f)});
+    WriteFileBytes(dir / "arch.bin", archive);
+    const OutputFormat formats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Xlsx};
+    ArchiveConverter converter;
+    RecordingView view;
+    converter.ConvertArchive(dir / "arch.bin", view, formats);
+    ASSERT_TRUE(view.failures.empty());
+    const std::string table = ReadFileBytes(dir / "arch.txt"), csv = ReadFileBytes(dir / "arch.csv");
+    fs::rename(test::PathOf(dir / "arch.xlsx"), test::PathOf(dir / "comma.xlsx"));
+
+    std::setlocale(LC_ALL, "C");
+    converter.ConvertArchive(dir / "arch.bin", view, formats);
+    EXPECT_EQ(table, ReadFileBytes(dir / "arch.txt"));
+    EXPECT_EQ(csv, ReadFileBytes(dir / "arch.csv"));
+    EXPECT_NE(table.find("12.345678"), std::string::npos);
+    const std::string compare = std::string("/usr/bin/python3 ") + FLOWARC_COMPARE_WORKBOOKS + " '" +
+                                (dir / "arch.xlsx") + "' '" + (dir / "comma.xlsx") + "' >/dev/null";
+    EXPECT_EQ(std::system(compare.c_str()), 0) << compare;
+}
+#endif
+
+}  // namespace
+}  // namespace flowarc

@@ -1,0 +1,114 @@
+// The summary command's texts: the Russian lines and the JSON objects.
+
+#include "summary_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <limits>
+
+#include "messages.h"
+#include "test_support.h"
+
+namespace flowarc {
+namespace {
+
+using test::FrameBytes;
+using test::MakeArchive;
+
+FrameBytes Reading(int day, int hour, int min, float flow, std::uint16_t unit, std::uint16_t errLo = 0) {
+    FrameBytes f;
+    f.year = 2024;
+    f.month = 3;
+    f.day = static_cast<std::uint8_t>(day);
+    f.hour = static_cast<std::uint8_t>(hour);
+    f.min = static_cast<std::uint8_t>(min);
+    f.flowBits = std::bit_cast<std::uint32_t>(flow);
+    f.unit = unit;
+    f.errLo = errLo;
+    return f;
+}
+
+ArchiveSummary Summary(const std::vector<FrameBytes>& frames) {
+    ArchiveImage image;
+    const std::string bytes = MakeArchive(24, frames);
+    image.LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    return SummarizeArchive(image, 24);
+}
+
+const std::vector<FrameBytes> Frames = {
+    Reading(14, 9, 30, 12.375f, 3, 0x1a),
+    Reading(14, 9, 0, -0.5f, 3),
+    Reading(15, 23, 59, std::numeric_limits<float>::quiet_NaN(), 3),
+    Reading(15, 0, 0, 0.1f, 4),
+    Reading(0, 0, 0, std::numeric_limits<float>::infinity(), 7),  // day 0: no valid timestamp
+};
+
+TEST(SummaryText, RussianLinesWithTheTablesFlowTexts) {
+    EXPECT_EQ(SummaryText("/data/a.arc", Summary(Frames)),
+              "Архив: /data/a.arc\n"
+              "  длина кадра: 24 байт\n"
+              "  кадров в файле: 5\n"
+              "  с верной датой и временем: 4\n"
+              "  первый по времени: 14.03.2024 09:00:00\n"
+              "  последний по времени: 15.03.2024 23:59:00\n"
+              "  кадров с ошибкой: 1\n"
+              "  код единицы 3: кадров 3, мин -0.500000, сред 5.937500, макс 12.375000, без числового значения 1\n"
+              "  код единицы 4: кадров 1, мин 0.100000, сред 0.100000, макс 0.100000\n"
+              "  код единицы 7: кадров 1, числовых значений нет\n");
+}
+
+TEST(SummaryJson, OneObjectALineWithNullForWhatThereIsNone) {
+    EXPECT_EQ(SummaryJson("/data/a \"1\".arc", Summary(Frames)),
+              "{\"archive\":\"/data/a \\\"1\\\".arc\",\"frame_length\":24,\"frames\":5,\"valid_timestamps\":4,"
+              "\"first\":\"2024-03-14T09:00:00\",\"last\":\"2024-03-15T23:59:00\",\"error_frames\":1,\"units\":["
+              "{\"unit\":3,\"frames\":3,\"finite\":2,\"min\":-0.5,\"mean\":5.9375,\"max\":12.375},"
+              "{\"unit\":4,\"frames\":1,\"finite\":1,\"min\":0.1,\"mean\":0.10000000149011612,\"max\":0.1},"
+              "{\"unit\":7,\"frames\":1,\"finite\":0,\"min\":null,\"mean\":null,\"max\":null}]}\n");
+
+    FrameBytes noTime = Reading(14, 9, 0, 1.0f, 3);
+    noTime.year = 0;
+    const std::string none = SummaryJson("a", Summary({noTime}));
+    EXPECT_NE(none.find("\"first\":null,\"last\":null"), std::string::npos) << none;
+    EXPECT_EQ(SummaryJsonProblem("a\\b", "архив\tне тот"), "{\"archive\":\"a\\\\b\",\"error\":\"архив\\tне тот\"}\n");
+}
+
+TEST(JsonString, EscapesControlsAndKeepsOnlyWellFormedUtf8) {
+    const struct {
+        std::string in;
+        const char* out;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"q\"b\\", "\"q\\\"b\\\\\""},
+        {"\n\r\t", "\"\\n\\r\\t\""},
+        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},
+        {std::string("\0", 1), "\"\\u0000\""},
+        {"журнал №2", "\"журнал №2\""},
+        {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+        {"\xFF", "\"\\ufffd\""},                 // not a lead byte
+        {"a\xD0", "\"a\\ufffd\""},               // cut short
+        {"\xC0\xAF", "\"\\ufffd\\ufffd\""},      // overlong
+        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+        {"\xCB\xFA" "x", "\"\\ufffd\\ufffdx\""},  // Windows-1251 bytes
+    };
+    for (const auto& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
+}
+
+TEST(FramesUnreadable, TheKindAndTheFrameLengthsThatCanBeReadWhole) {
+    const struct {
+        std::uint16_t length;
+        std::uint8_t kind;
+        bool readable;
+    } cases[] = {{20, 'k', true}, {255, 'k', true}, {64, 'k', true}, {19, 'k', false}, {256, 'k', false},
+                 {0, 'k', false}, {64, 'K', false}, {64, 0, false}};
+    for (const auto& c : cases) {
+        const auto problem = FramesUnreadable({c.length, c.kind});
+        EXPECT_EQ(!problem, c.readable) << c.length << " " << int{c.kind};
+    }
+    EXPECT_EQ(FramesUnreadable({64, 'K'}), UnsupportedArchiveText);
+    EXPECT_EQ(FramesUnreadable({300, 'k'}),
+              "длина кадра в заголовке архива 300 байт, а прочитать кадр целиком можно при длине от 20 до 255 байт");
+}
+
+}  // namespace
+}  // namespace flowarc
