@@ -34,6 +34,11 @@ constexpr std::size_t FieldBytes = 20;
 // handful; resident memory still grows only as far as the archive reaches,
 // in 2 MiB steps.
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+// An archive is frames of L bytes behind an (L + 1)-byte header, so with L a
+// multiple of 16 it ends one byte past a 2 MiB step, and its last huge page
+// would be cleared for that byte. The image's first 4 KiB sit on a page of
+// their own before the huge pages, which the archive then fills.
+constexpr std::size_t HeadPage = 4096;
 
 void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const {
     if (mapping) {
@@ -44,13 +49,14 @@ void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const {
 }
 
 ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) {
-    const std::size_t size = ArchiveImageSize + HugePage;
+    const std::size_t size = ArchiveImageSize + 2 * HugePage;
     void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping != MAP_FAILED) {
-        const auto at = (reinterpret_cast<std::uintptr_t>(mapping) + HugePage - 1) & ~(HugePage - 1);
-        auto* bytes = reinterpret_cast<std::uint8_t*>(at);
+        const auto huge = (reinterpret_cast<std::uintptr_t>(mapping) + HeadPage + HugePage - 1) & ~(HugePage - 1);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(huge - HeadPage);
         // Only advice: without huge pages the image works the same, slower.
-        madvise(bytes, ArchiveImageSize, MADV_HUGEPAGE);
+        madvise(bytes, HeadPage, MADV_NOHUGEPAGE);
+        madvise(bytes + HeadPage, ArchiveImageSize - HeadPage, MADV_HUGEPAGE);
         bytes_ = std::unique_ptr<std::uint8_t[], FreeBytes>(bytes, FreeBytes{mapping, size});
         return;
     }
