@@ -42,8 +42,6 @@ if(WIN32)
   set_target_properties(flowarc_zlib PROPERTIES IMPORTED_LOCATION ${FLOWARC_ZLIB_LIBRARY})
   set(xlsxwriter_zlib flowarc_zlib)
 else()
-  # Static, like libxlsxwriter itself: flowarc-cli links as one static program.
-  set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
   set(xlsxwriter_zlib ZLIB::ZLIB)
 endif()
