@@ -18,14 +18,14 @@ std::string TableIsArchiveText(const std::string& path) {
 
 namespace {
 
-// The output as a sentence names it: "файл Excel \"...\"".
-const char* FileNoun(OutputFormat format) {
+// The output as a sentence names it: "файл Excel \"...\"", and at its start.
+const char* FileNoun(OutputFormat format, bool capital = false) {
     switch (format) {
         case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return "файл Excel";
-        case OutputFormat::Csv: return "файл CSV";
+        case OutputFormat::Xlsx: return capital ? "Файл Excel" : "файл Excel";
+        case OutputFormat::Csv: return capital ? "Файл CSV" : "файл CSV";
     }
-    return "текстовый файл";
+    return capital ? "Текстовый файл" : "текстовый файл";
 }
 
 }  // namespace
@@ -55,9 +55,7 @@ std::string OutputWriteFailedText(OutputFormat format, const std::string& path, 
 
 std::string OutputIsArchiveText(OutputFormat format, const std::string& path) {
     if (format == OutputFormat::Table) return TableIsArchiveText(path);
-    // "Файл Excel", capitalised at the start of the sentence.
-    return std::string("Ф") + (FileNoun(format) + std::string("ф").size()) + " \"" + path +
-           "\" совпадает с архивным файлом: архив не перезаписан";
+    return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {

@@ -17,7 +17,11 @@ std::string StagedTempPath(const std::string& finalPath, unsigned attempt) {
     char* end = digits::Decimal(token, staged::ProcessId());
     *end++ = '-';
     end = digits::Decimal(end, ticks ^ (attempt * 2'654'435'761u));
-    return finalPath.substr(0, nameAt) + "." + finalPath.substr(nameAt) + "." + std::string(token, end) + ".tmp";
+    std::string name = finalPath.substr(nameAt);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+    }
+    return finalPath.substr(0, nameAt) + "." + name + "." + std::string(token, end) + ".tmp";
 }
 
 StagedFile::~StagedFile() { Discard(); }

@@ -56,3 +56,28 @@ std::optional<FileError> NotReplaceable(const std::string& path) {
 unsigned ProcessId() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
 }  // namespace flowarc::staged
+
+namespace flowarc {
+
+NarrowPathScope::NarrowPathScope(const std::string& path) : path_(path), folder_(".") {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return;
+    std::wstring previous(MAX_PATH, L'\0');
+    DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(previous.size()), previous.data());
+    if (n >= previous.size()) {
+        previous.resize(n);
+        n = GetCurrentDirectoryW(static_cast<DWORD>(previous.size()), previous.data());
+    }
+    previous.resize(n);
+    // "C:\x.xlsx": the folder is the drive's root, "C:\".
+    const std::string folder = path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash == 0 ? 1 : slash);
+    if (n == 0 || !SetCurrentDirectoryW(Wide(folder).c_str())) return;  // the full path, as on POSIX
+    previous_ = std::move(previous);
+    path_ = path.substr(slash + 1);
+}
+
+NarrowPathScope::~NarrowPathScope() {
+    if (!previous_.empty()) SetCurrentDirectoryW(previous_.c_str());
+}
+
+}  // namespace flowarc

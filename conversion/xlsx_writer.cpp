@@ -29,8 +29,8 @@ constexpr const char* HourFormat = "dd.mm.yyyy hh:mm";
 constexpr const char* DayFormat = "dd.mm.yyyy";
 constexpr const char* FlowFormat = "0.000000";
 
-// Excel's day 1 is 1900-01-01, shown as day 1 though 1900-01-01 is 25,567
-// days before 1970 plus Excel's 1900 leap day.
+// 1970-01-01 is Excel's day 25,569: its days count from 1899-12-30, which
+// its phantom 29 February 1900 makes right from March 1900 on.
 constexpr std::int64_t Serial1970 = 25'569;
 constexpr std::int64_t SecondsPerDay = 86'400;
 
@@ -126,7 +126,7 @@ public:
     ~XlsxWriter() override {
         // An unfinished workbook is closed into its temporary file, which the
         // staged file then removes.
-        if (workbook_) workbook_close(workbook_);
+        if (workbook_) Close();
     }
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
@@ -137,6 +137,13 @@ public:
     std::optional<FileError> Finish() override;
 
 private:
+    // Packs the workbook into its file, which it opens by name.
+    lxw_error Close() {
+        NarrowPathScope narrow(file_->TempPath());
+        const lxw_error closed = workbook_close(workbook_);
+        workbook_ = nullptr;
+        return closed;
+    }
     lxw_format* Format(const char* numberFormat, bool bold = false);
     void Check(lxw_error error);
     void Number(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, double value, lxw_format* format);
@@ -156,7 +163,6 @@ private:
     std::unique_ptr<StagedFile> file_;
     std::string archivePath_;
     lxw_worksheet* sheets_[SheetCount] = {};
-    std::string tempFolder_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* frames_ = nullptr;
     lxw_format* header_ = nullptr;
@@ -227,15 +233,14 @@ void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::siz
 std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
     // The library's own temporary files go beside the workbook: on the same
     // disk, a disk that fills up fails the workbook's own writing too.
-    const std::string& temp = file_->TempPath();
-    const std::size_t slash = temp.find_last_of("/\\");
-    tempFolder_ = slash == std::string::npos ? std::string(".") : temp.substr(0, slash == 0 ? 1 : slash);
+    NarrowPathScope narrow(file_->TempPath());
+    std::string folder = narrow.Folder();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = tempFolder_.data();
+    options.tmpdir = folder.data();
     // Still within the 4 GiB of plain zip: a sheet of 131,071 rows is about 60 MB.
     options.use_zip64 = LXW_FALSE;
-    workbook_ = workbook_new_opt(temp.c_str(), &options);
+    workbook_ = workbook_new_opt(narrow.Path().c_str(), &options);
     if (!workbook_) {
         error_ = FileError{"недостаточно памяти"};
         return 0;
@@ -405,9 +410,8 @@ std::optional<FileError> XlsxWriter::Finish() {
         std::uint64_t rowBytes[SheetCount] = {};
         if (!error_) error_ = SheetDataWritten(rowBytes);
         errno = 0;
-        const lxw_error closed = workbook_close(workbook_);
+        const lxw_error closed = Close();
         const int systemError = errno;
-        workbook_ = nullptr;
         if (closed != LXW_NO_ERROR && !error_) error_ = LibraryError(closed, systemError);
         if (!error_) error_ = CheckPackedSheets(file_->TempPath(), rowBytes);
     }

@@ -316,6 +316,16 @@ TEST(Cli, SummaryWithAFormatWritesItToo) {
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), CoreTable(dir / "a.bin"));
 }
 
+TEST(Cli, SummaryAsJsonWithAnotherFormatWritesOnlyThatOutput) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1), Reading(3)}));
+    const CliResult r = RunCli(dir, {"--format=csv", "--summary=json", "--quiet", dir / "a.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"archive\":", 0), 0u) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "a.csv")));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+}
+
 TEST(Cli, SummaryAloneWritesNoTable) {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1), Reading(3)}));

@@ -1,34 +1,43 @@
 #!/usr/bin/python3
 """Whether two workbooks hold the same cells: every sheet, in order, each
-cell's value, type and number format, the frozen panes and the filter.
+cell's value, type and number format (read by openpyxl), and each sheet's
+dimension, frozen pane and filter (from its XML).
 
 Usage: compare_workbooks.py EXPECTED.xlsx ACTUAL.xlsx   (exit 0: the same; 1: not, with the first difference)
 """
 
+import itertools
+import re
 import sys
+import zipfile
 
 import openpyxl
 
+SHEET_PROPERTIES = re.compile(rb"<dimension [^>]*>|<pane [^>]*>|<autoFilter [^>]*>")
 
-def cells(path):
-    wb = openpyxl.load_workbook(path)
+
+def items(path):
+    with zipfile.ZipFile(path) as z:
+        for name in sorted(n for n in z.namelist() if n.startswith("xl/worksheets/sheet")):
+            yield (name,) + tuple(SHEET_PROPERTIES.findall(z.read(name)))
+    # Read-only: streamed, a full-size sheet in seconds.
+    wb = openpyxl.load_workbook(path, read_only=True)
     for ws in wb.worksheets:
-        yield ("sheet", ws.title, ws.max_row, ws.max_column, ws.freeze_panes, ws.auto_filter.ref)
+        yield ("sheet", ws.title)
         for row in ws.iter_rows():
             for c in row:
-                yield (ws.title, c.coordinate, c.value, c.data_type, c.number_format)
+                if c.value is not None:
+                    yield (ws.title, c.row, c.column, c.value, c.data_type, c.number_format)
+    wb.close()
 
 
 def main(expected, actual):
     compared = 0
-    for a, b in zip(cells(expected), cells(actual)):
+    for a, b in itertools.zip_longest(items(expected), items(actual)):
         if a != b:
             print("workbooks differ: %r in %s, %r in %s" % (a, expected, b, actual))
             return 1
         compared += 1
-    if sum(1 for _ in cells(expected)) != sum(1 for _ in cells(actual)):
-        print("workbooks differ in their number of cells")
-        return 1
     print("same cells: %d compared" % compared)
     return 0
 

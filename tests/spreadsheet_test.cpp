@@ -241,6 +241,26 @@ TEST(ConvertArchive, SeveralFormatsInOrderEachBesideTheArchive) {
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"arch.bin", "arch.csv", "arch.txt", "arch.xlsx"}));
 }
 
+// libxlsxwriter opens files by narrow names: on Windows in the ANSI code page.
+TEST(ConvertArchive, WorkbookInAFolderAndUnderANameOutsideAscii) {
+    TempDir dir;
+    fs::create_directory(test::PathOf(dir / "папка"));
+    const std::string archive = dir / "папка/журнал.bin";
+    WriteFileBytes(archive, ArchiveBytes());
+    const fs::path cwd = fs::current_path();
+    ArchiveConverter converter;
+    RecordingView view;
+    const OutputFormat formats[] = {OutputFormat::Xlsx, OutputFormat::Csv};
+    converter.ConvertArchive(archive, view, formats);
+    EXPECT_TRUE(view.failures.empty()) << view.failures.front();
+    EXPECT_EQ(ReadFileBytes(dir / "папка/журнал.xlsx").substr(0, 2), "PK");
+    EXPECT_EQ(ReadFileBytes(dir / "папка/журнал.csv"), CoreCsv(ArchiveBytes()));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(test::PathOf(dir / "папка"))) ++files;
+    EXPECT_EQ(files, 3u);
+    EXPECT_EQ(fs::current_path(), cwd);
+}
+
 TEST(ConvertArchive, OutputsThatCannotBeWrittenAreReportedInTheirOwnWords) {
     TempDir dir;
     WriteFileBytes(dir / "arch.bin", ArchiveBytes());

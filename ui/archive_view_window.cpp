@@ -24,7 +24,7 @@
 
 #include "exception_box.h"
 #include "messages.h"
-#include "whole_file.h"
+#include "staged_file.h"
 
 namespace {
 
@@ -390,18 +390,24 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG")) return failed("изображение не удалось закодировать в PNG");
-        if (auto error = flowarc::WriteWholeFile(target, std::string_view(png.constData(), static_cast<std::size_t>(png.size())))) {
-            return failed(error->reason);
-        }
+        flowarc::StagedFile file;
+        std::optional<flowarc::FileError> error = file.Create(target);
+        if (!error) error = file.Write(png.constData(), static_cast<std::size_t>(png.size()));
+        if (!error) error = file.Close();
+        if (error) return failed(error->reason);
         return std::nullopt;
     }
 
     // The page: the archive's name, the plot as on the screen, the summary.
-    const std::string unfinished = flowarc::UnfinishedPathFor(target);
+    // The printer writes the staged file by its name.
+    flowarc::StagedFile file;
+    std::optional<flowarc::FileError> error = file.Create(target);
+    if (!error) error = file.CloseHandle();
+    if (error) return failed(error->reason);
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(unfinished)));
+        printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
         printer.setPageOrientation(QPageLayout::Landscape);
         printer.setDocName(Q(view_.Title()));
         QPainter painter;
@@ -426,10 +432,10 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
                          Qt::AlignLeft | Qt::AlignTop, summary);
         if (!painter.end()) return failed("документ PDF не удалось записать");
     }
-    if (!QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(unfinished)))) {
+    if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.TempPath()))).size() == 0) {
         return failed("документ PDF не удалось записать");
     }
-    if (auto error = flowarc::ReplaceWithFinished(unfinished, target)) return failed(error->reason);
+    if (auto closed = file.Close()) return failed(closed->reason);
     return std::nullopt;
 }
 

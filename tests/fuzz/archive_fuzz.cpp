@@ -5,8 +5,15 @@
 // lines; every frame line has the table's shape, and its integer fields are
 // the archive's bytes, read here independently (zero past the frame or the
 // input). One image serves every input, so a short input after a long one
-// also checks that nothing of the earlier archive shows through.
+// also checks that nothing of the earlier archive shows through. The CSV file
+// of the same archive holds a row for each frame whose last byte is in the
+// input, its flow reading back as the frame's float and its words and unit
+// the frame's.
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +25,7 @@
 
 #include "archive.h"
 #include "conversion_run.h"
+#include "csv_writer.h"
 #include "text_table.h"
 
 namespace {
@@ -79,6 +87,16 @@ public:
     std::uint32_t reports = 0;
     float last = 0.0f;
     bool unsupported = false, begun = false, ended = false;
+};
+
+// The CSV run's view: only a failure matters, and writing to memory has none.
+class QuietView final : public flowarc::ConversionView {
+public:
+    void ReportUnsupportedArchive() override { Fail("CSV: unsupported after the table was written"); }
+    void BeginExport(const std::string&) override {}
+    void ReportProgress(float) override {}
+    void EndExport() override {}
+    void ReportFailure(const std::string&) override { Fail("CSV: ReportFailure writing to memory"); }
 };
 
 // Reads the table's bytes field by field.
@@ -197,6 +215,58 @@ void CheckTable(const std::string& table, const Archive& archive) {
     Require(lineFeeds == 2 + FrameCount, "number of lines");
 }
 
+std::uint32_t HexWord(std::string_view field, std::uint32_t row) {
+    Require(field.size() == 6 && field.substr(0, 2) == "0x", "word is not 0x and four digits", row);
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(field.data() + 2, field.data() + 6, v, 16);
+    Require(ec == std::errc() && end == field.data() + 6, "word digits", row);
+    return v;
+}
+
+void CheckCsv(const std::string& csv, const Archive& archive) {
+    const std::uint64_t length = archive.FrameLength();
+    const std::uint64_t loaded = std::min<std::uint64_t>(archive.size, flowarc::ArchiveLoadLimit);
+    // Frame i's last byte is at L × (i + 2).
+    std::uint64_t held = 0;
+    while (length != 0 && held < FrameCount && length * (held + 2) < loaded) ++held;
+    std::string_view rest(csv);
+    Require(rest.substr(0, flowarc::CsvHeader.size()) == flowarc::CsvHeader, "CSV header");
+    rest.remove_prefix(flowarc::CsvHeader.size());
+    for (std::uint32_t i = 0; i < held; ++i) {
+        const std::size_t end = rest.find("\r\n");
+        Require(end != std::string_view::npos, "CSV row without CR LF", i);
+        std::string_view row = rest.substr(0, end), fields[7];
+        rest.remove_prefix(end + 2);
+        for (int f = 0; f < 7; ++f) {
+            const std::size_t comma = f < 6 ? row.find(',') : row.size();
+            Require(comma != std::string_view::npos, "CSV row of fewer than 7 fields", i);
+            fields[f] = row.substr(0, comma);
+            row.remove_prefix(f < 6 ? comma + 1 : comma);
+        }
+        Require(row.empty() && fields[6].find(',') == std::string_view::npos, "CSV row of more than 7 fields", i);
+        Require(fields[0] == std::to_string(i), "CSV frame number", i);
+        Require(fields[1].empty() || fields[1].size() == 19, "CSV timestamp", i);
+        const std::uint32_t bits = archive.FrameWord(i, 8) | (archive.FrameWord(i, 10) << 16);
+        const float flow = std::bit_cast<float>(bits);
+        if (std::isnan(flow)) {
+            Require(fields[2] == "nan", "CSV NaN", i);
+        } else if (std::isinf(flow)) {
+            Require(fields[2] == (flow < 0 ? "-inf" : "inf"), "CSV infinity", i);
+        } else {
+            float back = 0;
+            const auto [at, ec] = std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), back);
+            Require(ec == std::errc() && at == fields[2].data() + fields[2].size() &&
+                        std::bit_cast<std::uint32_t>(back) == bits,
+                    "CSV flow does not read back as the frame's float", i);
+        }
+        Require(HexWord(fields[3], i) == archive.FrameWord(i, 12), "CSV high error word", i);
+        Require(HexWord(fields[4], i) == archive.FrameWord(i, 14), "CSV low error word", i);
+        Require(HexWord(fields[5], i) == archive.FrameWord(i, 16), "CSV state word", i);
+        Require(fields[6] == std::to_string(archive.FrameWord(i, 18)), "CSV unit", i);
+    }
+    Require(rest.empty(), "CSV rows past the frames held");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -217,5 +287,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(view.ended, "the export did not end");
     Require(view.reports == FrameCount, "one progress report per frame");
     CheckTable(sink.bytes, archive);
+
+    flowarc::MemoryTableSink csvSink;
+    flowarc::CsvWriter csv(csvSink);
+    QuietView quiet;
+    converter.ConvertArchiveBytes(std::span<const std::uint8_t>(data, size), csv, quiet, "memory.csv",
+                                  flowarc::OutputFormat::Csv);
+    CheckCsv(csvSink.bytes, archive);
     return 0;
 }

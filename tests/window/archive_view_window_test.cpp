@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 
@@ -191,9 +192,11 @@ TEST_F(ViewWindow, SavesThePictureAsPngAndPdfOnlyOnceComplete) {
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_GT(bytes.size(), 1000u);
 
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        EXPECT_EQ(entry.path().string().find(".unfinished"), std::string::npos) << entry.path();
-    }
+    // Nothing but the archive and the two pictures: no staged file left.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"step.arc", "view.pdf", "view.png"}));
 
     // A folder that is not there: the reason, naming the file, and nothing left behind.
     const std::string missing = dir / "no/such/folder/view.png";

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main_window.h"
-#include "whole_file.h"
+#include "staged_file.h"
 
 namespace flowarc::win32 {
 namespace {
@@ -519,7 +519,11 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
     SelectObject(dc, old);
     DeleteDC(dc);
 
-    const std::string unfinished = UnfinishedPathFor(path);
+    // WIC writes the staged file by its name.
+    StagedFile file;
+    std::optional<FileError> error = file.Create(path);
+    if (!error) error = file.CloseHandle();
+    if (error) return failed(error->reason);
     bool encoded = false;
     {
         Com<IWICImagingFactory> factory;
@@ -533,7 +537,7 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
             FAILED(factory->CreateStream(&stream))) {
             return failed("кодировщик PNG системы недоступен");
         }
-        if (FAILED(stream->InitializeFromFilename(Wide(unfinished).c_str(), GENERIC_WRITE))) {
+        if (FAILED(stream->InitializeFromFilename(Wide(file.TempPath()).c_str(), GENERIC_WRITE))) {
             return failed("файл не создаётся в этой папке");
         }
         encoded = SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
@@ -548,11 +552,9 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
                   SUCCEEDED(frame->WriteSource(source.get(), nullptr)) && SUCCEEDED(frame->Commit()) &&
                   SUCCEEDED(encoder->Commit());
     }
-    if (!encoded) {
-        DeleteFileW(Wide(unfinished).c_str());
-        return failed("изображение не удалось закодировать в PNG и записать");
-    }
-    if (auto error = ReplaceWithFinished(unfinished, path)) return failed(error->reason);
+    // Not encoded, the staged file goes with its object.
+    if (!encoded) return failed("изображение не удалось закодировать в PNG и записать");
+    if (auto closed = file.Close()) return failed(closed->reason);
     return std::nullopt;
 }
 
