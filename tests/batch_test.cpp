@@ -53,6 +53,9 @@ TEST(ConvertBatch, ExceptionOfARunEndsTheBatchAndIsThrownAgain) {
                          [&](ArchiveConverter&, std::size_t i) {
                              ++started;
                              if (i == 3) throw std::runtime_error("run 3");
+                             // A run takes a while, as a conversion does: without it the
+                             // other worker could finish every run before the failure is seen.
+                             std::this_thread::sleep_for(std::chrono::milliseconds(2));
                          },
                          [&](std::size_t i) { told.push_back(i); }),
                      std::runtime_error);
