@@ -29,9 +29,14 @@ public:
     std::uint16_t BarWidth() const { return bar_; }
 
 private:
+    void FindSameRange(float ratio);
+
     int trough_ = 0;
     std::uint16_t percent_ = 0;
     std::uint16_t bar_ = 0;
+    // The ratios that show percent_ and bar_: [sameFrom_, changeAt_).
+    float sameFrom_ = 1.0f;
+    float changeAt_ = 0.0f;
 };
 
 }  // namespace flowarc

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "messages.h"
 #include "test_support.h"
@@ -213,6 +219,53 @@ TEST(Progress, PercentAndBarTruncateTheRatio) {
     }
     EXPECT_EQ(ProgressRatio(65'535), 0.49999619f);
     EXPECT_EQ(ProgressRatio(FrameCount - 1), 0.9999924f);
+}
+
+// The tracker against the display values worked out in full for every ratio:
+// each export's ratios in order, and ratios in any order and out of range.
+TEST(Progress, TrackerReportsExactlyTheChangesOfTheShownValues) {
+    std::vector<std::pair<std::string, std::vector<float>>> sequences;
+    for (const std::uint32_t total : {FrameCount, 2u, 100u, 417u, 65'536u}) {
+        std::vector<float> ratios;
+        for (std::uint32_t i = 0; i < total; ++i) ratios.push_back(ProgressRatio(i, total));
+        sequences.emplace_back("an export of " + std::to_string(total) + " frames", ratios);
+    }
+    std::vector<float> shuffled;
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<float> anyRatio(-0.5f, 1.5f);
+    for (int n = 0; n < 20'000; ++n) shuffled.push_back(anyRatio(random));
+    for (const float f : {0.0f, -0.0f, 1.0f, std::nextafter(1.0f, 2.0f), 0.01f, 0.5f, 0.99f}) {
+        shuffled.insert(shuffled.end(), {f, f});
+    }
+    // Around every threshold of a 417-wide trough and of the figure, where one float's step tells.
+    for (const double step : {1.0 / 417, 0.01}) {
+        for (double threshold = 0; threshold <= 1; threshold += step) {
+            float f = std::nextafter(std::nextafter(static_cast<float>(threshold), -1.0f), -1.0f);
+            for (int n = 0; n < 5; ++n, f = std::nextafter(f, 2.0f)) shuffled.push_back(f);
+        }
+    }
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    sequences.emplace_back("ratios in any order", shuffled);
+
+    for (const int trough : {417, 0, 1, 100, 1000, 65535, -3, 70000}) {
+        for (const auto& [name, ratios] : sequences) {
+            SCOPED_TRACE(testing::Message() << "trough " << trough << ", " << name);
+            ProgressTracker tracker;
+            tracker.Start(trough);
+            std::uint16_t percent = 0, bar = 0;
+            int mismatches = 0;
+            for (const float ratio : ratios) {
+                const std::uint16_t p = ProgressPercent(ratio), b = ProgressBarWidth(ratio, trough);
+                const ProgressTracker::Change change = tracker.Update(ratio);
+                const bool right = change.percent == (p != percent) && change.bar == (b != bar) &&
+                                   tracker.Percent() == p && tracker.BarWidth() == b;
+                if (!right && ++mismatches <= 3) ADD_FAILURE() << "ratio " << ratio;
+                percent = p;
+                bar = b;
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
 }
 
 }  // namespace
