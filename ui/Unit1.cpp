@@ -171,42 +171,59 @@ void TForm1::ShowWarning(const std::string& text) {
 }
 
 void TForm1::SetPanelVisible(bool visible) {
-    Panel1->setUpdatesEnabled(true);
+    ShowHeldPanelValues();
     panelDrawn_.invalidate();
     Panel1->setVisible(visible);
 }
 
 void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
-    HoldPanelDrawing();
-    QLabel* const labels[] = {Label1, Label2, Label3};
-    // Plain text: an "&" or a "<" in a path is shown as it is.
-    SetLabelText(labels[static_cast<int>(label)], QString::fromStdString(text));
+    HeldPanelValues::Label& held = heldPanel_.labels[static_cast<int>(label)];
+    held.text = text;
+    held.pending = true;
+    // The status line changes as a phase begins, after which the panel may
+    // stand still for seconds (a workbook's packing): drawn at the next pass.
+    if (label == flowarc::PanelLabel::Label1) panelDrawn_.invalidate();
+    if (PanelFrameOver()) ShowHeldPanelValues();
 }
 
 int TForm1::TroughWidth() const { return Panel2->width(); }
 
 void TForm1::SetBarWidth(int width) {
-    HoldPanelDrawing();
-    Panel3->resize(width, Panel3->height());
+    heldPanel_.barWidth = width;
+    heldPanel_.barPending = true;
+    if (PanelFrameOver()) ShowHeldPanelValues();
 }
 
 // Input is taken at every pass, the panel drawn at most once a display frame:
 // each of Qt's flushes to an X server costs a round trip, some 50 µs here,
 // which over 517 passes would cost the export several times its own time,
-// and a screen shows no more than its frames anyway. A change within a frame
-// of the last drawing holds the panel's drawing until the frame is over.
+// and a screen shows no more than its frames anyway. Values set within a
+// frame of the last drawing are held, the last of each, and given to the
+// widgets when the frame is over: laying out a label's text costs more than
+// the pass itself, and no screen would show the values in between.
 constexpr qint64 DisplayFrameMs = 16;
 
 bool TForm1::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
 
-void TForm1::HoldPanelDrawing() {
-    if (Panel1->isVisible() && !PanelFrameOver()) Panel1->setUpdatesEnabled(false);
+void TForm1::ShowHeldPanelValues() {
+    QLabel* const labels[] = {Label1, Label2, Label3};
+    for (int n = 0; n < 3; ++n) {
+        HeldPanelValues::Label& held = heldPanel_.labels[n];
+        if (!held.pending) continue;
+        held.pending = false;
+        // Plain text: an "&" or a "<" in a path is shown as it is.
+        SetLabelText(labels[n], QString::fromStdString(held.text));
+    }
+    if (heldPanel_.barPending) {
+        heldPanel_.barPending = false;
+        Panel3->resize(heldPanel_.barWidth, Panel3->height());
+    }
 }
 
 // The run has no thread of its own: the window repaints and takes input here.
 void TForm1::HandlePendingEvents() {
-    if (PanelFrameOver()) {
-        Panel1->setUpdatesEnabled(true);  // draws the whole panel as it now stands
+    if (Panel1->isVisible() && PanelFrameOver()) {
+        ShowHeldPanelValues();
         panelDrawn_.start();
     }
     QCoreApplication::processEvents();

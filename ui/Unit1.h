@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <map>
+#include <string>
 
 #include "window_presenter.h"
 #include "ui_Unit1.h"
@@ -63,7 +64,7 @@ protected:
 
 private:
     bool PanelFrameOver() const;
-    void HoldPanelDrawing();
+    void ShowHeldPanelValues();
 
     flowarc::WindowPresenter presenter_{*this};
     // The dialog's file name per command: offered again by that command's next
@@ -71,8 +72,18 @@ private:
     std::map<flowarc::OutputFormat, QString> fileNames_;
     // The file of the drag in progress, as its entry showed it.
     QString draggedFile_;
-    // When the progress panel was last sent to the screen during a run.
+    // When the progress panel was last drawn during a run, and what was set
+    // on it since, to be drawn when the display's frame is over.
     QElapsedTimer panelDrawn_;
+    struct HeldPanelValues {
+        struct Label {
+            std::string text;
+            bool pending = false;
+        };
+        Label labels[3];
+        int barWidth = 0;
+        bool barPending = false;
+    } heldPanel_;
 };
 
 // The one main window, from start-up to exit.

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "Unit1.h"
 #include "archive_view_window.h"
@@ -48,6 +49,8 @@ using flowarc::test::TempDir;
 using flowarc::test::WriteFileBytes;
 
 const QColor BarColour(185, 209, 234);
+// Longer than the window's display frame, within which it draws the panel once.
+constexpr std::chrono::milliseconds DisplayFrame(17);
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -561,14 +564,61 @@ TEST_F(Window, ProgressLabelsAndBarFollowTheRatio) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
+        // A display frame after the last drawing: the values reach the widgets at once.
+        std::this_thread::sleep_for(DisplayFrame);
         form.Presenter().ReportProgress(flowarc::ProgressRatio(c.frame));
         EXPECT_EQ(form.Label3->text(), c.percent);
         EXPECT_NEAR(form.Label3->width(), QFontMetrics(form.Label3->font()).horizontalAdvance(c.percent), 1);
         EXPECT_EQ(form.Panel3->width(), c.barWidth);
         EXPECT_EQ(form.Panel3->x(), 0);
     }
+    // Within a frame of the last drawing they are held; the frame's end shows the last of them.
+    form.Presenter().ReportProgress(flowarc::ProgressRatio(1311));
+    form.Presenter().ReportProgress(flowarc::ProgressRatio(58150));
+    std::this_thread::sleep_for(DisplayFrame);
+    form.HandlePendingEvents();
+    EXPECT_EQ(form.Label3->text(), "44%");
+    EXPECT_EQ(form.Panel3->width(), 185);
+    // And the panel's end leaves them there, drawn or not.
+    form.Presenter().ReportProgress(flowarc::ProgressRatio(131070));
     form.Presenter().EndExport();
     EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_EQ(form.Label3->text(), "99%");
+    EXPECT_EQ(form.Panel3->width(), 416);
+}
+
+// Records the text of a label each time it is painted.
+struct PaintedTexts : QObject {
+    explicit PaintedTexts(QLabel* watched) : label(watched) { label->installEventFilter(this); }
+    ~PaintedTexts() override { label->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && (texts.isEmpty() || texts.back() != label->text())) {
+            texts << label->text();
+        }
+        return false;
+    }
+    QLabel* label;
+    QStringList texts;
+};
+
+TEST_F(Window, PanelIsDrawnWithEachPhasesStatusAndTheFigureNeverGoesBack) {
+    const std::string archive = dir / "arch.bin";
+    WriteFileBytes(archive, SmallArchive());
+    PaintedTexts status(form.Label1), figure(form.Label3);
+    ModalAnswers answers;
+    answers.Then(AcceptPath(archive));
+    form.N3->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    // The packing follows the rows within a display frame, and handles no
+    // events until it ends: its notice must still be drawn before it.
+    EXPECT_EQ(status.texts, QStringList({U("Идет формирование файла Excel"), U("Идет упаковка файла Excel")}));
+    ASSERT_FALSE(figure.texts.isEmpty());
+    int last = -1;
+    for (const QString& text : figure.texts) {
+        const int percent = text.chopped(1).toInt();
+        EXPECT_GT(percent, last) << text.toStdString();
+        last = percent;
+    }
 }
 
 // Counts the pixels of the percentage's area that are not the bar's colour.
