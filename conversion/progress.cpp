@@ -1,7 +1,7 @@
 #include "progress.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 
 namespace flowarc {
 
@@ -21,8 +21,10 @@ std::uint16_t ProgressBarWidth(float ratio, int troughWidth) {
 
 namespace {
 
-float Next(float f) { return std::nextafter(f, 2.0f); }
-float Previous(float f) { return std::nextafter(f, -1.0f); }
+// The neighbouring floats of a ratio in [0, 1]: the order of non-negative
+// floats is that of their bits.
+float Next(float f) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + 1); }
+float Previous(float f) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) - 1); }
 
 // The smallest ratio in [0, 1] at which a non-decreasing display value
 // reaches target, found from a guess within a few steps of it; just above
