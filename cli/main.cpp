@@ -114,6 +114,8 @@ public:
         exported_ = true;
     }
 
+    bool FollowsProgress() const override { return showProgress_; }
+
     void ReportProgress(float ratio) override {
         if (!showProgress_) return;
         // The line shows only the figure: redrawn when it changes.

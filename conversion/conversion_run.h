@@ -28,6 +28,9 @@ public:
     // One frame written; ratio in [0, 1). The view may handle pending user
     // events here.
     virtual void ReportProgress(float ratio) = 0;
+    // False for a view that shows no progress: the run then spares every
+    // frame its ratio and its call.
+    virtual bool FollowsProgress() const { return true; }
     // Every frame is written and the output is being completed: for a
     // workbook, packed, which takes a while with no progress to report.
     virtual void ReportFinishing() {}

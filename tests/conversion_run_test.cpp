@@ -198,6 +198,43 @@ TEST(WriteOutput, StopsAtTheFirstWriteError) {
     EXPECT_GT(view.ratios.size(), 0u);
 }
 
+// A view that shows no progress takes the run's quicker loop: the same frames
+// in the same order, and the same stop once the writer fails.
+TEST(WriteOutput, AViewThatFollowsNoProgressGetsTheSameFramesAndStops) {
+    struct QuietView final : RecordingView {
+        bool FollowsProgress() const override { return false; }
+    };
+    // Keeps each frame's number and flow; fails after `failAfter` frames.
+    struct CountingWriter final : OutputWriter {
+        explicit CountingWriter(std::uint32_t after) : failAfter(after) {}
+        std::uint32_t Begin(const ArchiveImage&, std::uint16_t) override { return FrameCount; }
+        void WriteFrame(std::uint32_t i, const FrameRecord& record) override {
+            frames.emplace_back(i, std::bit_cast<std::uint32_t>(record.izm_flow_v));
+        }
+        bool Failed() const override { return frames.size() >= failAfter; }
+        std::optional<FileError> Finish() override { return std::nullopt; }
+        std::uint32_t failAfter;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> frames;
+    };
+    std::vector<FrameBytes> frames(3);
+    frames[0].flowBits = 0x3F800000;
+    frames[2].flowBits = 0xFFFFFFFF;
+    const std::string archive = MakeArchive(32, frames);
+    ArchiveImage image;
+    image.LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()});
+    for (const std::uint32_t failAfter : {FrameCount + 1, 5u}) {
+        RecordingView following;
+        QuietView quiet;
+        CountingWriter forFollowing(failAfter), forQuiet(failAfter);
+        WriteOutput(image, 32, forFollowing, following);
+        WriteOutput(image, 32, forQuiet, quiet);
+        EXPECT_EQ(forQuiet.frames.size(), std::min(failAfter, FrameCount)) << failAfter;
+        EXPECT_EQ(forQuiet.frames, forFollowing.frames) << failAfter;
+        EXPECT_EQ(following.ratios.size(), forFollowing.frames.size()) << failAfter;
+        EXPECT_TRUE(quiet.ratios.empty()) << failAfter;
+    }
+}
+
 TEST(Progress, PercentAndBarTruncateTheRatio) {
     const struct {
         float ratio;
