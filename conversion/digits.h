@@ -23,10 +23,19 @@ inline char* FourDigits(char* out, std::uint32_t v) {
     return out + 4;
 }
 
-// Exactly six digits, leading zeros included: v < 1,000,000.
+// Exactly six digits, leading zeros included: v < 1,000,000. v / 10^4 in
+// 32-bit fixed point, each further pair of digits one multiplication by 100
+// away instead of a chain of divisions. Exact: the constant exceeds
+// 2^32 / 10^4 by 0.2704, and v × 0.2704 × 10^4 stays below 2^32, so the error
+// never reaches the last digit.
 inline char* SixDigits(char* out, std::uint32_t v) {
-    PutPair(out, v / 10000);
-    return FourDigits(out + 2, v % 10000);
+    std::uint64_t y = std::uint64_t{v} * 429'497;
+    PutPair(out, static_cast<std::uint32_t>(y >> 32));
+    y = (y & 0xFFFFFFFFu) * 100;
+    PutPair(out + 2, static_cast<std::uint32_t>(y >> 32));
+    y = (y & 0xFFFFFFFFu) * 100;
+    PutPair(out + 4, static_cast<std::uint32_t>(y >> 32));
+    return out + 6;
 }
 
 inline char* Decimal(char* out, std::uint32_t v) {

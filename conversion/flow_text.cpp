@@ -142,11 +142,10 @@ char* SixDecimals(char* out, bool negative, std::uint32_t m, int e) {
     return digits::SixDigits(out, static_cast<std::uint32_t>(millionths % 1'000'000));
 }
 
-}  // namespace
-
-char* FormatFlowValue(float value, char* out) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
+// Every value but the normal ones below 2^43: zeros, subnormals, the
+// infinities and NaNs, and the huge values of the extended steps. Out of line,
+// so the common case pays for none of its room or registers.
+[[gnu::noinline]] char* FormatOtherFlowValue(std::uint32_t bits, char* out) {
     const bool negative = (bits >> 31) != 0;
     const std::uint32_t field = (bits >> 23) & 0xFF;
     std::uint32_t m = bits & 0x7FFFFF;
@@ -237,6 +236,19 @@ char* FormatFlowValue(float value, char* out) {
         out += count - whole;
     }
     return out;
+}
+
+}  // namespace
+
+char* FormatFlowValue(float value, char* out) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t field = (bits >> 23) & 0xFF;
+    // Normal and below 2^43: every real flow.
+    if (field != 0 && field < 127 + 43) {
+        return SixDecimals(out, (bits >> 31) != 0, (bits & 0x7FFFFF) | 0x800000, static_cast<int>(field) - 127);
+    }
+    return FormatOtherFlowValue(bits, out);
 }
 
 std::string FlowText(float value) {

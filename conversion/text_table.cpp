@@ -55,16 +55,16 @@ static_assert(10 + 5 + 5 * 3 + FlowTextMaxLength + 8 * 2 + KeptText <= FrameLine
 char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
     out = Number(out, i);
     const std::uint64_t date = r.Year | (std::uint64_t{r.Month} << 16) | (std::uint64_t{r.Day} << 24) |
-                               (std::uint64_t{r.Hour} << 32);
+                               (std::uint64_t{r.Hour} << 32) | (std::uint64_t{r.Min} << 40);
     if (date != date_.key || !date_.known) {
         char* end = Separator(Decimal(date_.text, r.Year));
         end = Separator(Decimal(end, r.Month));
         end = Separator(Decimal(end, r.Day));
         end = Separator(Decimal(end, r.Hour));
+        end = Separator(Decimal(end, r.Min));
         date_.Keep(date, end);
     }
     out = date_.CopyTo(out);
-    out = Separator(Decimal(out, r.Min));
     out = Separator(Decimal(out, r.Sec));
     out = FormatFlowValue(r.izm_flow_v, out);
     const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |

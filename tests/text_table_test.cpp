@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversion_run.h"
+#include "digits.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -214,6 +215,18 @@ TEST(FrameLine, FieldsAtTheirWidestAndHexWithoutPadding) {
               "4294967295\t 65535\t 255\t 13\t 99\t 0\t 255\t -INF\t ffff\t a\t 8001\t 65535  \r\n\r");
 }
 
+TEST(Digits, SixDigitsOfEveryValueBelowAMillion) {
+    // The digits come from fixed-point multiplications whose error must never
+    // reach a digit: every value, against plain division.
+    for (std::uint32_t v = 0; v < 1'000'000; ++v) {
+        char got[6];
+        digits::SixDigits(got, v);
+        char expected[6];
+        for (std::uint32_t n = 0, rest = v; n < 6; ++n, rest /= 10) expected[5 - n] = static_cast<char>('0' + rest % 10);
+        ASSERT_EQ(std::string_view(got, 6), std::string_view(expected, 6)) << v;
+    }
+}
+
 TEST(FrameLine, IntegerFieldsAtEveryLength) {
     // Either side of every change of length, decimal and hexadecimal, against
     // the line template itself.
@@ -256,7 +269,7 @@ TEST(FrameLine, KeptTextsAndTheDirectPathGiveTheTemplatesBytes) {
                 r.Day = static_cast<std::uint8_t>(bits(8));
             }
             if (bits(2) == 0) r.Hour = static_cast<std::uint8_t>(bits(8));
-            r.Min = static_cast<std::uint8_t>(bits(8));
+            if (bits(2) == 0) r.Min = static_cast<std::uint8_t>(bits(8));
             r.Sec = static_cast<std::uint8_t>(bits(8));
             // Every exponent, NaNs and infinities included.
             r.izm_flow_v = std::bit_cast<float>(bits(32));
