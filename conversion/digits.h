@@ -38,7 +38,8 @@ inline char* SixDigits(char* out, std::uint32_t v) {
     return out + 6;
 }
 
-inline char* Decimal(char* out, std::uint32_t v) {
+// Up to four digits: v < 10,000.
+inline char* SmallDecimal(char* out, std::uint32_t v) {
     if (v < 100) {
         if (v < 10) {
             *out = static_cast<char>('0' + v);
@@ -47,14 +48,16 @@ inline char* Decimal(char* out, std::uint32_t v) {
         PutPair(out, v);
         return out + 2;
     }
-    if (v < 10000) {
-        if (v < 1000) {
-            *out = static_cast<char>('0' + v / 100);
-            PutPair(out + 1, v % 100);
-            return out + 3;
-        }
-        return FourDigits(out, v);
+    if (v < 1000) {
+        *out = static_cast<char>('0' + v / 100);
+        PutPair(out + 1, v % 100);
+        return out + 3;
     }
+    return FourDigits(out, v);
+}
+
+inline char* Decimal(char* out, std::uint32_t v) {
+    if (v < 10000) return SmallDecimal(out, v);
     if (v < 1000000) {
         if (v < 100000) {
             *out = static_cast<char>('0' + v / 10000);
@@ -64,7 +67,7 @@ inline char* Decimal(char* out, std::uint32_t v) {
         return FourDigits(out + 2, v % 10000);
     }
     // Seven to ten digits: the rest after the last six.
-    out = Decimal(out, v / 1000000);
+    out = SmallDecimal(out, v / 1000000);
     return SixDigits(out, v % 1000000);
 }
 

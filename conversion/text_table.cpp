@@ -80,24 +80,18 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
 }
 
 // The next frame's number is the last one's text counted on by one in its
-// last digit; a carry, or any other number, writes it anew. The text stays
-// in one integer rather than bytes: rewriting one byte and reading the text
-// back whole would stall every line on the store.
-char* FrameLineTexts::Number(char* out, std::uint32_t i) {
-    if (std::endian::native == std::endian::little && number_.known && i == number_.key + 1) {
-        const unsigned shift = 8 * (number_.length - 3u);  // the last digit, before the separator
-        if (static_cast<std::uint8_t>(number_.text >> shift) != '9') {
-            number_.text += NumberText::Text{1} << shift;
-            number_.key = i;
-            return number_.CopyTo(out);
-        }
-    }
+// last digit (Number, inline); a carry, or any other number, writes it anew
+// here. The text stays in one integer rather than bytes: rewriting one byte
+// and reading the text back whole would stall every line on the store.
+char* FrameLineTexts::NewNumber(char* out, std::uint32_t i) {
     char text[sizeof number_.text];
-    const auto length = static_cast<std::size_t>(Separator(Decimal(text, i)) - text);
+    char* end = Decimal(text, i);
+    number_.last = static_cast<std::uint8_t>(end[-1] - '0');
+    const auto length = static_cast<std::size_t>(Separator(end) - text);
     std::memcpy(&number_.text, text, sizeof text);
+    number_.step = NumberText::Text{1} << (8 * (length - 3));
     number_.key = i;
     number_.length = static_cast<std::uint8_t>(length);
-    number_.known = true;
     return number_.CopyTo(out);
 }
 
