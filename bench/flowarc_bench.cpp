@@ -1,5 +1,6 @@
-// Micro-benchmarks of the table's hot paths. Each reports the time of one
-// item: a flow text, a frame line, or (per_frame) one frame of a whole export.
+// Micro-benchmarks of the table's and the CSV file's hot paths. Each reports
+// the time of one item: a flow text, a frame line, or (per_frame) one frame of
+// a whole export.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,9 @@
 
 #include "bench_archive.h"
 #include "conversion_run.h"
+#include "csv_writer.h"
 #include "flow_text.h"
+#include "spreadsheet_text.h"
 #include "text_table.h"
 
 namespace {
@@ -53,6 +56,18 @@ void FlowValueText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(FlowValueText);
+
+void CsvFlowValueText(benchmark::State& state) {
+    const std::vector<float> mix = FlowMix();
+    char out[CsvFlowTextMaxLength];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CsvFlowText(out, mix[i++ & 4095]));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CsvFlowValueText);
 
 ArchiveImage& BenchImage() {
     static ArchiveImage image = [] {
@@ -116,6 +131,26 @@ void ExportToCountingSink(benchmark::State& state) {
     state.counters["table_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(ExportToCountingSink)->Unit(benchmark::kMillisecond);
+
+// The CSV file's rows the same way, for csv ÷ table in process.
+void CsvExportToCountingSink(benchmark::State& state) {
+    const ArchiveImage& image = BenchImage();
+    SilentView view;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        {
+            CsvWriter writer(sink);
+            WriteOutput(image, 64, writer, view);
+            writer.Finish();
+        }
+        bytes = sink.bytes;
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["csv_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(CsvExportToCountingSink)->Unit(benchmark::kMillisecond);
 
 void ExportToMemory(benchmark::State& state) {
     const ArchiveImage& image = BenchImage();
