@@ -1,5 +1,6 @@
 #include "csv_writer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "archive_summary.h"
@@ -36,6 +37,95 @@ char* CsvWriter::FormatRow(char* out, std::uint32_t i, const FrameRecord& r) {
     return out + 2;
 }
 
+namespace {
+
+// The longest row: ten digits of the frame number, the timestamp, the
+// longest flow text, the three words, five digits of the unit, six commas
+// and CR LF; and the kept texts copied whole: the words' 32 bytes after at
+// most 10 + 1 + 19 + 1 + 16 of the row.
+static_assert(10 + IsoTimestampLength + CsvFlowTextMaxLength + 3 * WordTextLength + 5 + 6 + 2 <=
+              CsvWriter::CsvRowMaxLength);
+static_assert(10 + 1 + IsoTimestampLength + 1 + CsvFlowTextMaxLength + 32 <= CsvWriter::CsvRowMaxLength);
+
+}  // namespace
+
+char* CsvRowTexts::Row(char* out, std::uint32_t i, const FrameRecord& r) {
+    out = Number(out, i);
+    const std::uint64_t hour = r.Year | (std::uint64_t{r.Month} << 16) | (std::uint64_t{r.Day} << 24) |
+                               (std::uint64_t{r.Hour} << 32);
+    if (hour != hour_.key || !hour_.known) {
+        // The date and hour are checked once an hour, the minute and second
+        // on each row.
+        FrameRecord start = r;
+        start.Min = 0;
+        start.Sec = 0;
+        const auto t = FrameTime(start);
+        hour_.valid = t.has_value();
+        if (t) {
+            char iso[IsoTimestampLength];
+            IsoTimestamp(iso, *t);
+            std::memcpy(hour_.text, iso, 14);
+        }
+        hour_.key = hour;
+        hour_.known = true;
+    }
+    // An invalid date and time leave the field empty.
+    if (hour_.valid && r.Min <= 59 && r.Sec <= 59) {
+        std::memcpy(out, hour_.text, sizeof hour_.text);
+        digits::PutPair(out + 14, r.Min);
+        out[16] = ':';
+        digits::PutPair(out + 17, r.Sec);
+        out += IsoTimestampLength;
+    }
+    *out++ = ',';
+    out = CsvFlowText(out, r.izm_flow_v);
+    const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
+                                (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
+    if (words != words_.key || !words_.known) {
+        char* end = words_.text;
+        *end++ = ',';
+        end = WordText(end, r.izm_flow_v_err_hi);
+        *end++ = ',';
+        end = WordText(end, r.izm_flow_v_err_lo);
+        *end++ = ',';
+        end = WordText(end, r.izm_flow_v_state);
+        *end++ = ',';
+        end = digits::Decimal(end, r.izm_flow_v_unit);
+        end[0] = '\r';
+        end[1] = '\n';
+        words_.key = words;
+        words_.length = static_cast<std::uint8_t>(end + 2 - words_.text);
+        words_.known = true;
+    }
+    std::memcpy(out, words_.text, sizeof words_.text);
+    return out + words_.length;
+}
+
+// The next frame's number is the last one's text counted on by one in its
+// last digit; a carry, or any other number, writes it anew. The text stays
+// in one integer: rewriting one byte and reading the text back whole would
+// stall every row on the store.
+char* CsvRowTexts::Number(char* out, std::uint32_t i) {
+    if (std::endian::native == std::endian::little && number_.known && i == number_.key + 1) {
+        const unsigned shift = 8 * (number_.length - 2u);  // the last digit, before the comma
+        if (static_cast<std::uint8_t>(number_.text >> shift) != '9') {
+            number_.text += NumberText::Text{1} << shift;
+            number_.key = i;
+            std::memcpy(out, &number_.text, sizeof number_.text);
+            return out + number_.length;
+        }
+    }
+    char text[sizeof number_.text] = {};
+    char* end = digits::Decimal(text, i);
+    *end++ = ',';
+    std::memcpy(&number_.text, text, sizeof text);
+    number_.key = i;
+    number_.length = static_cast<std::uint8_t>(end - text);
+    number_.known = true;
+    std::memcpy(out, text, sizeof text);
+    return out + number_.length;
+}
+
 std::uint32_t CsvWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
     Put(CsvHeader);
     return FramesHeld(image, frameLength);
@@ -43,7 +133,7 @@ std::uint32_t CsvWriter::Begin(const ArchiveImage& image, std::uint16_t frameLen
 
 void CsvWriter::WriteFrame(std::uint32_t i, const FrameRecord& record) {
     if (BufferSize - used_ < CsvRowMaxLength) Flush();
-    used_ = static_cast<std::size_t>(FormatRow(buffer_.get() + used_, i, record) - buffer_.get());
+    used_ = static_cast<std::size_t>(texts_.Row(buffer_.get() + used_, i, record) - buffer_.get());
 }
 
 void CsvWriter::Put(std::string_view text) {

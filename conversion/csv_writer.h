@@ -13,6 +13,46 @@ namespace flowarc {
 // The CSV file's header row, CR LF included.
 extern const std::string_view CsvHeader;
 
+// The texts of one export's rows. Neighbouring frames of a recording mostly
+// share their date and hour and their words, so those texts are kept while
+// they stay the same, and the frame number counts on. Each row is the same
+// as CsvWriter::FormatRow's of the frame alone.
+class CsvRowTexts {
+public:
+    // The row, CR LF included. Returns the end; room for
+    // CsvWriter::CsvRowMaxLength.
+    char* Row(char* out, std::uint32_t i, const FrameRecord& record);
+
+private:
+    // The frame number's text and its comma, first byte lowest.
+    struct NumberText {
+        __extension__ typedef unsigned __int128 Text;
+        std::uint64_t key = 0;  // wide, so the last number is followed by none
+        std::uint8_t length = 0;
+        bool known = false;
+        Text text = 0;
+    };
+    // "YYYY-MM-DD hh:" of a valid date and hour; copied whole, 16 bytes.
+    struct HourText {
+        std::uint64_t key = 0;
+        bool known = false;
+        bool valid = false;
+        char text[16] = {};
+    };
+    // ",0x….,0x….,0x….,unit\r\n"; copied whole, 32 bytes.
+    struct WordsText {
+        std::uint64_t key = 0;
+        std::uint8_t length = 0;
+        bool known = false;
+        char text[32] = {};
+    };
+    char* Number(char* out, std::uint32_t i);
+
+    NumberText number_;
+    HourText hour_;
+    WordsText words_;
+};
+
 // The frames an archive holds as CSV for scripts: UTF-8 without a byte-order
 // mark, RFC 4180 (comma, CR LF), one header row, then one row a frame.
 // Nothing in a row needs quoting.
@@ -28,7 +68,8 @@ public:
     bool Failed() const override { return error_.has_value(); }
     std::optional<FileError> Finish() override;
 
-    // One row as written, CR LF included. Returns the end; room for CsvRowMaxLength.
+    // One row from scratch, as written, CR LF included. Returns the end;
+    // room for CsvRowMaxLength.
     static constexpr std::size_t CsvRowMaxLength = 96;
     static char* FormatRow(char* out, std::uint32_t i, const FrameRecord& record);
 
@@ -42,6 +83,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     std::optional<FileError> error_;
+    CsvRowTexts texts_;
 };
 
 }  // namespace flowarc

@@ -3,7 +3,8 @@
 // every field must give back the frame's bytes: the float to its bits (a NaN
 // as "nan"), the timestamp to the frame's calendar fields (empty when they are
 // no real date and time), the words from their "0x" text. The workbook's day
-// number of a valid time is turned back into the date and time too.
+// number of a valid time is turned back into the date and time too. The row
+// through texts kept from the inputs before must be the same.
 
 #include <bit>
 #include <charconv>
@@ -64,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* const end = flowarc::CsvWriter::FormatRow(buffer, frame, record);
     const std::string_view row(buffer, static_cast<std::size_t>(end - buffer));
     if (row.size() < 2 || row.substr(row.size() - 2) != "\r\n") Fail("no CR LF", row);
+    // The export's texts, kept from the inputs before, give the same row.
+    static flowarc::CsvRowTexts texts;
+    char keptBuffer[flowarc::CsvWriter::CsvRowMaxLength];
+    const char* const keptEnd = texts.Row(keptBuffer, frame, record);
+    if (std::string_view(keptBuffer, static_cast<std::size_t>(keptEnd - keptBuffer)) != row) Fail("kept texts", row);
     std::vector<std::string_view> fields;
     for (std::string_view rest = row.substr(0, row.size() - 2);;) {
         const std::size_t comma = rest.find(',');
