@@ -113,6 +113,8 @@ public:
     std::size_t bytes = 0;
 };
 
+// The table's lines, and the CSV file's rows for csv ÷ table in process.
+template <typename Writer>
 void ExportToCountingSink(benchmark::State& state) {
     const ArchiveImage& image = BenchImage();
     SilentView view;
@@ -120,7 +122,7 @@ void ExportToCountingSink(benchmark::State& state) {
     for (auto _ : state) {
         CountingSink sink;
         {
-            TextTableWriter writer(sink);
+            Writer writer(sink);
             WriteOutput(image, 64, writer, view);
             writer.Finish();
         }
@@ -128,29 +130,10 @@ void ExportToCountingSink(benchmark::State& state) {
     }
     state.counters["per_frame"] =
         benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["table_bytes"] = static_cast<double>(bytes);
+    state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(ExportToCountingSink)->Unit(benchmark::kMillisecond);
-
-// The CSV file's rows the same way, for csv ÷ table in process.
-void CsvExportToCountingSink(benchmark::State& state) {
-    const ArchiveImage& image = BenchImage();
-    SilentView view;
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        CountingSink sink;
-        {
-            CsvWriter writer(sink);
-            WriteOutput(image, 64, writer, view);
-            writer.Finish();
-        }
-        bytes = sink.bytes;
-    }
-    state.counters["per_frame"] =
-        benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["csv_bytes"] = static_cast<double>(bytes);
-}
-BENCHMARK(CsvExportToCountingSink)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ExportToCountingSink, TextTableWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ExportToCountingSink, CsvWriter)->Unit(benchmark::kMillisecond);
 
 void ExportToMemory(benchmark::State& state) {
     const ArchiveImage& image = BenchImage();

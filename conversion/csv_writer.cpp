@@ -1,6 +1,5 @@
 #include "csv_writer.h"
 
-#include <bit>
 #include <cstring>
 
 #include "archive_summary.h"
@@ -17,13 +16,10 @@ CsvWriter::CsvWriter(TableSink& sink) : sink_(sink), buffer_(std::make_unique<ch
 CsvWriter::CsvWriter(std::unique_ptr<TableSink> sink)
     : owned_(std::move(sink)), sink_(*owned_), buffer_(std::make_unique<char[]>(BufferSize)) {}
 
-char* CsvWriter::FormatRow(char* out, std::uint32_t i, const FrameRecord& r) {
-    out = digits::Decimal(out, i);
-    *out++ = ',';
-    // An invalid date and time leave the field empty.
-    if (const auto t = FrameTime(r)) out = IsoTimestamp(out, *t);
-    *out++ = ',';
-    out = CsvFlowText(out, r.izm_flow_v);
+namespace {
+
+// ",0x….,0x….,0x….,unit\r\n": the row from its flow on.
+char* WordsToRowEnd(char* out, const FrameRecord& r) {
     *out++ = ',';
     out = WordText(out, r.izm_flow_v_err_hi);
     *out++ = ',';
@@ -35,6 +31,18 @@ char* CsvWriter::FormatRow(char* out, std::uint32_t i, const FrameRecord& r) {
     out[0] = '\r';
     out[1] = '\n';
     return out + 2;
+}
+
+}  // namespace
+
+char* CsvWriter::FormatRow(char* out, std::uint32_t i, const FrameRecord& r) {
+    out = digits::Decimal(out, i);
+    *out++ = ',';
+    // An invalid date and time leave the field empty.
+    if (const auto t = FrameTime(r)) out = IsoTimestamp(out, *t);
+    *out++ = ',';
+    out = CsvFlowText(out, r.izm_flow_v);
+    return WordsToRowEnd(out, r);
 }
 
 namespace {
@@ -50,7 +58,7 @@ static_assert(10 + 1 + IsoTimestampLength + 1 + CsvFlowTextMaxLength + 32 <= Csv
 }  // namespace
 
 char* CsvRowTexts::Row(char* out, std::uint32_t i, const FrameRecord& r) {
-    out = Number(out, i);
+    out = number_.Next(out, i);
     const std::uint64_t hour = r.Year | (std::uint64_t{r.Month} << 16) | (std::uint64_t{r.Day} << 24) |
                                (std::uint64_t{r.Hour} << 32);
     if (hour != hour_.key || !hour_.known) {
@@ -82,48 +90,12 @@ char* CsvRowTexts::Row(char* out, std::uint32_t i, const FrameRecord& r) {
     const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
                                 (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
     if (words != words_.key || !words_.known) {
-        char* end = words_.text;
-        *end++ = ',';
-        end = WordText(end, r.izm_flow_v_err_hi);
-        *end++ = ',';
-        end = WordText(end, r.izm_flow_v_err_lo);
-        *end++ = ',';
-        end = WordText(end, r.izm_flow_v_state);
-        *end++ = ',';
-        end = digits::Decimal(end, r.izm_flow_v_unit);
-        end[0] = '\r';
-        end[1] = '\n';
         words_.key = words;
-        words_.length = static_cast<std::uint8_t>(end + 2 - words_.text);
+        words_.length = static_cast<std::uint8_t>(WordsToRowEnd(words_.text, r) - words_.text);
         words_.known = true;
     }
     std::memcpy(out, words_.text, sizeof words_.text);
     return out + words_.length;
-}
-
-// The next frame's number is the last one's text counted on by one in its
-// last digit; a carry, or any other number, writes it anew. The text stays
-// in one integer: rewriting one byte and reading the text back whole would
-// stall every row on the store.
-char* CsvRowTexts::Number(char* out, std::uint32_t i) {
-    if (std::endian::native == std::endian::little && number_.known && i == number_.key + 1) {
-        const unsigned shift = 8 * (number_.length - 2u);  // the last digit, before the comma
-        if (static_cast<std::uint8_t>(number_.text >> shift) != '9') {
-            number_.text += NumberText::Text{1} << shift;
-            number_.key = i;
-            std::memcpy(out, &number_.text, sizeof number_.text);
-            return out + number_.length;
-        }
-    }
-    char text[sizeof number_.text] = {};
-    char* end = digits::Decimal(text, i);
-    *end++ = ',';
-    std::memcpy(&number_.text, text, sizeof text);
-    number_.key = i;
-    number_.length = static_cast<std::uint8_t>(end - text);
-    number_.known = true;
-    std::memcpy(out, text, sizeof text);
-    return out + number_.length;
 }
 
 std::uint32_t CsvWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "counted_number.h"
 #include "output.h"
 #include "table_stream.h"
 
@@ -24,14 +25,6 @@ public:
     char* Row(char* out, std::uint32_t i, const FrameRecord& record);
 
 private:
-    // The frame number's text and its comma, first byte lowest.
-    struct NumberText {
-        __extension__ typedef unsigned __int128 Text;
-        std::uint64_t key = 0;  // wide, so the last number is followed by none
-        std::uint8_t length = 0;
-        bool known = false;
-        Text text = 0;
-    };
     // "YYYY-MM-DD hh:" of a valid date and hour; copied whole, 16 bytes.
     struct HourText {
         std::uint64_t key = 0;
@@ -46,9 +39,7 @@ private:
         bool known = false;
         char text[32] = {};
     };
-    char* Number(char* out, std::uint32_t i);
-
-    NumberText number_;
+    CountedNumberText<','> number_;
     HourText hour_;
     WordsText words_;
 };

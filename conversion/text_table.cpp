@@ -1,6 +1,5 @@
 #include "text_table.h"
 
-#include <bit>
 #include <cstring>
 
 #include "digits.h"
@@ -53,7 +52,7 @@ static_assert(10 + 5 + 5 * 3 + FlowTextMaxLength + 8 * 2 + KeptText <= FrameLine
 // "%u\t %u\t %u\t %u\t %u\t %u\t %u\t %f\t %x\t %x\t %x\t %u": the line up
 // to its end. None of these texts holds an LF.
 char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
-    out = Number(out, i);
+    out = number_.Next(out, i);
     const std::uint64_t date = r.Year | (std::uint64_t{r.Month} << 16) | (std::uint64_t{r.Day} << 24) |
                                (std::uint64_t{r.Hour} << 32) | (std::uint64_t{r.Min} << 40);
     if (date != date_.key || !date_.known) {
@@ -78,23 +77,6 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
     }
     return words_.CopyTo(out);
 }
-
-// The next frame's number is the last one's text counted on by one in its
-// last digit (Number, inline); a carry, or any other number, writes it anew
-// here. The text stays in one integer rather than bytes: rewriting one byte
-// and reading the text back whole would stall every line on the store.
-char* FrameLineTexts::NewNumber(char* out, std::uint32_t i) {
-    char text[sizeof number_.text];
-    char* end = Decimal(text, i);
-    number_.last = static_cast<std::uint8_t>(end[-1] - '0');
-    const auto length = static_cast<std::size_t>(Separator(end) - text);
-    std::memcpy(&number_.text, text, sizeof text);
-    number_.step = NumberText::Text{1} << (8 * (length - 3));
-    number_.key = i;
-    number_.length = static_cast<std::uint8_t>(length);
-    return number_.CopyTo(out);
-}
-
 
 std::unique_ptr<TextTableStream> OpenTextTable(const std::string& path, FileError& error) {
     auto file = std::make_unique<FileTableSink>();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "archive.h"
+#include "counted_number.h"
 #include "file_io.h"
 #include "output.h"
 #include "table_stream.h"
@@ -59,33 +59,8 @@ private:
         }
         char text[32];
     };
-    // The frame number's text, at most ten digits and the separator, its
-    // first byte lowest; step adds one to its last digit, whose value is
-    // last (9 until a text is known: nothing to count on).
-    struct NumberText {
-        __extension__ typedef unsigned __int128 Text;
-        std::uint64_t key = 0;
-        std::uint8_t length = 0;
-        std::uint8_t last = 9;
-        Text text = 0;
-        Text step = 0;
-        char* CopyTo(char* out) const {
-            std::memcpy(out, &text, sizeof text);
-            return out + length;
-        }
-    };
-    char* Number(char* out, std::uint32_t i) {
-        if (std::endian::native == std::endian::little && i == number_.key + 1 && number_.last < 9) {
-            number_.text += number_.step;
-            ++number_.last;
-            number_.key = i;
-            return number_.CopyTo(out);
-        }
-        return NewNumber(out, i);
-    }
-    char* NewNumber(char* out, std::uint32_t i);
 
-    NumberText number_;
+    CountedNumberText<'\t', ' '> number_;
     Kept date_, words_;
 };
 
