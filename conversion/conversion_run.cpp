@@ -7,15 +7,10 @@ namespace flowarc {
 
 void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWriter& writer, ConversionView& view) {
     const std::uint32_t total = writer.Begin(image, frameLength);
-    if (!view.FollowsProgress()) {
-        for (std::uint32_t i = 0; i < total && !writer.Failed(); ++i) {
-            writer.WriteFrame(i, image.DecodeFrame(i, frameLength));
-        }
-        return;
-    }
+    const bool follows = view.FollowsProgress();
     for (std::uint32_t i = 0; i < total && !writer.Failed(); ++i) {
         writer.WriteFrame(i, image.DecodeFrame(i, frameLength));
-        view.ReportProgress(ProgressRatio(i, total));
+        if (follows) view.ReportProgress(ProgressRatio(i, total));
     }
 }
 

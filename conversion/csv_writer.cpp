@@ -89,13 +89,8 @@ char* CsvRowTexts::Row(char* out, std::uint32_t i, const FrameRecord& r) {
     out = CsvFlowText(out, r.izm_flow_v);
     const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
                                 (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
-    if (words != words_.key || !words_.known) {
-        words_.key = words;
-        words_.length = static_cast<std::uint8_t>(WordsToRowEnd(words_.text, r) - words_.text);
-        words_.known = true;
-    }
-    std::memcpy(out, words_.text, sizeof words_.text);
-    return out + words_.length;
+    if (!words_.Holds(words)) words_.Keep(words, WordsToRowEnd(words_.text, r));
+    return words_.CopyTo(out);
 }
 
 std::uint32_t CsvWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {

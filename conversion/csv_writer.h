@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "counted_number.h"
+#include "kept_texts.h"
 #include "output.h"
 #include "table_stream.h"
 
@@ -32,16 +32,10 @@ private:
         bool valid = false;
         char text[16] = {};
     };
-    // ",0x….,0x….,0x….,unit\r\n"; copied whole, 32 bytes.
-    struct WordsText {
-        std::uint64_t key = 0;
-        std::uint8_t length = 0;
-        bool known = false;
-        char text[32] = {};
-    };
+    // ",0x….,0x….,0x….,unit\r\n".
     CountedNumberText<','> number_;
     HourText hour_;
-    WordsText words_;
+    KeptText words_;
 };
 
 // The frames an archive holds as CSV for scripts: UTF-8 without a byte-order

@@ -55,7 +55,7 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
     out = number_.Next(out, i);
     const std::uint64_t date = r.Year | (std::uint64_t{r.Month} << 16) | (std::uint64_t{r.Day} << 24) |
                                (std::uint64_t{r.Hour} << 32) | (std::uint64_t{r.Min} << 40);
-    if (date != date_.key || !date_.known) {
+    if (!date_.Holds(date)) {
         char* end = Separator(Decimal(date_.text, r.Year));
         end = Separator(Decimal(end, r.Month));
         end = Separator(Decimal(end, r.Day));
@@ -68,7 +68,7 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
     out = FormatFlowValue(r.izm_flow_v, out);
     const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
                                 (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
-    if (words != words_.key || !words_.known) {
+    if (!words_.Holds(words)) {
         char* end = Hex(Separator(words_.text), r.izm_flow_v_err_hi);
         end = Hex(Separator(end), r.izm_flow_v_err_lo);
         end = Hex(Separator(end), r.izm_flow_v_state);

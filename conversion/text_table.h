@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "archive.h"
-#include "counted_number.h"
+#include "kept_texts.h"
 #include "file_io.h"
 #include "output.h"
 #include "table_stream.h"
@@ -43,25 +43,9 @@ public:
     char* Fields(char* out, std::uint32_t i, const FrameRecord& record);
 
 private:
-    // A field's text with its separators, copied whole: 32 bytes.
-    struct Kept {
-        std::uint64_t key = 0;
-        std::uint8_t length = 0;
-        bool known = false;
-        void Keep(std::uint64_t k, const char* end) {
-            key = k;
-            length = static_cast<std::uint8_t>(end - text);
-            known = true;
-        }
-        char* CopyTo(char* out) const {
-            std::memcpy(out, text, sizeof text);
-            return out + length;
-        }
-        char text[32];
-    };
 
     CountedNumberText<'\t', ' '> number_;
-    Kept date_, words_;
+    KeptText date_, words_;
 };
 
 // Writes the line of frame i with texts kept from the frames before it.

@@ -8,6 +8,28 @@
 
 namespace flowarc {
 
+// What an export's lines share with the line before, kept as text: neighbouring
+// frames of a recording mostly share their date and their status words.
+
+// A field's text with its separators, keyed by the values it shows, copied
+// whole (32 bytes) while they stay the same.
+struct KeptText {
+    std::uint64_t key = 0;
+    std::uint8_t length = 0;
+    bool known = false;
+    bool Holds(std::uint64_t k) const { return known && key == k; }
+    void Keep(std::uint64_t k, const char* end) {
+        key = k;
+        length = static_cast<std::uint8_t>(end - text);
+        known = true;
+    }
+    char* CopyTo(char* out) const {
+        std::memcpy(out, text, sizeof text);
+        return out + length;
+    }
+    char text[32] = {};
+};
+
 // The frame number's text of an export's lines, with the separator that
 // follows it. Frames come in order, so the next number is mostly the last
 // one's text with one added to its last digit; a carry, or any other number,
