@@ -1,6 +1,6 @@
 #include "bench_archive.h"
 
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 #include "demo_archive.h"
 
 namespace flowarc::bench {

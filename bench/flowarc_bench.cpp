@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench_archive.h"
-#include "conversion_run.h"
-#include "csv_writer.h"
-#include "flow_text.h"
-#include "spreadsheet_text.h"
-#include "text_table.h"
+#include "run/conversion_run.h"
+#include "output/csv_writer.h"
+#include "text/flow_text.h"
+#include "text/spreadsheet_text.h"
+#include "output/text_table.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void FrameLine(benchmark::State& state) {
     char line[FrameLineMaxLength];
     std::uint32_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FormatFrameLine(line, i, records[i & 4095]));
+        benchmark::DoNotOptimize(FrameLineTexts().Fields(line, i, records[i & 4095]));
         benchmark::ClobberMemory();
         ++i;
     }

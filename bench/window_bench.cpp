@@ -18,7 +18,7 @@
 
 #include "Unit1.h"
 #include "bench_archive.h"
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 
 namespace {
 

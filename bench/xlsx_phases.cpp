@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "archive.h"
-#include "xlsx_writer.h"
+#include "archive/archive.h"
+#include "output/xlsx_writer.h"
 
 int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;

@@ -19,11 +19,11 @@
 #include <unistd.h>
 #endif
 
-#include "batch.h"
-#include "conversion_run.h"
-#include "messages.h"
-#include "summary_text.h"
-#include "utf16.h"
+#include "run/batch.h"
+#include "run/conversion_run.h"
+#include "presenter/messages.h"
+#include "view/summary_text.h"
+#include "platform/utf16.h"
 
 namespace {
 

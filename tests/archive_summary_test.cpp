@@ -1,4 +1,5 @@
-#include "archive_summary.h"
+#include "archive/archive_summary.h"
+#include "text/calendar.h"
 
 #include <gtest/gtest.h>
 

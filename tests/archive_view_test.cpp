@@ -2,7 +2,8 @@
 // computation, the axes, zoom and pan, the hover text and what the view says
 // of archives it cannot plot.
 
-#include "archive_view.h"
+#include "view/archive_view.h"
+#include "text/calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,11 @@
 #include <limits>
 #include <random>
 
-#include "figures_text.h"
-#include "messages.h"
-#include "plot_model.h"
+#include "text/figures_text.h"
+#include "presenter/messages.h"
+#include "view/plot_model.h"
 #include "test_support.h"
+#include "text/time_text.h"
 
 namespace flowarc {
 namespace {

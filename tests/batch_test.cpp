@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "run/batch.h"
 
 #include <gtest/gtest.h>
 

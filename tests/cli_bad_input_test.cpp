@@ -22,9 +22,10 @@
 #include <span>
 #include <thread>
 
-#include "conversion_run.h"
-#include "messages.h"
+#include "run/conversion_run.h"
+#include "presenter/messages.h"
 #include "test_support.h"
+#include "output_reference.h"
 
 namespace flowarc {
 namespace {
@@ -355,7 +356,7 @@ TEST(CliBadInput, FramesPastTheLoadLimitReadZero) {
     ASSERT_EQ(lines.size(), 2 + FrameCount);
     // Frame i starts at 257 × (i + 1) + 1; frame 130,560 ends below the limit.
     char zero[FrameLineMaxLength];
-    const std::string lastLine(zero, FormatFrameLine(zero, FrameCount - 1, FrameRecord{}));
+    const std::string lastLine(zero, reference::FormatFrameLine(zero, FrameCount - 1, FrameRecord{}));
     EXPECT_EQ(lines.back(), lastLine.substr(0, lastLine.size() - 2) + "\r\n\r");
     EXPECT_EQ(lines[2 + 130'559].find("\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000"), std::string::npos) << lines[2 + 130'559];
 }

@@ -16,10 +16,10 @@
 extern char** environ;
 #endif
 
-#include "archive_summary.h"
-#include "conversion_run.h"
-#include "messages.h"
-#include "summary_text.h"
+#include "archive/archive_summary.h"
+#include "run/conversion_run.h"
+#include "presenter/messages.h"
+#include "view/summary_text.h"
 #include "test_support.h"
 
 namespace flowarc {

@@ -1,4 +1,4 @@
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "messages.h"
+#include "presenter/messages.h"
 #include "test_support.h"
 
 namespace flowarc {

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "flow_text.h"
+#include "text/flow_text.h"
 #include "flow_text_reference.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "flow_text.h"
+#include "text/flow_text.h"
 
 #include <gtest/gtest.h>
 

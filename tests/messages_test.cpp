@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "presenter/messages.h"
 
 #include <gtest/gtest.h>
 

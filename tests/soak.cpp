@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_run.h"
-#include "text_table.h"
+#include "run/conversion_run.h"
+#include "output/text_table.h"
 
 namespace {
 

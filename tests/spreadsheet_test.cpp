@@ -18,13 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_run.h"
-#include "csv_writer.h"
-#include "messages.h"
-#include "spreadsheet_text.h"
-#include "staged_file.h"
+#include "run/conversion_run.h"
+#include "output/csv_writer.h"
+#include "output_reference.h"
+#include "presenter/messages.h"
+#include "text/spreadsheet_text.h"
+#include "platform/staged_file.h"
 #include "test_support.h"
-#include "xlsx_writer.h"
+#include "output/xlsx_writer.h"
 
 namespace flowarc {
 namespace {
@@ -256,10 +257,10 @@ TEST(CsvRowTexts, RowsEqualRowsFromScratch) {
             case 1: break;  // the same number again
             default: ++i;
         }
-        char kept[CsvWriter::CsvRowMaxLength];
-        char scratch[CsvWriter::CsvRowMaxLength];
+        char kept[CsvRowMaxLength];
+        char scratch[CsvRowMaxLength];
         const std::string_view row(kept, static_cast<std::size_t>(texts.Row(kept, i, r) - kept));
-        const std::string_view alone(scratch, static_cast<std::size_t>(CsvWriter::FormatRow(scratch, i, r) - scratch));
+        const std::string_view alone(scratch, static_cast<std::size_t>(reference::FormatCsvRow(scratch, i, r) - scratch));
         ASSERT_EQ(row, alone) << "step " << step;
     }
 }
@@ -436,7 +437,7 @@ TEST_F(CommaLocale, TableCsvAndWorkbookAreTheSameAsUnderC) {
     EXPECT_EQ(table, ReadFileBytes(dir / "arch.txt"));
     EXPECT_EQ(csv, ReadFileBytes(dir / "arch.csv"));
     EXPECT_NE(table.find("12.345678"), std::string::npos);
-    const std::string compare = std::string("/usr/bin/python3 ") + FLOWARC_COMPARE_WORKBOOKS + " '" +
+    const std::string compare = std::string(FLOWARC_PYTHON) + " " + FLOWARC_COMPARE_WORKBOOKS + " '" +
                                 (dir / "arch.xlsx") + "' '" + (dir / "comma.xlsx") + "' >/dev/null";
     EXPECT_EQ(std::system(compare.c_str()), 0) << compare;
 }

@@ -1,13 +1,13 @@
 // The summary command's texts: the Russian lines and the JSON objects.
 
-#include "summary_text.h"
+#include "view/summary_text.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <limits>
 
-#include "messages.h"
+#include "presenter/messages.h"
 #include "test_support.h"
 
 namespace flowarc {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "archive.h"
-#include "conversion_run.h"
-#include "text_table.h"
+#include "archive/archive.h"
+#include "run/conversion_run.h"
+#include "output/text_table.h"
 
 namespace flowarc::test {
 

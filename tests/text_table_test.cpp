@@ -1,4 +1,4 @@
-#include "text_table.h"
+#include "output/text_table.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,9 @@
 #endif
 #include <vector>
 
-#include "conversion_run.h"
-#include "digits.h"
+#include "run/conversion_run.h"
+#include "text/digits.h"
+#include "output_reference.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -23,16 +24,8 @@ namespace {
 
 using test::MakeArchive;
 using test::TableLines;
-
-std::string FileBytesOf(std::string_view handed) {
-    MemoryTableSink sink;
-    {
-        TextTableStream stream(sink);
-        stream.Put(handed);
-        EXPECT_FALSE(stream.Close());
-    }
-    return sink.bytes;
-}
+using reference::FrameLineInFile;
+using reference::InFile;
 
 #ifdef _WIN32
 std::string Cp1251ToUtf8(const std::string& in) {
@@ -61,51 +54,9 @@ std::string Cp1251ToUtf8(const std::string& in) {
 }
 #endif
 
-TEST(TextStream, EveryLfBecomesCrLfAndNothingElseChanges) {
-    const struct {
-        std::string handed, file;
-    } cases[] = {
-        {"a\nb", "a\r\nb"},
-        {"\r\n", "\r\r\n"},       // an LF after a CR still gets its own CR
-        {"\n\r", "\r\n\r"},       // the frame line's end
-        {"\r", "\r"},             // a lone CR passes
-        {std::string("\x1A\x80\xFF\0", 4), std::string("\x1A\x80\xFF\0", 4)},
-        {"\n\n", "\r\n\r\n"},
-        {"", ""},                 // nothing added at close
-    };
-    for (const auto& c : cases) EXPECT_EQ(FileBytesOf(c.handed), c.file) << ::testing::PrintToString(c.handed);
-}
-
-TEST(TextStream, LfsAtEveryPlaceAmongLookalikeBytes) {
-    // Bytes one bit away from LF, and 0x8A, which is LF with the top bit set,
-    // around one or two LFs at every offset of a 24-byte text.
-    const std::string filler(
-        "\x0B\x8A\x0E\x08\x1A\x02\x4A\x2A\x8A\x0B\x09\x8A\x0B\x0B\x0B\x0B\xFA\x0B\x2A\x8A\x0B\x00\x8A\x0B", 24);
-    for (std::size_t first = 0; first < 24; ++first) {
-        for (std::size_t second : {first, first + 1, first + 7, std::size_t{23}}) {
-            std::string handed = filler;
-            handed[first] = '\n';
-            if (second < 24) handed[second] = '\n';
-            std::string file;
-            for (const char c : handed) {
-                if (c == '\n') file += '\r';
-                file += c;
-            }
-            EXPECT_EQ(FileBytesOf(handed), file) << first << " " << second;
-        }
-    }
-}
-
-TEST(TextStream, LongRunsOfLfsCrossTheBufferIntact) {
-    const std::string handed(200'000, '\n');
-    const std::string file = FileBytesOf(handed);
-    ASSERT_EQ(file.size(), 400'000u);
-    for (std::size_t i = 0; i < file.size(); i += 2) ASSERT_EQ(file.compare(i, 2, "\r\n"), 0) << i;
-}
-
-TEST(TextStream, KeepsTheFirstErrorAndStopsWriting) {
+TEST(BufferedStream, KeepsTheFirstErrorAndStopsWriting) {
     test::FullDiskSink sink(0);
-    TextTableStream stream(sink);
+    BufferedStream stream(sink);
     stream.Put(std::string(1 << 17, 'x'));  // more than the buffer: forces a write
     EXPECT_TRUE(stream.Failed());
     stream.Put(std::string(1 << 17, 'y'));
@@ -116,9 +67,9 @@ TEST(TextStream, KeepsTheFirstErrorAndStopsWriting) {
     EXPECT_EQ(sink.writes, 1);
 }
 
-TEST(TextStream, WritesWholeAlignedBlocksButTheLast) {
-    // Headers through the translation, then frame lines past it: the file
-    // grows by one size of whole 4 KiB blocks until the last write.
+TEST(BufferedStream, WritesWholeAlignedBlocksButTheLast) {
+    // The header lines, then the frame lines: the file grows by one size of
+    // whole 4 KiB blocks until the last write.
     class SizesSink final : public TableSink {
     public:
         std::optional<FileError> Write(const char* data, std::size_t size) override {
@@ -129,36 +80,35 @@ TEST(TextStream, WritesWholeAlignedBlocksButTheLast) {
         std::string bytes;
         std::vector<std::size_t> sizes;
     } sink;
-    MemoryTableSink translated;
+    std::string expected = std::string(TableHeaderLine1) + std::string(TableHeaderLine2);
     {
         TextTableWriter writer(sink);
-        TextTableStream stream(translated);
-        stream.Put(TableHeaderLine1);
-        stream.Put(TableHeaderLine2);
         writer.Begin(ArchiveImage(), 0);
         for (std::uint32_t i = 0; i < 20'000; ++i) {
             FrameRecord r;
             r.Sec = static_cast<std::uint8_t>(i);
             r.izm_flow_v = static_cast<float>(i) * 0.37f;
             writer.WriteFrame(i, r);
-            char line[FrameLineMaxLength];
-            stream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
+            expected += FrameLineInFile(i, r);
         }
         ASSERT_FALSE(writer.Finish());
-        ASSERT_FALSE(stream.Close());
     }
     ASSERT_GT(sink.sizes.size(), 3u);
     for (std::size_t n = 0; n + 1 < sink.sizes.size(); ++n) {
         EXPECT_EQ(sink.sizes[n], sink.sizes[0]) << n;
         EXPECT_EQ(sink.sizes[n] % 4096, 0u) << n;
     }
-    EXPECT_TRUE(sink.bytes == translated.bytes);
+    EXPECT_TRUE(sink.bytes == expected);
 }
 
 TEST(TableHeader, BytesInTheFile) {
-    const std::string file = FileBytesOf(std::string(TableHeaderLine1) + std::string(TableHeaderLine2));
-    EXPECT_EQ(TableHeaderLine1.size(), 138u);
-    EXPECT_EQ(TableHeaderLine2.size(), 123u);
+    // Line 1 as its text stream is handed it: 138 bytes, 139 in the file.
+    const std::string_view handed1 =
+        "Frame \t Year \t Month \t Day \t Hour \t Min \t Sec \t izm_flow_v \t izm_flow_v_err_hi \t "
+        "izm_flow_v_err_lo \t izm_flow_v_state \t izm_flow_v_unit \r\n";
+    ASSERT_EQ(handed1.size(), 138u);
+    EXPECT_EQ(TableHeaderLine1, InFile(handed1));
+    const std::string file = std::string(TableHeaderLine1) + std::string(TableHeaderLine2);
     ASSERT_EQ(file.size(), 139u + 124u);
     EXPECT_EQ(file.substr(0, 139),
               "Frame \t Year \t Month \t Day \t Hour \t Min \t Sec \t izm_flow_v \t izm_flow_v_err_hi \t "
@@ -168,11 +118,6 @@ TEST(TableHeader, BytesInTheFile) {
     EXPECT_EQ(Cp1251ToUtf8(file.substr(139)),
               "Кадр \t Год \t Месяц \t День \t Час \t Минута \t Секунда \t Расход объемный \t Ошибкак старш. \t "
               "Ошибка младш. \t Статус \t Единицы \r\r\n");
-}
-
-std::string FrameLineInFile(std::uint32_t i, const FrameRecord& r) {
-    char line[FrameLineMaxLength];
-    return FileBytesOf(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
 }
 
 TEST(FrameLine, DocumentedExampleIs56Bytes) {
@@ -256,10 +201,11 @@ TEST(FrameLine, KeptTextsAndTheDirectPathGiveTheTemplatesBytes) {
     // buffer: the bytes must be the translated template's, line by line.
     std::mt19937 random(7);
     auto bits = [&](int n) { return static_cast<std::uint32_t>(random()) >> (32 - n); };
-    MemoryTableSink kept, direct, translated;
+    MemoryTableSink kept, direct;
+    std::string translated;
     {
         TextTableWriter writer(kept);
-        TextTableStream directStream(direct), translatedStream(translated);
+        BufferedStream directStream(direct);
         FrameRecord r;
         std::uint32_t i = 0;
         for (std::uint32_t n = 0; n < 40'000; ++n) {
@@ -283,20 +229,18 @@ TEST(FrameLine, KeptTextsAndTheDirectPathGiveTheTemplatesBytes) {
             i = bits(4) == 0 ? bits(32) >> bits(5) : i + 1;
             writer.WriteFrame(i, r);
             WriteFrameLine(directStream, i, r);
-            char line[FrameLineMaxLength];
-            translatedStream.Put(std::string_view(line, static_cast<std::size_t>(FormatFrameLine(line, i, r) - line)));
+            translated += FrameLineInFile(i, r);
         }
         EXPECT_FALSE(writer.Finish());
         EXPECT_FALSE(directStream.Close());
-        EXPECT_FALSE(translatedStream.Close());
     }
-    ASSERT_GT(translated.bytes.size(), std::size_t{1} << 20);  // many times the buffer
+    ASSERT_GT(translated.size(), std::size_t{1} << 20);  // many times the buffer
     for (const std::string* bytes : {&kept.bytes, &direct.bytes}) {
-        const auto differ = std::mismatch(bytes->begin(), bytes->end(), translated.bytes.begin(), translated.bytes.end());
+        const auto differ = std::mismatch(bytes->begin(), bytes->end(), translated.begin(), translated.end());
         const auto at = static_cast<std::size_t>(differ.first - bytes->begin());
-        const std::size_t end = translated.bytes.rfind("\r\n\r", at);
+        const std::size_t end = translated.rfind("\r\n\r", at);
         const std::size_t line = end == std::string::npos ? 0 : end;
-        EXPECT_EQ(bytes->substr(line, 120), translated.bytes.substr(line, 120)) << (bytes == &kept.bytes ? "kept" : "direct");
+        EXPECT_EQ(bytes->substr(line, 120), translated.substr(line, 120)) << (bytes == &kept.bytes ? "kept" : "direct");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "window_presenter.h"
+#include "presenter/window_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "messages.h"
+#include "presenter/messages.h"
 #include "test_support.h"
 
 namespace flowarc {

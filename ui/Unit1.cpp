@@ -20,7 +20,7 @@
 #include "archive_view_window.h"
 #include "exception_box.h"
 #include "jpeg_picture.h"
-#include "messages.h"
+#include "presenter/messages.h"
 
 TForm1* Form1 = nullptr;
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "window_presenter.h"
+#include "presenter/window_presenter.h"
 #include "ui_Unit1.h"
 
 class QCloseEvent;

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "exception_box.h"
-#include "messages.h"
-#include "staged_file.h"
+#include "presenter/messages.h"
+#include "platform/staged_file.h"
 
 namespace {
 

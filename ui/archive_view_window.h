@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "archive_view.h"
+#include "view/archive_view.h"
 
 class QLabel;
 class QPainter;

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-#include "messages.h"
+#include "presenter/messages.h"
 
 void ShowExceptionBox(QWidget* owner, const std::string& message) {
     const QStringList arguments = QCoreApplication::arguments();

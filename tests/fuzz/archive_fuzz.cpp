@@ -23,10 +23,10 @@
 #include <string>
 #include <string_view>
 
-#include "archive.h"
-#include "conversion_run.h"
-#include "csv_writer.h"
-#include "text_table.h"
+#include "archive/archive.h"
+#include "run/conversion_run.h"
+#include "output/csv_writer.h"
+#include "output/text_table.h"
 
 namespace {
 
@@ -146,16 +146,6 @@ private:
     std::uint32_t line_ = 0;
 };
 
-// A header line as it lands in the file: every LF preceded by a CR.
-std::string InFile(std::string_view handed) {
-    std::string out;
-    for (char c : handed) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // The flow text: "+INF", "-NAN" and so on for the special classes, otherwise
 // an optional '-', integer digits without a leading zero, and
 // min(6, 40 − integer digits) decimals behind a point.
@@ -183,8 +173,8 @@ void CheckFlow(Cursor& c, std::uint32_t bits, std::uint32_t line) {
 
 void CheckTable(const std::string& table, const Archive& archive) {
     Cursor c(table);
-    c.Expect(InFile(flowarc::TableHeaderLine1), "header line 1");
-    c.Expect(InFile(flowarc::TableHeaderLine2), "header line 2");
+    c.Expect(flowarc::TableHeaderLine1, "header line 1");
+    c.Expect(flowarc::TableHeaderLine2, "header line 2");
     for (std::uint32_t i = 0; i < FrameCount; ++i) {
         // Each frame line ends LF CR, so each line after the first opens with that CR.
         c.AtLine(i);

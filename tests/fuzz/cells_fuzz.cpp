@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "archive.h"
-#include "archive_summary.h"
-#include "csv_writer.h"
-#include "xlsx_writer.h"
+#include "archive/archive.h"
+#include "archive/archive_summary.h"
+#include "output/csv_writer.h"
+#include "output_reference.h"
+#include "output/xlsx_writer.h"
 
 namespace {
 
@@ -61,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.LoadArchiveBytes(archive);
     const flowarc::FrameRecord record = image.DecodeFrame(0, 20);
 
-    char buffer[flowarc::CsvWriter::CsvRowMaxLength];
-    const char* const end = flowarc::CsvWriter::FormatRow(buffer, frame, record);
+    char buffer[flowarc::CsvRowMaxLength];
+    const char* const end = flowarc::reference::FormatCsvRow(buffer, frame, record);
     const std::string_view row(buffer, static_cast<std::size_t>(end - buffer));
     if (row.size() < 2 || row.substr(row.size() - 2) != "\r\n") Fail("no CR LF", row);
     // The export's texts, kept from the inputs before, give the same row.
     static flowarc::CsvRowTexts texts;
-    char keptBuffer[flowarc::CsvWriter::CsvRowMaxLength];
+    char keptBuffer[flowarc::CsvRowMaxLength];
     const char* const keptEnd = texts.Row(keptBuffer, frame, record);
     if (std::string_view(keptBuffer, static_cast<std::size_t>(keptEnd - keptBuffer)) != row) Fail("kept texts", row);
     std::vector<std::string_view> fields;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "flow_text.h"
+#include "text/flow_text.h"
 #include "flow_text_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

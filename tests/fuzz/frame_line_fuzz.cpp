@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "archive.h"
+#include "archive/archive.h"
 #include "flow_text_reference.h"
-#include "text_table.h"
+#include "output/text_table.h"
+#include "output_reference.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.LoadArchiveBytes(archive);
 
     char buffer[flowarc::FrameLineMaxLength];
-    const char* const end = flowarc::FormatFrameLine(buffer, frame, image.DecodeFrame(0, 20));
+    const char* const end = flowarc::reference::FormatFrameLine(buffer, frame, image.DecodeFrame(0, 20));
     const std::string_view line(buffer, static_cast<std::size_t>(end - buffer));
     std::uint32_t flowBits;
     std::memcpy(&flowBits, f + 8, 4);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include <bit>
 #include <filesystem>
 
-#include "archive_summary.h"
+#include "archive/archive_summary.h"
+#include "text/calendar.h"
 #include "archive_view_window.h"
 #include "test_support.h"
 

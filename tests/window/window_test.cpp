@@ -30,9 +30,9 @@
 
 #include "Unit1.h"
 #include "archive_view_window.h"
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 #include "jpeg_picture.h"
-#include "messages.h"
+#include "presenter/messages.h"
 #include "test_support.h"
 
 // Readable failures: gtest would print a QString as its UTF-16 units.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main_window.h"
-#include "staged_file.h"
+#include "platform/staged_file.h"
 
 namespace flowarc::win32 {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "archive_view.h"
+#include "view/archive_view.h"
 
 namespace flowarc::win32 {
 

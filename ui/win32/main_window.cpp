@@ -7,9 +7,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "archive_view.h"
+#include "view/archive_view.h"
 #include "archive_view_window.h"
-#include "messages.h"
+#include "presenter/messages.h"
 #include "photograph.h"
 #include "resource.h"
 

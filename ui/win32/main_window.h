@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "utf16.h"
-#include "window_presenter.h"
+#include "platform/utf16.h"
+#include "presenter/window_presenter.h"
 
 namespace flowarc::win32 {
 

@@ -1,0 +1,137 @@
+#include "archive/archive.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace flowarc {
+namespace {
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+float F32(const std::uint8_t* p) {
+    std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The twelve fields lie in the frame's first 20 bytes.
+constexpr std::size_t FieldBytes = 20;
+
+}  // namespace
+
+#ifdef __linux__
+// Loading copies the whole archive into untouched memory, and with 4 KiB pages
+// each page costs a fault and a page walk that dwarf the copy (on a virtual
+// machine several times over). On 2 MiB pages a full-size archive costs a
+// handful; resident memory still grows only as far as the archive reaches,
+// in 2 MiB steps.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+// An archive is frames of L bytes behind an (L + 1)-byte header, so with L a
+// multiple of 16 it ends one byte past a 2 MiB step, and its last huge page
+// would be cleared for that byte. The image's first 4 KiB sit on a page of
+// their own before the huge pages, which the archive then fills.
+constexpr std::size_t HeadPage = 4096;
+
+void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const {
+    if (mapping) {
+        munmap(mapping, mappingSize);
+    } else {
+        std::free(p);
+    }
+}
+
+ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) {
+    const std::size_t size = ArchiveImageSize + 2 * HugePage;
+    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping != MAP_FAILED) {
+        const auto huge = (reinterpret_cast<std::uintptr_t>(mapping) + HeadPage + HugePage - 1) & ~(HugePage - 1);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(huge - HeadPage);
+        // Only advice: without huge pages the image works the same, slower.
+        madvise(bytes, HeadPage, MADV_NOHUGEPAGE);
+        madvise(bytes + HeadPage, ArchiveImageSize - HeadPage, MADV_HUGEPAGE);
+        bytes_ = std::unique_ptr<std::uint8_t[], FreeBytes>(bytes, FreeBytes{mapping, size});
+        return;
+    }
+    bytes_.reset(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1)));
+    if (!bytes_) throw std::bad_alloc();
+}
+#else
+void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
+
+ArchiveImage::ArchiveImage() : bytes_(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1)), FreeBytes{}) {
+    if (!bytes_) throw std::bad_alloc();
+}
+#endif
+
+void ArchiveImage::ForgetBytesPast(std::size_t size) {
+    if (loaded_ > size) std::memset(bytes_.get() + size, 0, loaded_ - size);
+    loaded_ = size;
+}
+
+std::optional<FileError> ArchiveImage::LoadArchiveFile(const std::string& path) {
+    ArchiveFileReader reader;
+    if (auto error = reader.Open(path)) return error;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), ArchiveLoadLimit));
+    // The bytes go straight into the image; a read that fails part-way
+    // leaves it empty rather than half this archive and half the last.
+    std::size_t got = 0;
+    if (auto error = reader.Read(bytes_.get(), n, got)) {
+        loaded_ = std::max(loaded_, got);
+        ForgetBytesPast(0);
+        return error;
+    }
+    // A file that shrank while it was read: the missing bytes read as the
+    // stream's end-of-file value, as they always have.
+    if (got < n) std::memset(bytes_.get() + got, 0xFF, n - got);
+    ForgetBytesPast(n);
+    return std::nullopt;
+}
+
+void ArchiveImage::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
+    const std::size_t n = std::min(bytes.size(), ArchiveLoadLimit);
+    if (n != 0) std::memcpy(bytes_.get(), bytes.data(), n);
+    ForgetBytesPast(n);
+}
+
+ArchiveHeader ArchiveImage::ReadArchiveHeader() const {
+    return ArchiveHeader{static_cast<std::uint16_t>(ByteAt(2) | (ByteAt(3) << 8)), ByteAt(18)};
+}
+
+FrameRecord ArchiveImage::DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const {
+    // 64-bit: with long frames the offset passes 4 GiB, far past the image.
+    const std::uint64_t first = std::uint64_t{frameLength} * (std::uint64_t{i} + 1) + 1;
+    std::uint8_t frame[FieldBytes];
+    const std::uint8_t* f;
+    if (frameLength >= FieldBytes && first + FieldBytes <= loaded_) {
+        f = bytes_.get() + first;
+    } else {
+        std::memset(frame, 0, sizeof frame);
+        const std::uint64_t inFrame = std::min<std::uint64_t>(frameLength, FieldBytes);
+        const std::uint64_t end = std::min<std::uint64_t>(first + inFrame, loaded_);
+        if (first < end) std::memcpy(frame, bytes_.get() + first, static_cast<std::size_t>(end - first));
+        f = frame;
+    }
+    FrameRecord r;
+    r.Hour = f[0];
+    r.Min = f[1];
+    r.Sec = f[2];
+    r.Day = f[3];
+    r.Month = f[4];
+    r.Year = U16(f + 6);
+    r.izm_flow_v = F32(f + 8);
+    r.izm_flow_v_err_hi = U16(f + 12);
+    r.izm_flow_v_err_lo = U16(f + 14);
+    r.izm_flow_v_state = U16(f + 16);
+    r.izm_flow_v_unit = U16(f + 18);
+    return r;
+}
+
+}  // namespace flowarc

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/file_io.h"
+
+namespace flowarc {
+
+inline constexpr std::size_t ArchiveImageSize = 33'554'432;
+// One less than the image, so the image's last byte is never loaded.
+inline constexpr std::size_t ArchiveLoadLimit = 33'554'431;
+inline constexpr std::uint8_t SupportedArchiveKind = 'k';
+// Every table holds this many frame lines, whatever the archive's size; no
+// output holds more frames.
+inline constexpr std::uint32_t FrameCount = 131'071;
+
+struct ArchiveHeader {
+    std::uint16_t FrameLength = 0;
+    std::uint8_t ArchiveKind = 0;
+};
+
+struct FrameRecord {
+    std::uint8_t Hour = 0;
+    std::uint8_t Min = 0;
+    std::uint8_t Sec = 0;
+    std::uint8_t Day = 0;
+    std::uint8_t Month = 0;
+    std::uint16_t Year = 0;
+    float izm_flow_v = 0.0f;
+    std::uint16_t izm_flow_v_err_hi = 0;
+    std::uint16_t izm_flow_v_err_lo = 0;
+    std::uint16_t izm_flow_v_state = 0;
+    std::uint16_t izm_flow_v_unit = 0;
+};
+
+// The in-memory image of the last loaded archive. Bytes at or past the end of
+// what the last load stored read as zero, so one archive never shows through
+// another, and frames reaching past the image read zeros instead of memory
+// that is not ours.
+class ArchiveImage {
+public:
+    ArchiveImage();
+
+    // Fills the image from the file. On failure the image keeps its content
+    // and the error says why.
+    std::optional<FileError> LoadArchiveFile(const std::string& path);
+    // Same as a successful load of a file holding these bytes.
+    void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
+
+    ArchiveHeader ReadArchiveHeader() const;
+    FrameRecord DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const;
+
+    std::size_t LoadedSize() const { return loaded_; }
+    std::uint8_t ByteAt(std::size_t offset) const { return offset < loaded_ ? bytes_[offset] : 0; }
+
+private:
+    void ForgetBytesPast(std::size_t size);
+
+    struct FreeBytes {
+        void* mapping = nullptr;
+        std::size_t mappingSize = 0;
+        void operator()(std::uint8_t* p) const;
+    };
+    // Zero pages on demand: pages an archive never reaches cost no resident
+    // memory.
+    std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
+    std::size_t loaded_ = 0;
+};
+
+}  // namespace flowarc

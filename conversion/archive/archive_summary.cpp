@@ -1,0 +1,89 @@
+#include "archive/archive_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "text/calendar.h"
+
+namespace flowarc {
+
+std::uint32_t FramesHeld(const ArchiveImage& image, std::uint16_t frameLength) {
+    if (frameLength == 0) return 0;
+    // Frame i ends at offset L × (i + 2); it is held when that is below the
+    // size loaded.
+    const std::uint64_t loaded = image.LoadedSize();
+    const std::uint64_t ends = loaded == 0 ? 0 : (loaded - 1) / frameLength;
+    return ends < 2 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(ends - 1, FrameCount));
+}
+
+std::optional<std::int64_t> FrameTime(const FrameRecord& r) {
+    if (r.Year < 1 || r.Year > 9999 || r.Month < 1 || r.Month > 12 || r.Day < 1 ||
+        r.Day > DaysInMonth(r.Year, r.Month) || r.Hour > 23 || r.Min > 59 || r.Sec > 59) {
+        return std::nullopt;
+    }
+    return DaysFromCivil(r.Year, r.Month, r.Day) * SecondsPerDay + r.Hour * 3600 + r.Min * 60 + r.Sec;
+}
+
+bool HasError(const FrameRecord& r) { return r.izm_flow_v_err_hi != 0 || r.izm_flow_v_err_lo != 0; }
+
+void FlowFigures::Add(float flow) {
+    ++frames;
+    if (!std::isfinite(flow)) return;
+    const double v = flow;
+    ++finite;
+    min = std::min(min, v);
+    max = std::max(max, v);
+    sum += v;
+}
+
+void FrameTally::Add(const FrameRecord& record) {
+    ++frames_;
+    errorFrames_ += HasError(record);
+    const auto at = std::lower_bound(units_.begin(), units_.end(), record.izm_flow_v_unit,
+                                     [](const UnitFigures& u, std::uint16_t unit) { return u.unit < unit; });
+    auto unit = at != units_.end() && at->unit == record.izm_flow_v_unit
+                    ? at
+                    : units_.insert(at, UnitFigures{record.izm_flow_v_unit, {}});
+    unit->flow.Add(record.izm_flow_v);
+}
+
+ArchiveSummary SummarizeArchive(const ArchiveImage& image, std::uint16_t frameLength) {
+    ArchiveSummary s;
+    s.frameLength = frameLength;
+    s.framesHeld = FramesHeld(image, frameLength);
+    for (std::uint32_t i = 0; i < s.framesHeld; ++i) {
+        const FrameRecord record = image.DecodeFrame(i, frameLength);
+        s.tally.Add(record);
+        if (const auto t = FrameTime(record)) {
+            ++s.validTimestamps;
+            s.firstTime = s.firstTime ? std::min(*s.firstTime, *t) : *t;
+            s.lastTime = s.lastTime ? std::max(*s.lastTime, *t) : *t;
+        }
+    }
+    return s;
+}
+
+std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period) {
+    const std::int64_t step = period == Period::Hour ? 3600 : SecondsPerDay;
+    std::map<std::pair<std::int64_t, std::uint16_t>, PeriodRow> rows;
+    const std::uint32_t held = FramesHeld(image, frameLength);
+    for (std::uint32_t i = 0; i < held; ++i) {
+        const FrameRecord record = image.DecodeFrame(i, frameLength);
+        const auto t = FrameTime(record);
+        if (!t) continue;
+        const std::int64_t start = FloorTo(*t, step);
+        PeriodRow& row = rows[{start, record.izm_flow_v_unit}];
+        row.start = start;
+        row.unit = record.izm_flow_v_unit;
+        row.errorFrames += HasError(record);
+        row.flow.Add(record.izm_flow_v);
+    }
+    std::vector<PeriodRow> table;
+    table.reserve(rows.size());
+    for (auto& entry : rows) table.push_back(entry.second);
+    return table;
+}
+
+}  // namespace flowarc

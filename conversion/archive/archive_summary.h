@@ -1,0 +1,86 @@
+#pragma once
+
+// What an archive holds, as opposed to what the table shows of it: the frames
+// that lie in the file, their calendar times and the figures over them. The
+// spreadsheet outputs, the summary command and the archive view share these.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "archive/archive.h"
+
+namespace flowarc {
+
+// The frames whose last byte lies inside the bytes loaded, at most
+// FrameCount: frames 0 to the result − 1.
+std::uint32_t FramesHeld(const ArchiveImage& image, std::uint16_t frameLength);
+
+// Seconds since 1970-01-01 00:00:00 of the frame's date and time, when they
+// form a real calendar date and time (Gregorian, years 1 to 9999, no leap
+// seconds); nothing otherwise.
+std::optional<std::int64_t> FrameTime(const FrameRecord& record);
+
+bool HasError(const FrameRecord& record);
+
+// Minimum, mean and maximum of the finite flow values, over as many frames.
+struct FlowFigures {
+    std::uint32_t frames = 0;
+    std::uint32_t finite = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    double sum = 0.0;
+
+    void Add(float flow);
+    // Only when finite != 0.
+    double Mean() const { return sum / finite; }
+};
+
+struct UnitFigures {
+    std::uint16_t unit = 0;
+    FlowFigures flow;
+};
+
+// Frames of a set, those with an error word, and the flow per unit code.
+class FrameTally {
+public:
+    void Add(const FrameRecord& record);
+    std::uint32_t Frames() const { return frames_; }
+    std::uint32_t ErrorFrames() const { return errorFrames_; }
+    // By unit code, ascending.
+    const std::vector<UnitFigures>& Units() const { return units_; }
+
+private:
+    std::uint32_t frames_ = 0;
+    std::uint32_t errorFrames_ = 0;
+    std::vector<UnitFigures> units_;
+};
+
+struct ArchiveSummary {
+    std::uint16_t frameLength = 0;
+    std::uint32_t framesHeld = 0;
+    std::uint32_t validTimestamps = 0;
+    // The earliest and the latest valid timestamp: archives need not be in
+    // time order.
+    std::optional<std::int64_t> firstTime, lastTime;
+    FrameTally tally;
+};
+
+ArchiveSummary SummarizeArchive(const ArchiveImage& image, std::uint16_t frameLength);
+
+enum class Period { Hour, Day };
+
+// One calendar hour or day and one unit code.
+struct PeriodRow {
+    std::int64_t start = 0;  // seconds, as FrameTime
+    std::uint16_t unit = 0;
+    std::uint32_t errorFrames = 0;
+    FlowFigures flow;
+};
+
+// The frames with a valid timestamp by period and unit code, in time order,
+// then by unit code.
+std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period);
+
+}  // namespace flowarc

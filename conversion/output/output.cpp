@@ -1,0 +1,38 @@
+#include "output/output.h"
+
+namespace flowarc {
+
+std::string_view OutputExtension(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Table: break;
+        case OutputFormat::Xlsx: return ".xlsx";
+        case OutputFormat::Csv: return ".csv";
+    }
+    return ".txt";
+}
+
+std::string_view OutputFormatName(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Table: break;
+        case OutputFormat::Xlsx: return "xlsx";
+        case OutputFormat::Csv: return "csv";
+    }
+    return "table";
+}
+
+std::optional<OutputFormat> OutputFormatNamed(std::string_view name) {
+    for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv}) {
+        if (name == OutputFormatName(format)) return format;
+    }
+    return std::nullopt;
+}
+
+std::string OutputPathFor(const std::string& archivePath, std::string_view extension) {
+    // UTF-8 continuation bytes never equal an ASCII separator, so a plain
+    // byte scan is safe.
+    const std::size_t at = archivePath.find_last_of(".\\:/");
+    const std::size_t keep = at != std::string::npos && archivePath[at] == '.' ? at : archivePath.size();
+    return archivePath.substr(0, keep).append(extension);
+}
+
+}  // namespace flowarc

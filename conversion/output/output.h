@@ -1,0 +1,45 @@
+#pragma once
+
+// What a run writes: one writer per output format behind one interface, so
+// every format shares the run, its progress and its failure reporting.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/archive.h"
+#include "platform/file_io.h"
+
+namespace flowarc {
+
+// The table, the format of record; a workbook for spreadsheets; a CSV file
+// for scripts.
+enum class OutputFormat { Table, Xlsx, Csv };
+
+// The frames of one archive, in order, into one output.
+class OutputWriter {
+public:
+    virtual ~OutputWriter() = default;
+    // Writes what precedes the frames; returns how many frames the output
+    // holds, which WriteFrame then receives as 0, 1, ... in order.
+    virtual std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) = 0;
+    virtual void WriteFrame(std::uint32_t i, const FrameRecord& record) = 0;
+    // Once true the run feeds no more frames.
+    virtual bool Failed() const = 0;
+    // Writes what follows the frames and closes; returns the first error of
+    // the output's life.
+    virtual std::optional<FileError> Finish() = 0;
+};
+
+// ".txt" for the table, ".xlsx", ".csv".
+std::string_view OutputExtension(OutputFormat format);
+
+// "table", "xlsx" or "csv", as the command line names them.
+std::string_view OutputFormatName(OutputFormat format);
+std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
+
+// ChangeFileExt(path, extension), with '/' a separator as well as '\' and ':'.
+std::string OutputPathFor(const std::string& archivePath, std::string_view extension);
+
+}  // namespace flowarc

@@ -1,0 +1,417 @@
+#include "output/xlsx_writer.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/archive_summary.h"
+#include "text/flow_text.h"
+#include "text/spreadsheet_text.h"
+#include "platform/staged_file.h"
+#include "text/time_text.h"
+#include "output/zip_check.h"
+
+namespace flowarc {
+
+namespace {
+
+constexpr const char* FrameHeader[] = {"Кадр",          "Дата и время", "Расход объемный", "Ошибка старш.",
+                                       "Ошибка младш.", "Статус",       "Единицы"};
+constexpr const char* PeriodHeader[] = {"Кадров", "Кадров с ошибкой", "Минимум", "Среднее", "Максимум"};
+constexpr const char* UnitHeader[] = {"Единицы", "Кадров", "Минимум", "Среднее", "Максимум"};
+
+constexpr const char* DateTimeFormat = "dd.mm.yyyy hh:mm:ss";
+constexpr const char* HourFormat = "dd.mm.yyyy hh:mm";
+constexpr const char* DayFormat = "dd.mm.yyyy";
+constexpr const char* FlowFormat = "0.000000";
+
+// 1970-01-01 is Excel's day 25,569: its days count from 1899-12-30, which
+// its phantom 29 February 1900 makes right from March 1900 on.
+constexpr std::int64_t Serial1970 = 25'569;
+constexpr std::int64_t SecondsPerDay = 86'400;
+
+// Column widths in characters of the default font, with room for the
+// filter's button in a header cell.
+constexpr double FilterButton = 3;
+
+// Code points, not bytes: what a header takes on the screen.
+double TextWidth(const char* utf8) {
+    double n = 0;
+    for (const char* p = utf8; *p; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    return n;
+}
+
+double DecimalWidth(std::uint64_t v) {
+    double n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// libxlsxwriter says what failed, the system (errno) often why.
+FileError LibraryError(lxw_error error, int systemError) {
+    if (systemError != 0) return FileError{SystemErrorReason(systemError)};
+    if (error == LXW_ERROR_MEMORY_MALLOC_FAILED) return FileError{"недостаточно памяти"};
+    return FileError{std::string("ошибка библиотеки libxlsxwriter: ") + lxw_strerror(error)};
+}
+
+constexpr const char* IncompleteReason = "временный файл книги записан не полностью";
+
+// Each sheet's XML in the packed workbook holds at least its rows' bytes and
+// the sheet's end.
+std::optional<FileError> CheckPackedSheets(const std::string& path, const std::uint64_t (&rowBytes)[4]) {
+    std::optional<FileError> error;
+    const auto entries = ReadZipDirectory(path, error);
+    if (error) return error;
+    const FileError incomplete{IncompleteReason};
+    if (!entries) return incomplete;
+    bool seen[4] = {};
+    for (const ZipEntry& entry : *entries) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (entry.name != "xl/worksheets/sheet" + std::to_string(k + 1) + ".xml") continue;
+            // "</sheetData>", the page margins and "</worksheet>" follow the rows.
+            if (entry.size < rowBytes[k] + 64) return incomplete;
+            seen[k] = true;
+        }
+    }
+    for (const bool s : seen) {
+        if (!s) return incomplete;
+    }
+    return std::nullopt;
+}
+
+class XlsxWriter final : public OutputWriter {
+public:
+    XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath)
+        : file_(std::move(file)), archivePath_(std::move(archivePath)) {}
+    ~XlsxWriter() override {
+        // An unfinished workbook is closed into its temporary file, which the
+        // staged file then removes.
+        if (workbook_) Close();
+    }
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) override;
+    void WriteFrame(std::uint32_t i, const FrameRecord& record) override;
+    bool Failed() const override { return error_.has_value(); }
+    std::optional<FileError> Finish() override;
+
+private:
+    // Packs the workbook into its file, which it opens by name.
+    lxw_error Close() {
+        NarrowPathScope narrow(file_->TempPath());
+        const lxw_error closed = workbook_close(workbook_);
+        workbook_ = nullptr;
+        return closed;
+    }
+    lxw_format* Format(const char* numberFormat, bool bold = false);
+    void Check(lxw_error error);
+    void Number(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, double value, lxw_format* format);
+    void Text(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, const char* text, lxw_format* format);
+    void Time(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, std::int64_t seconds, lxw_format* format);
+    void Figures(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, const FlowFigures& flow);
+    void Header(lxw_worksheet* sheet, const char* const* texts, std::size_t n, std::uint16_t firstCol = 0);
+    void PrintSetUp(lxw_worksheet* sheet);
+
+    void WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength);
+    void WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength, Period period);
+    void SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameLength, std::uint32_t held);
+
+    static constexpr std::size_t SheetCount = 4;
+    std::optional<FileError> SheetDataWritten(std::uint64_t (&sizes)[SheetCount]);
+
+    std::unique_ptr<StagedFile> file_;
+    std::string archivePath_;
+    lxw_worksheet* sheets_[SheetCount] = {};
+    lxw_workbook* workbook_ = nullptr;
+    lxw_worksheet* frames_ = nullptr;
+    lxw_format* header_ = nullptr;
+    lxw_format* dateTime_ = nullptr;
+    lxw_format* flow_ = nullptr;
+    lxw_format* text_ = nullptr;
+    std::optional<FileError> error_;
+};
+
+lxw_format* XlsxWriter::Format(const char* numberFormat, bool bold) {
+    lxw_format* format = workbook_add_format(workbook_);
+    if (!format) {
+        Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        return nullptr;
+    }
+    if (numberFormat) format_set_num_format(format, numberFormat);
+    if (bold) format_set_bold(format);
+    return format;
+}
+
+void XlsxWriter::Check(lxw_error error) {
+    if (error != LXW_NO_ERROR && !error_) error_ = LibraryError(error, 0);
+}
+
+void XlsxWriter::Number(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, double value,
+                        lxw_format* format) {
+    Check(worksheet_write_number(sheet, row, col, value, format));
+}
+
+void XlsxWriter::Text(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, const char* text,
+                      lxw_format* format) {
+    Check(worksheet_write_string(sheet, row, col, text, format));
+}
+
+void XlsxWriter::Time(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, std::int64_t seconds,
+                      lxw_format* format) {
+    if (const auto serial = ExcelSerial(seconds)) {
+        Number(sheet, row, col, *serial, format);
+        return;
+    }
+    // Before 1900 Excel has no day number: the same "ДД.ММ.ГГГГ чч:мм:сс", as text.
+    char shown[IsoTimestampLength + 1];
+    *DateTimeText(shown, seconds) = '\0';
+    Text(sheet, row, col, shown, text_);
+}
+
+// Minimum, mean and maximum of the finite values; empty cells when none.
+void XlsxWriter::Figures(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, const FlowFigures& flow) {
+    if (flow.finite == 0) return;
+    Number(sheet, row, col, flow.min, flow_);
+    Number(sheet, row, static_cast<std::uint16_t>(col + 1), flow.Mean(), flow_);
+    Number(sheet, row, static_cast<std::uint16_t>(col + 2), flow.max, flow_);
+}
+
+// Printed, every page is one page wide and repeats the header row.
+void XlsxWriter::PrintSetUp(lxw_worksheet* sheet) {
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    Check(worksheet_repeat_rows(sheet, 0, 0));
+}
+
+void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::size_t n, std::uint16_t firstCol) {
+    for (std::size_t c = 0; c < n; ++c) Text(sheet, 0, static_cast<std::uint16_t>(firstCol + c), texts[c], header_);
+}
+
+std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
+    // The library's own temporary files go beside the workbook: on the same
+    // disk, a disk that fills up fails the workbook's own writing too.
+    NarrowPathScope narrow(file_->TempPath());
+    std::string folder = narrow.Folder();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = folder.data();
+    // Still within the 4 GiB of plain zip: a sheet of 131,071 rows is about 60 MB.
+    options.use_zip64 = LXW_FALSE;
+    workbook_ = workbook_new_opt(narrow.Path().c_str(), &options);
+    if (!workbook_) {
+        error_ = FileError{"недостаточно памяти"};
+        return 0;
+    }
+    header_ = Format(nullptr, true);
+    dateTime_ = Format(DateTimeFormat);
+    flow_ = Format(FlowFormat);
+    text_ = Format("@");
+
+    frames_ = workbook_add_worksheet(workbook_, XlsxSheetNames[0]);
+    lxw_worksheet* summary = workbook_add_worksheet(workbook_, XlsxSheetNames[1]);
+    lxw_worksheet* hours = workbook_add_worksheet(workbook_, XlsxSheetNames[2]);
+    lxw_worksheet* days = workbook_add_worksheet(workbook_, XlsxSheetNames[3]);
+    sheets_[0] = frames_;
+    sheets_[1] = summary;
+    sheets_[2] = hours;
+    sheets_[3] = days;
+    if (!frames_ || !summary || !hours || !days) {
+        Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        return 0;
+    }
+    const std::uint32_t held = FramesHeld(image, frameLength);
+    SetUpFrameSheet(image, frameLength, held);
+    // The other sheets first, each in row order: constant-memory mode writes
+    // every row to its sheet's file as it goes.
+    WriteSummary(summary, image, frameLength);
+    WritePeriods(hours, image, frameLength, Period::Hour);
+    WritePeriods(days, image, frameLength, Period::Day);
+    return error_ ? 0 : held;
+}
+
+void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameLength, std::uint32_t held) {
+    double flowWidth = 0;
+    char text[FlowTextMaxLength];
+    for (std::uint32_t i = 0; i < held; ++i) {
+        const float flow = image.DecodeFrame(i, frameLength).izm_flow_v;
+        flowWidth = std::max(flowWidth, static_cast<double>(FormatFlowValue(flow, text) - text));
+    }
+    const double widths[] = {
+        std::max(TextWidth(FrameHeader[0]) + FilterButton, DecimalWidth(held)) + 1,
+        std::max(TextWidth(FrameHeader[1]) + FilterButton, static_cast<double>(IsoTimestampLength)) + 1,
+        std::max(TextWidth(FrameHeader[2]) + FilterButton, flowWidth) + 1,
+        TextWidth(FrameHeader[3]) + FilterButton + 1,
+        TextWidth(FrameHeader[4]) + FilterButton + 1,
+        std::max(TextWidth(FrameHeader[5]) + FilterButton, static_cast<double>(WordTextLength)) + 1,
+        std::max(TextWidth(FrameHeader[6]) + FilterButton, 5.0) + 1,
+    };
+    for (std::uint16_t c = 0; c < 7; ++c) Check(worksheet_set_column(frames_, c, c, widths[c], nullptr));
+    worksheet_freeze_panes(frames_, 1, 0);
+    Check(worksheet_autofilter(frames_, 0, 0, held, 6));
+    PrintSetUp(frames_);
+    Header(frames_, FrameHeader, 7);
+}
+
+void XlsxWriter::WriteFrame(std::uint32_t i, const FrameRecord& r) {
+    const std::uint32_t row = i + 1;
+    Number(frames_, row, 0, i, nullptr);
+    if (const auto t = FrameTime(r)) Time(frames_, row, 1, *t, dateTime_);
+    if (std::isfinite(r.izm_flow_v)) {
+        Number(frames_, row, 2, r.izm_flow_v, flow_);
+    } else {
+        char text[FlowTextMaxLength + 1];
+        *FormatFlowValue(r.izm_flow_v, text) = '\0';
+        Text(frames_, row, 2, text, nullptr);
+    }
+    char word[WordTextLength + 1];
+    word[WordTextLength] = '\0';
+    WordText(word, r.izm_flow_v_err_hi);
+    Text(frames_, row, 3, word, text_);
+    WordText(word, r.izm_flow_v_err_lo);
+    Text(frames_, row, 4, word, text_);
+    WordText(word, r.izm_flow_v_state);
+    Text(frames_, row, 5, word, text_);
+    Number(frames_, row, 6, r.izm_flow_v_unit, nullptr);
+}
+
+void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength) {
+    const ArchiveSummary s = SummarizeArchive(image, frameLength);
+    double labelWidth = 0;
+    std::uint32_t row = 0;
+    auto label = [&](const char* text) {
+        labelWidth = std::max(labelWidth, TextWidth(text));
+        Text(sheet, row, 0, text, header_);
+    };
+    label("Архивный файл");
+    Text(sheet, row++, 1, archivePath_.c_str(), nullptr);
+    label("Длина кадра, байт");
+    Number(sheet, row++, 1, s.frameLength, nullptr);
+    label("Кадров в архиве");
+    Number(sheet, row++, 1, s.framesHeld, nullptr);
+    label("Кадров с верной датой и временем");
+    Number(sheet, row++, 1, s.validTimestamps, nullptr);
+    label("Кадров с неверной датой и временем");
+    Number(sheet, row++, 1, s.framesHeld - s.validTimestamps, nullptr);
+    label("Первая метка времени");
+    if (s.firstTime) Time(sheet, row, 1, *s.firstTime, dateTime_);
+    ++row;
+    label("Последняя метка времени");
+    if (s.lastTime) Time(sheet, row, 1, *s.lastTime, dateTime_);
+    ++row;
+    label("Кадров с ненулевым словом ошибки");
+    Number(sheet, row++, 1, s.tally.ErrorFrames(), nullptr);
+
+    ++row;
+    for (std::uint16_t c = 0; c < 5; ++c) Text(sheet, row, c, UnitHeader[c], header_);
+    ++row;
+    for (const UnitFigures& unit : s.tally.Units()) {
+        Number(sheet, row, 0, unit.unit, nullptr);
+        Number(sheet, row, 1, unit.flow.frames, nullptr);
+        Figures(sheet, row, 2, unit.flow);
+        ++row;
+    }
+    Check(worksheet_set_column(sheet, 0, 0, labelWidth + 2, nullptr));
+    Check(worksheet_set_column(sheet, 1, 1, std::max(20.0, TextWidth(archivePath_.c_str()) + 1), nullptr));
+    Check(worksheet_set_column(sheet, 2, 4, 14, nullptr));
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+}
+
+void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength,
+                              Period period) {
+    const bool hours = period == Period::Hour;
+    const char* first[] = {hours ? "Начало часа" : "Начало суток", "Единицы"};
+    Header(sheet, first, 2);
+    Header(sheet, PeriodHeader, 5, 2);
+    lxw_format* start = Format(hours ? HourFormat : DayFormat);
+    const std::vector<PeriodRow> rows = PeriodTable(image, frameLength, period);
+    std::uint32_t row = 1;
+    for (const PeriodRow& p : rows) {
+        Time(sheet, row, 0, p.start, start);
+        Number(sheet, row, 1, p.unit, nullptr);
+        Number(sheet, row, 2, p.flow.frames, nullptr);
+        Number(sheet, row, 3, p.errorFrames, nullptr);
+        Figures(sheet, row, 4, p.flow);
+        ++row;
+    }
+    Check(worksheet_set_column(sheet, 0, 0, TextWidth(first[0]) + FilterButton + 5, nullptr));
+    Check(worksheet_set_column(sheet, 1, 1, TextWidth(first[1]) + FilterButton + 1, nullptr));
+    Check(worksheet_set_column(sheet, 2, 3, TextWidth(PeriodHeader[1]) + FilterButton + 1, nullptr));
+    Check(worksheet_set_column(sheet, 4, 6, 14, nullptr));
+    worksheet_freeze_panes(sheet, 1, 0);
+    Check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows.size()), 6));
+    PrintSetUp(sheet);
+}
+
+// libxlsxwriter does not check the writes of its temporary files: a full
+// disk or a file size limit would pack a workbook with its sheets cut short,
+// and report success. So the rows' file is checked before the packing, and
+// the packed sheets' sizes after it.
+std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[SheetCount]) {
+    for (std::size_t k = 0; k < SheetCount; ++k) {
+        std::FILE* rows = sheets_[k] ? sheets_[k]->optimize_tmpfile : nullptr;
+        sizes[k] = 0;
+        if (!rows) continue;
+        errno = 0;
+        if (std::fflush(rows) != 0 || std::ferror(rows)) {
+            return errno != 0 ? FileError{SystemErrorReason(errno)} : FileError{IncompleteReason};
+        }
+        const long at = std::ftell(rows);
+        sizes[k] = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> XlsxWriter::Finish() {
+    if (workbook_) {
+        std::uint64_t rowBytes[SheetCount] = {};
+        if (!error_) error_ = SheetDataWritten(rowBytes);
+        errno = 0;
+        const lxw_error closed = Close();
+        const int systemError = errno;
+        if (closed != LXW_NO_ERROR && !error_) error_ = LibraryError(closed, systemError);
+        if (!error_) error_ = CheckPackedSheets(file_->TempPath(), rowBytes);
+    }
+    if (!error_) error_ = file_->Close();
+    // A failed workbook never replaces the previous one.
+    if (error_) file_->Discard();
+    return error_;
+}
+
+}  // namespace
+
+std::optional<double> ExcelSerial(std::int64_t seconds) {
+    const std::int64_t inDay = ((seconds % SecondsPerDay) + SecondsPerDay) % SecondsPerDay;
+    std::int64_t day = (seconds - inDay) / SecondsPerDay + Serial1970;
+    // Day 60 is the 29 February 1900 Excel believes in: earlier days are one less.
+    if (day < 61) --day;
+    if (day < 1) return std::nullopt;
+    return static_cast<double>(day) + static_cast<double>(inDay) / SecondsPerDay;
+}
+
+std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const std::string& archivePath,
+                                               FileError& error) {
+    auto file = std::make_unique<StagedFile>();
+    if (auto failure = file->Create(path)) {
+        error = std::move(*failure);
+        return nullptr;
+    }
+    // libxlsxwriter opens the file by its name when it packs the workbook.
+    if (auto failure = file->CloseHandle()) {
+        error = std::move(*failure);
+        return nullptr;
+    }
+    return std::make_unique<XlsxWriter>(std::move(file), archivePath);
+}
+
+}  // namespace flowarc

@@ -1,0 +1,62 @@
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_io_platform.h"
+
+namespace flowarc {
+
+namespace file_io {
+
+int CloseFd(int fd) { return close(fd); }
+long long ReadFd(int fd, void* p, std::size_t n) { return read(fd, p, n); }
+long long WriteFd(int fd, const void* p, std::size_t n) { return write(fd, p, n); }
+
+bool StatFd(int fd, FileStatus& status) {
+    struct stat st{};
+    if (fstat(fd, &st) != 0) return false;
+    status.directory = S_ISDIR(st.st_mode);
+    status.regular = S_ISREG(st.st_mode);
+    status.size = st.st_size;
+    return true;
+}
+
+}  // namespace file_io
+
+using file_io::ErrnoError;
+using file_io::FileStatus;
+using file_io::RequireRegular;
+
+std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return ErrnoError();
+    FileStatus st{};
+    if (auto error = RequireRegular(fd_, st)) return error;
+    size_ = st.size > 0 ? static_cast<std::uint64_t>(st.size) : 0;
+    return std::nullopt;
+}
+
+std::optional<FileError> TableFileWriter::Open(const std::string& path) {
+    // Not truncated before it is known to be a regular file: O_TRUNC on a
+    // FIFO is harmless, but the writes that follow would block.
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) return ErrnoError();
+    FileStatus st{};
+    if (auto error = RequireRegular(fd_, st)) return error;
+    // A new, empty table is left as it is: on ext4 a truncate marks the file
+    // as replaced, and its close then starts writing it out to the disk.
+    if (st.size != 0 && ftruncate(fd_, 0) != 0) return ErrnoError();
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    return std::nullopt;
+}
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace flowarc

@@ -1,0 +1,84 @@
+#pragma once
+
+// The behaviour both windows share, with no toolkit: the run guard, the
+// deferred close, the progress panel's texts and bar, the warnings. Each
+// window implements WindowSurface with its own toolkit and nothing more.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "run/conversion_run.h"
+
+namespace flowarc {
+
+enum class PanelLabel { Label1, Label2, Label3 };
+
+class WindowSurface {
+public:
+    virtual ~WindowSurface() = default;
+    // The file dialog of the command that writes this output, offering the
+    // last archive chosen by that command; nothing when cancelled.
+    virtual std::optional<std::string> ChooseArchive(OutputFormat command) = 0;
+    virtual void SetPanelVisible(bool visible) = 0;
+    virtual void SetLabel(PanelLabel label, const std::string& text) = 0;
+    virtual int TroughWidth() const = 0;
+    virtual void SetBarWidth(int width) = 0;
+    // Repaints and takes the user's input that arrived meanwhile.
+    virtual void HandlePendingEvents() = 0;
+    // A modal warning box; returns once it is dismissed.
+    virtual void ShowWarning(const std::string& text) = 0;
+    virtual void EnableCommands(bool enabled) = 0;
+    // Opens a view window of the archive beside this one.
+    virtual void ShowArchiveView(const std::string& archivePath) = 0;
+    // Closes the window for good.
+    virtual void Close() = 0;
+};
+
+class WindowPresenter final : public ConversionView {
+public:
+    explicit WindowPresenter(WindowSurface& surface) : surface_(surface) {}
+    WindowPresenter(const WindowPresenter&) = delete;
+    WindowPresenter& operator=(const WindowPresenter&) = delete;
+
+    // A conversion command: the dialog, then the run. Ignored during a run,
+    // which may be handling events inside its progress reports.
+    void ConvertChosenArchive(OutputFormat format = OutputFormat::Table);
+    // The view command: the dialog, then a view window of the archive.
+    // Ignored during a run, as the dialog would run inside its progress reports.
+    void ViewChosenArchive();
+    // The run for an archive the window already has a path for.
+    void ConvertArchive(const std::string& archivePath, OutputFormat format = OutputFormat::Table);
+
+    // The user asked to close the window: true when it may close now.
+    // During a run the close is carried out once the output is complete.
+    bool RequestClose();
+    bool Running() const { return running_; }
+    // How often the window was asked to handle pending events.
+    std::uint64_t EventPasses() const { return eventPasses_; }
+
+    void ReportUnsupportedArchive() override;
+    void BeginExport(const std::string& textPath) override;
+    // The panel's texts name the output: the table, or the Excel workbook.
+    void BeginOutput(OutputFormat format, const std::string& path) override;
+    void ReportProgress(float ratio) override;
+    // Packing a workbook takes a second or more after its last row: the
+    // panel says so before it starts.
+    void ReportFinishing() override;
+    void EndExport() override;
+    void ReportFailure(const std::string& message) override;
+
+private:
+    class RunInProgress;
+    void HandlePendingEvents();
+
+    WindowSurface& surface_;
+    ArchiveConverter converter_;
+    ProgressTracker progress_;
+    OutputFormat format_ = OutputFormat::Table;
+    std::uint64_t eventPasses_ = 0;
+    bool running_ = false;
+    bool closeRequested_ = false;
+};
+
+}  // namespace flowarc

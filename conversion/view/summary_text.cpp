@@ -1,0 +1,159 @@
+#include "view/summary_text.h"
+
+#include <charconv>
+
+#include "text/figures_text.h"
+#include "text/flow_text.h"
+#include "presenter/messages.h"
+#include "text/time_text.h"
+
+namespace flowarc {
+namespace {
+
+std::string Count(std::uint64_t n) { return std::to_string(n); }
+
+std::string JsonFloat(double v) {
+    // Minima and maxima are a frame's float: its shortest text, not the double's.
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<float>(v));
+    return ec == std::errc() ? std::string(text, end) : "null";
+}
+
+// The length of the UTF-8 sequence at s, or 0 when it is not one.
+std::size_t Utf8Length(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(0);
+    std::size_t n;
+    std::uint32_t least;
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+        least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() < n) return 0;
+    std::uint32_t code = b & (0x7Fu >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3Fu);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::optional<std::string> FramesUnreadable(const ArchiveHeader& header) {
+    if (header.ArchiveKind != SupportedArchiveKind) return std::string(UnsupportedArchiveText);
+    if (header.FrameLength < MinReadableFrameLength || header.FrameLength > MaxReadableFrameLength) {
+        return "длина кадра в заголовке архива " + Count(header.FrameLength) +
+               " байт, а прочитать кадр целиком можно при длине от " + Count(MinReadableFrameLength) + " до " +
+               Count(MaxReadableFrameLength) + " байт";
+    }
+    return std::nullopt;
+}
+
+SummaryOutcome SummarizeArchiveFile(const std::string& archivePath) {
+    ArchiveImage image;
+    if (auto error = image.LoadArchiveFile(archivePath)) {
+        return {std::nullopt, ArchiveOpenFailedText(archivePath, error->reason)};
+    }
+    const ArchiveHeader header = image.ReadArchiveHeader();
+    if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem};
+    return {SummarizeArchive(image, header.FrameLength), {}};
+}
+
+std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s) {
+    std::string text = "Архив: " + archivePath + "\n";
+    text += "  длина кадра: " + Count(s.frameLength) + " байт\n";
+    text += "  кадров в файле: " + Count(s.framesHeld) + "\n";
+    text += "  с верной датой и временем: " + Count(s.validTimestamps) + "\n";
+    if (s.firstTime) {
+        text += "  первый по времени: " + DateTimeText(*s.firstTime) + "\n";
+        text += "  последний по времени: " + DateTimeText(*s.lastTime) + "\n";
+    }
+    text += "  кадров с ошибкой: " + Count(s.tally.ErrorFrames()) + "\n";
+    for (const UnitFigures& u : s.tally.Units()) {
+        text += "  код единицы " + Count(u.unit) + ": кадров " + Count(u.flow.frames);
+        if (u.flow.finite == 0) {
+            text += ", числовых значений нет\n";
+            continue;
+        }
+        text += ", мин " + FlowText(static_cast<float>(u.flow.min)) + ", сред " + FixedText(u.flow.Mean(), 6) +
+                ", макс " + FlowText(static_cast<float>(u.flow.max));
+        if (u.flow.finite != u.flow.frames) text += ", без числового значения " + Count(u.flow.frames - u.flow.finite);
+        text += "\n";
+    }
+    return text;
+}
+
+std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s) {
+    const auto time = [](const std::optional<std::int64_t>& t) {
+        return t ? JsonString(IsoDateTimeText(*t)) : std::string("null");
+    };
+    std::string json = "{\"archive\":" + JsonString(archivePath);
+    json += ",\"frame_length\":" + Count(s.frameLength);
+    json += ",\"frames\":" + Count(s.framesHeld);
+    json += ",\"valid_timestamps\":" + Count(s.validTimestamps);
+    json += ",\"first\":" + time(s.firstTime);
+    json += ",\"last\":" + time(s.lastTime);
+    json += ",\"error_frames\":" + Count(s.tally.ErrorFrames());
+    json += ",\"units\":[";
+    bool firstUnit = true;
+    for (const UnitFigures& u : s.tally.Units()) {
+        if (!firstUnit) json += ',';
+        firstUnit = false;
+        const bool any = u.flow.finite != 0;
+        json += "{\"unit\":" + Count(u.unit) + ",\"frames\":" + Count(u.flow.frames) +
+                ",\"finite\":" + Count(u.flow.finite);
+        json += ",\"min\":" + (any ? JsonFloat(u.flow.min) : "null");
+        json += ",\"mean\":" + (any ? ShortestText(u.flow.Mean()) : "null");
+        json += ",\"max\":" + (any ? JsonFloat(u.flow.max) : "null") + "}";
+    }
+    return json + "]}\n";
+}
+
+std::string SummaryJsonProblem(const std::string& archivePath, const std::string& problem) {
+    return "{\"archive\":" + JsonString(archivePath) + ",\"error\":" + JsonString(problem) + "}\n";
+}
+
+std::string JsonString(std::string_view s) {
+    static constexpr char Hexits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\u00";
+            out += Hexits[c >> 4];
+            out += Hexits[c & 0xF];
+        } else if (const std::size_t n = Utf8Length(s.substr(i)); n > 1) {
+            out.append(s.substr(i, n));
+            i += n;
+            continue;
+        } else if (n == 0) {
+            out += "\\ufffd";
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return out + '"';
+}
+
+}  // namespace flowarc

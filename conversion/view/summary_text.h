@@ -1,0 +1,42 @@
+#pragma once
+
+// An archive's summary as the command line prints it: text for people, one
+// JSON object per line for scripts.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/archive.h"
+#include "archive/archive_summary.h"
+
+namespace flowarc {
+
+// Frame lengths whose every field comes from the frame and whose frames all
+// lie inside the image.
+inline constexpr std::uint16_t MinReadableFrameLength = 20;
+inline constexpr std::uint16_t MaxReadableFrameLength = 255;
+
+// Why the frames of an archive with this header cannot be read as frames:
+// another kind, or a frame length outside 20–255. Russian, without the path.
+std::optional<std::string> FramesUnreadable(const ArchiveHeader& header);
+
+struct SummaryOutcome {
+    std::optional<ArchiveSummary> summary;
+    // When there is no summary: why, as a conversion would report it.
+    std::string problem;
+};
+SummaryOutcome SummarizeArchiveFile(const std::string& archivePath);
+
+// Lines ending "\n", the first naming the archive.
+std::string SummaryText(const std::string& archivePath, const ArchiveSummary& summary);
+// One line: the object and "\n". Numbers are finite: a figure there is none
+// of is null.
+std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& summary);
+std::string SummaryJsonProblem(const std::string& archivePath, const std::string& problem);
+
+// A JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(std::string_view utf8);
+
+}  // namespace flowarc
