@@ -1,5 +1,5 @@
 # libxlsxwriter, built from Debian's source package (scripts/fetch-xlsxwriter
-# unpacks it into build/deps once) as a static library of this build, for
+# unpacks and patches it into build/deps) as a static library of this build, for
 # Linux and Windows alike. Not Debian's binary package: that one formats
 # numbers with printf's "%.16G", which follows LC_NUMERIC and leaves 16
 # digits, too few for a float's exact value in about a third of the cases;
@@ -7,16 +7,46 @@
 # whatever the locale, and the same bytes on both systems.
 include(ExternalProject)
 
-set(FLOWARC_XLSXWRITER_SOURCE "${PROJECT_SOURCE_DIR}/build/deps/libxlsxwriter" CACHE PATH
-    "Unpacked source of libxlsxwriter (Debian's source package)")
-if(NOT EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt")
+# With cmake/xlsxwriter.patch applied (it says what and why): the unpacked
+# source records the patch it carries, and is unpacked again when that changed.
+set(default_source "${PROJECT_SOURCE_DIR}/build/deps/libxlsxwriter")
+set(FLOWARC_XLSXWRITER_SOURCE "${default_source}" CACHE PATH
+    "Unpacked source of libxlsxwriter (Debian's source package) with cmake/xlsxwriter.patch applied")
+set(xlsxwriter_patch "${PROJECT_SOURCE_DIR}/cmake/xlsxwriter.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${xlsxwriter_patch}")
+file(SHA256 "${xlsxwriter_patch}" patch_hash)
+function(flowarc_applied_patch result)
+  set(applied "")
+  if(EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt" AND EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patch")
+    file(STRINGS "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patch" applied LIMIT_COUNT 1)
+  endif()
+  set(${result} "${applied}" PARENT_SCOPE)
+endfunction()
+flowarc_applied_patch(applied)
+if(NOT applied STREQUAL patch_hash)
+  if(NOT FLOWARC_XLSXWRITER_SOURCE STREQUAL default_source)
+    message(FATAL_ERROR "${FLOWARC_XLSXWRITER_SOURCE} lacks this cmake/xlsxwriter.patch: "
+                        "unpack it with scripts/fetch-xlsxwriter")
+  endif()
   execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/fetch-xlsxwriter" RESULT_VARIABLE fetched)
-  if(NOT fetched EQUAL 0 OR NOT EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt")
-    message(FATAL_ERROR "No libxlsxwriter source in ${FLOWARC_XLSXWRITER_SOURCE}: scripts/fetch-xlsxwriter failed")
+  flowarc_applied_patch(applied)
+  if(NOT fetched EQUAL 0 OR NOT applied STREQUAL patch_hash)
+    message(FATAL_ERROR "No patched libxlsxwriter source in ${FLOWARC_XLSXWRITER_SOURCE}: "
+                        "scripts/fetch-xlsxwriter failed")
   endif()
 endif()
 
+# A library built from another patch is built anew: its unpacked files may
+# be older than its objects.
 set(xlsxwriter_prefix ${CMAKE_BINARY_DIR}/xlsxwriter)
+set(built_with "")
+if(EXISTS ${xlsxwriter_prefix}/flowarc-patch)
+  file(STRINGS ${xlsxwriter_prefix}/flowarc-patch built_with LIMIT_COUNT 1)
+endif()
+if(NOT built_with STREQUAL patch_hash)
+  file(REMOVE_RECURSE ${xlsxwriter_prefix})
+  file(WRITE ${xlsxwriter_prefix}/flowarc-patch "${patch_hash}\n")
+endif()
 set(xlsxwriter_library ${xlsxwriter_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}xlsxwriter${CMAKE_STATIC_LIBRARY_SUFFIX})
 set(xlsxwriter_args
   -DCMAKE_BUILD_TYPE=Release
@@ -27,7 +57,9 @@ set(xlsxwriter_args
   -DUSE_NO_MD5=ON
   -DUSE_SYSTEM_MINIZIP=OFF
   -DBUILD_TESTS=OFF
-  -DBUILD_EXAMPLES=OFF)
+  -DBUILD_EXAMPLES=OFF
+  # Nothing of its own on standard error (see the patch).
+  -DCMAKE_C_FLAGS=-DLXW_NO_STDERR)
 
 if(WIN32)
   # The static zlib of libz-mingw-w64-dev, not its DLL's import library.
