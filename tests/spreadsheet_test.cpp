@@ -20,6 +20,7 @@
 
 #include "run/conversion_run.h"
 #include "output/csv_writer.h"
+#include "output/open_output.h"
 #include "output_reference.h"
 #include "presenter/messages.h"
 #include "text/spreadsheet_text.h"
@@ -358,7 +359,8 @@ TEST(ConvertArchive, SeveralFormatsInOrderEachBesideTheArchive) {
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"arch.bin", "arch.csv", "arch.txt", "arch.xlsx"}));
 }
 
-// libxlsxwriter opens files by narrow names: on Windows in the ANSI code page.
+// libxlsxwriter's names are UTF-8; on Windows they must not go through the
+// ANSI code page, nor the folder become the working folder.
 TEST(ConvertArchive, WorkbookInAFolderAndUnderANameOutsideAscii) {
     TempDir dir;
     fs::create_directory(test::PathOf(dir / "папка"));
@@ -400,6 +402,38 @@ TEST(ConvertArchive, OutputsThatCannotBeWrittenAreReportedInTheirOwnWords) {
               std::vector<std::string>{"Файл CSV \"" + (dir / "named.csv") +
                                        "\" совпадает с архивным файлом: архив не перезаписан"});
     EXPECT_EQ(ReadFileBytes(dir / "named.csv"), ArchiveBytes());
+}
+
+// libxlsxwriter's own English never reaches the user: its failure to pack
+// the workbook into a temporary file that has become a folder is the
+// system's reason, and it prints nothing.
+TEST(ConvertArchive, WorkbookTheLibraryCannotPackIsToldInTheSystemsWordsAndPrintsNothing) {
+    TempDir dir;
+    const std::string path = dir / "arch.xlsx";
+    WriteFileBytes(path, "previous");
+    FileError error;
+    const auto writer = OpenOutput(OutputFormat::Xlsx, path, error, "arch.bin");
+    ASSERT_TRUE(writer) << error.reason;
+    // The temporary file, wherever beside the workbook it is.
+    fs::path temp;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file() && entry.path().filename() != "arch.xlsx") temp = entry.path();
+    }
+    ASSERT_FALSE(temp.empty());
+    fs::remove(temp);
+    fs::create_directory(temp);
+    ArchiveConverter converter;
+    RecordingView view;
+    testing::internal::CaptureStderr();
+    converter.ConvertArchiveBytes(Bytes(ArchiveBytes()), *writer, view, path, OutputFormat::Xlsx);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+#ifdef _WIN32
+    const char* reason = "доступ запрещён";
+#else
+    const char* reason = "это папка, а не файл";
+#endif
+    EXPECT_EQ(view.failures, std::vector<std::string>{OutputWriteFailedText(OutputFormat::Xlsx, path, reason)});
+    EXPECT_EQ(ReadFileBytes(path), "previous");
 }
 
 #ifndef _WIN32

@@ -56,14 +56,43 @@ double DecimalWidth(std::uint64_t v) {
     return n;
 }
 
-// libxlsxwriter says what failed, the system (errno) often why.
+constexpr const char* OutOfMemoryReason = "недостаточно памяти";
+constexpr const char* IncompleteReason = "временный файл книги записан не полностью";
+
+// The reason for a failed write of the library's files, which are named by
+// us: EINVAL from one is what wine's C library says of a write the disk had
+// no room for, never a bad name.
+FileError WriteFailure(int error) { return FileError{SystemErrorReason(error == EINVAL ? ENOSPC : error)}; }
+
+// libxlsxwriter says what failed, errno why for its file and zip errors; the
+// user reads neither its code nor its English text.
 FileError LibraryError(lxw_error error, int systemError) {
-    if (systemError != 0) return FileError{SystemErrorReason(systemError)};
-    if (error == LXW_ERROR_MEMORY_MALLOC_FAILED) return FileError{"недостаточно памяти"};
-    return FileError{std::string("ошибка библиотеки libxlsxwriter: ") + lxw_strerror(error)};
+    switch (error) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED: return FileError{OutOfMemoryReason};
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE: return systemError != 0 ? WriteFailure(systemError) : FileError{IncompleteReason};
+        default: return FileError{"внутренняя ошибка библиотеки libxlsxwriter, код " + std::to_string(error)};
+    }
 }
 
-constexpr const char* IncompleteReason = "временный файл книги записан не полностью";
+// The folder of a file's path, as the library's temporary folder: the path
+// up to its last separator, then "." ("dir/.", "C:\.", "C:.", "."), which
+// names the folder however the path began.
+std::string FolderOf(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t end = path.find_last_of("/\\:");
+#else
+    const std::size_t end = path.rfind('/');
+#endif
+    return (end == std::string::npos ? std::string() : path.substr(0, end + 1)) + ".";
+}
 
 // Each sheet's XML in the packed workbook holds at least its rows' bytes and
 // the sheet's end.
@@ -108,7 +137,6 @@ public:
 private:
     // Packs the workbook into its file, which it opens by name.
     lxw_error Close() {
-        NarrowPathScope narrow(file_->TempPath());
         const lxw_error closed = workbook_close(workbook_);
         workbook_ = nullptr;
         return closed;
@@ -199,17 +227,17 @@ void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::siz
 
 std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
     // The library's own temporary files go beside the workbook: on the same
-    // disk, a disk that fills up fails the workbook's own writing too.
-    NarrowPathScope narrow(file_->TempPath());
-    std::string folder = narrow.Folder();
+    // disk, a disk that fills up fails the workbook's own writing too. Its
+    // names are UTF-8, on Windows too (cmake/xlsxwriter.patch).
+    std::string folder = FolderOf(file_->TempPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
     // Still within the 4 GiB of plain zip: a sheet of 131,071 rows is about 60 MB.
     options.use_zip64 = LXW_FALSE;
-    workbook_ = workbook_new_opt(narrow.Path().c_str(), &options);
+    workbook_ = workbook_new_opt(file_->TempPath().c_str(), &options);
     if (!workbook_) {
-        error_ = FileError{"недостаточно памяти"};
+        error_ = FileError{OutOfMemoryReason};
         return 0;
     }
     header_ = Format(nullptr, true);
@@ -364,7 +392,7 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
         if (!rows) continue;
         errno = 0;
         if (std::fflush(rows) != 0 || std::ferror(rows)) {
-            return errno != 0 ? FileError{SystemErrorReason(errno)} : FileError{IncompleteReason};
+            return errno != 0 ? WriteFailure(errno) : FileError{IncompleteReason};
         }
         const long at = std::ftell(rows);
         sizes[k] = at > 0 ? static_cast<std::uint64_t>(at) : 0;

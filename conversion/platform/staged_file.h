@@ -65,25 +65,4 @@ unsigned ProcessId();
 // leftover says what it was.
 std::string StagedTempPath(const std::string& finalPath, unsigned attempt);
 
-// How a library that opens files by narrow names reaches a file: on Windows
-// those are in the ANSI code page, which may lack the folder's characters, so
-// the file's folder is the working folder while the scope lasts and the file
-// is named relative to it (staged names are ASCII); on POSIX the path serves
-// as it is. The previous working folder is restored at the end.
-class NarrowPathScope {
-public:
-    explicit NarrowPathScope(const std::string& path);
-    ~NarrowPathScope();
-    NarrowPathScope(const NarrowPathScope&) = delete;
-    NarrowPathScope& operator=(const NarrowPathScope&) = delete;
-
-    // The file's name and its folder as the library is to be given them.
-    const std::string& Path() const { return path_; }
-    const std::string& Folder() const { return folder_; }
-
-private:
-    std::string path_, folder_;
-    std::wstring previous_;
-};
-
 }  // namespace flowarc

@@ -27,14 +27,3 @@ std::optional<FileError> NotReplaceable(const std::string& path) {
 unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
 
 }  // namespace flowarc::staged
-
-namespace flowarc {
-
-NarrowPathScope::NarrowPathScope(const std::string& path) : path_(path) {
-    const std::size_t slash = path.rfind('/');
-    folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-NarrowPathScope::~NarrowPathScope() = default;
-
-}  // namespace flowarc
