@@ -67,7 +67,11 @@ std::string SystemErrorReason(int error) {
         case ELOOP: return "слишком много символических ссылок";
 #endif
         case EINVAL: return "недопустимое имя файла";
+#ifdef _WIN32
+        case EBUSY: return file_io::HeldFileReason;
+#else
         case EBUSY: return "файл занят";
+#endif
         // What opening a socket's file, or a device without its driver, gives.
         case ENXIO:
         case ENODEV: return NotRegularFileReason;

@@ -25,6 +25,14 @@ struct FileStatus {
 // False with errno set when the system cannot say.
 bool StatFd(int fd, FileStatus& status);
 
+#ifdef _WIN32
+// In windows/file_io.cpp: the errno that stands for an error of the system's
+// own API (GetLastError), for the code that reasons in errno. EBUSY is a
+// sharing or lock violation: another program holds the file.
+int ErrnoOfWindowsError(unsigned long error);
+extern const char* const HeldFileReason;
+#endif
+
 // In file_io.cpp.
 FileError ErrnoError();
 // Writes all n bytes, however many calls it takes.

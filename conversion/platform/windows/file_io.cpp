@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -13,10 +14,54 @@ namespace flowarc {
 
 namespace file_io {
 
+// Excel keeps a workbook or a table it shows open without sharing it; the C
+// library would call that "access denied".
+const char* const HeldFileReason = "файл открыт в другой программе";
+
+int ErrnoOfWindowsError(unsigned long error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE: return ENOENT;
+        case ERROR_ACCESS_DENIED: return EACCES;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EBUSY;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_WRITE_PROTECT: return EROFS;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME: return EINVAL;
+        case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+        default: return EIO;
+    }
+}
+
+namespace {
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+DWORD Chunk(std::size_t n) { return static_cast<DWORD>(n > 1u << 30 ? 1u << 30 : n); }
+
+}  // namespace
+
 int CloseFd(int fd) { return _close(fd); }
-long long ReadFd(int fd, void* p, std::size_t n) { return _read(fd, p, static_cast<unsigned>(n > 1u << 30 ? 1u << 30 : n)); }
+
+// The system's own calls, not the C library's: wine's reads a write cut short
+// by a full disk as EINVAL, and both lose a sharing or lock violation.
+long long ReadFd(int fd, void* p, std::size_t n) {
+    DWORD got = 0;
+    if (ReadFile(HandleOf(fd), p, Chunk(n), &got, nullptr)) return got;
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    errno = ErrnoOfWindowsError(error);
+    return -1;
+}
+
 long long WriteFd(int fd, const void* p, std::size_t n) {
-    return _write(fd, p, static_cast<unsigned>(n > 1u << 30 ? 1u << 30 : n));
+    DWORD put = 0;
+    if (WriteFile(HandleOf(fd), p, Chunk(n), &put, nullptr)) return put;
+    errno = ErrnoOfWindowsError(GetLastError());
+    return -1;
 }
 
 bool StatFd(int fd, FileStatus& status) {
@@ -32,17 +77,28 @@ bool StatFd(int fd, FileStatus& status) {
 
 namespace {
 
-// Windows refuses to open a folder as a file with "access denied"; the user
-// is better told it is a folder.
-FileError OpenFailure(const std::wstring& path) {
-    const int error = errno;
-    if (error == EACCES) {
+// Opened as _wopen would, shared for reading and writing and in binary, but
+// by CreateFileW, whose error tells a file another program holds from one
+// the user may not open.
+int OpenFd(const std::wstring& path, DWORD access, DWORD disposition, std::optional<FileError>& error) {
+    const HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD failure = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return FileError{SystemErrorReason(EISDIR)};
-        }
+        // Windows refuses to open a folder as a file with "access denied";
+        // the user is better told it is a folder.
+        const bool folder = failure == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        error = FileError{SystemErrorReason(folder ? EISDIR : file_io::ErrnoOfWindowsError(failure))};
+        return -1;
     }
-    return FileError{SystemErrorReason(error)};
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        error = FileError{SystemErrorReason(EMFILE)};
+    }
+    return fd;
 }
 
 }  // namespace
@@ -51,27 +107,25 @@ using file_io::FileStatus;
 using file_io::RequireRegular;
 
 std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
-    const std::wstring wide = Wide(path);
-    fd_ = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd_ < 0) return OpenFailure(wide);
+    std::optional<FileError> error;
+    fd_ = OpenFd(Wide(path), GENERIC_READ, OPEN_EXISTING, error);
+    if (fd_ < 0) return error;
     FileStatus st{};
-    if (auto error = RequireRegular(fd_, st)) return error;
+    if (auto failure = RequireRegular(fd_, st)) return failure;
     size_ = st.size > 0 ? static_cast<std::uint64_t>(st.size) : 0;
     return std::nullopt;
 }
 
 std::optional<FileError> TableFileWriter::Open(const std::string& path) {
-    // Shared for reading and writing, as _wopen does; binary, so the bytes
-    // are the table's own.
-    const std::wstring wide = Wide(path);
-    fd_ = _wopen(wide.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd_ < 0) return OpenFailure(wide);
+    std::optional<FileError> error;
+    fd_ = OpenFd(Wide(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error);
+    if (fd_ < 0) return error;
     FileStatus st{};
-    if (auto error = RequireRegular(fd_, st)) return error;
+    if (auto failure = RequireRegular(fd_, st)) return failure;
     // A new, empty table is left as it is (as on POSIX, where a truncate
     // makes ext4 write the file out at its close).
-    if (const errno_t error = st.size != 0 ? _chsize_s(fd_, 0) : 0; error != 0)
-        return FileError{SystemErrorReason(error)};
+    if (const errno_t failure = st.size != 0 ? _chsize_s(fd_, 0) : 0; failure != 0)
+        return FileError{SystemErrorReason(failure)};
     return std::nullopt;
 }
 
