@@ -571,7 +571,9 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = L"png";
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
+    // The working folder stays, as for the main window's dialog.
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
+                   OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) return;
     if (const auto error = SaveImage(Utf8(name))) {
         MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);

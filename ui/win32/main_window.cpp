@@ -358,8 +358,9 @@ std::optional<std::string> MainWindow::ChooseArchive(OutputFormat command) {
     dialog.lpstrFile = name;
     dialog.nMaxFile = MAX_PATH;
     // No filter, no title, no initial folder, no default extension; neither
-    // the file nor its folder need exist.
-    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
+    // the file nor its folder need exist. The working folder stays: it is the
+    // whole process's, and a conversion may be naming files relative to it.
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_NOCHANGEDIR;
     dialog.lpfnHook = PlaceDialog;
     if (!GetOpenFileNameW(&dialog)) return std::nullopt;
     fileName = name;
