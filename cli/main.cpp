@@ -105,10 +105,11 @@ public:
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
 
-    void BeginExport(const std::string& textPath) override { BeginOutput(flowarc::OutputFormat::Table, textPath); }
+    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
+        Fail(flowarc::ArchiveOpenFailedText(archivePath, error.reason));
+    }
 
-    void BeginOutput(flowarc::OutputFormat format, const std::string& path) override {
-        format_ = format;
+    void BeginExport(const std::string& path, flowarc::OutputFormat format = flowarc::OutputFormat::Table) override {
         label_ = flowarc::ExportFileLabelFor(format);
         textPath_ = path;
         exported_ = true;
@@ -138,18 +139,14 @@ public:
             Write(stderr, "\r\033[K");
         }
         shown_ = false;
-        // Named at the end, unless the failure to write it follows.
-        written_.push_back(label_ + textPath_);
-        justEnded_ = true;
     }
 
-    void ReportFailure(const std::string& message) override {
-        // The output just ended was not written after all (and not an output
-        // refused before it began).
-        const std::string notWritten = flowarc::OutputWriteFailedText(format_, textPath_, "");
-        if (justEnded_ && message.compare(0, notWritten.size(), notWritten) == 0) written_.pop_back();
-        justEnded_ = false;
-        Fail(message);
+    void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
+        if (outcome.result == flowarc::OutputOutcome::Result::Written) {
+            written_.push_back(flowarc::ExportFileLabelFor(outcome.format) + outcome.path);
+        } else {
+            Fail(flowarc::OutputFailureText(outcome));
+        }
     }
 
     // Called once the run has returned: only then is success known.
@@ -177,9 +174,8 @@ private:
     std::string textPath_;
     std::string told_;
     std::string label_ = flowarc::ExportFileLabel;
-    flowarc::OutputFormat format_ = flowarc::OutputFormat::Table;
+    // The outputs written, named once the whole run is known to have succeeded.
     std::vector<std::string> written_;
-    bool justEnded_ = false;
     bool showProgress_;
     Terminal& terminal_;
     bool exported_ = false;

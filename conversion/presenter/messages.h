@@ -34,6 +34,11 @@ const char* ExportFileLabelFor(OutputFormat format);
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason);
 std::string OutputIsArchiveText(OutputFormat format, const std::string& path);
 
+// The warning for an output that was not written, from what the run reported
+// of it; empty for one that was.
+struct OutputOutcome;
+std::string OutputFailureText(const OutputOutcome& outcome);
+
 // The application's title, shown as the exception box's caption: the
 // executable's file name without its folder, cut at its first '.', the first
 // character kept and the rest in lower case.
