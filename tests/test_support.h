@@ -32,6 +32,8 @@ private:
 };
 
 std::string ReadFileBytes(const std::string& path);
+// The names in the folder, hidden ones included, sorted.
+std::vector<std::string> FileNames(const TempDir& dir);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 struct FrameBytes {
