@@ -471,15 +471,8 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
     const auto failed = [&](const std::string& reason) { return ImageSaveFailedText(path, reason); };
     const RECT box = PlotBox();
     const int width = box.right - box.left, height = box.bottom - box.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    Gdi bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    Gdi bitmap(TopDownBitmap(width, height, &bits));
     if (!bitmap.get()) return failed("не хватило памяти для изображения");
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap.get());

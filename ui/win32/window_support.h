@@ -33,6 +33,18 @@ private:
     T* p_ = nullptr;
 };
 
+// A 32-bit bitmap whose rows run from the top, as WIC and GDI both take it.
+inline HBITMAP TopDownBitmap(int width, int height, void** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // A window procedure's work for a window created with its object W as the
 // creation parameter: the object learns its window at WM_NCCREATE, then
 // handles every message; after WM_NCDESTROY the window no longer names it,
