@@ -86,8 +86,8 @@ wait_for() {
 window_caption() {
   local caption
   caption=$(sed -n 's/^inline constexpr const char\* WindowCaption = "\(.*\)";$/\1/p' \
-    "$FLOWARC_ROOT/conversion/messages.h")
-  [ -n "$caption" ] || fail "no WindowCaption found in conversion/messages.h"
+    "$FLOWARC_ROOT/conversion/presenter/messages.h")
+  [ -n "$caption" ] || fail "no WindowCaption found in conversion/presenter/messages.h"
   printf '%s\n' "$caption"
 }
 
