@@ -141,18 +141,14 @@ public:
         shown_ = false;
     }
 
+    // Each output's line, in the order of the outputs: what was written is
+    // named even when another output of the archive failed.
     void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
         if (outcome.result == flowarc::OutputOutcome::Result::Written) {
-            written_.push_back(flowarc::ExportFileLabelFor(outcome.format) + outcome.path);
+            Keep(std::string("готово. ") + flowarc::ExportFileLabelFor(outcome.format) + outcome.path);
         } else {
             Fail(flowarc::OutputFailureText(outcome));
         }
-    }
-
-    // Called once the run has returned: only then is success known.
-    void ReportDone() {
-        if (!Converted()) return;
-        for (const std::string& output : written_) Keep("готово. " + output);
     }
 
     // The outcome, on standard error; the next archive's progress may follow.
@@ -174,8 +170,6 @@ private:
     std::string textPath_;
     std::string told_;
     std::string label_ = flowarc::ExportFileLabel;
-    // The outputs written, named once the whole run is known to have succeeded.
-    std::vector<std::string> written_;
     bool showProgress_;
     Terminal& terminal_;
     bool exported_ = false;
@@ -299,7 +293,6 @@ int Run(const std::vector<std::string>& args) {
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
             converter.ConvertArchive(archives[i], views[i], formats);
-            views[i].ReportDone();
         },
         [&](std::size_t i) {
             views[i].Tell();

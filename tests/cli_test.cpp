@@ -235,16 +235,33 @@ TEST(Cli, FormatsWritesEachOutputInOrderAndNamesIt) {
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
 }
 
-TEST(Cli, OneOutputFailingLeavesTheOthersNamedAndExitsOne) {
-    TempDir dir;
-    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
-    std::filesystem::create_directory(test::PathOf(dir / "arch.xlsx"));
-    const CliResult r = RunCli(dir, {"-f", "csv,xlsx", dir / "arch.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, (dir / "arch.bin") + ": " +
-                         OutputWriteFailedText(OutputFormat::Xlsx, dir / "arch.xlsx", "это папка, а не файл") +
-                         "\n");
-    EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "arch.csv")));
+TEST(Cli, EachOutputIsToldInOrderWhateverBecameOfTheOthers) {
+    // One output's path is a folder: its line says why, and the outputs
+    // written before and after it are named all the same.
+    const std::string folder = "это папка, а не файл";
+    const struct {
+        const char* blocked;
+        OutputFormat format;
+    } cases[] = {{"arch.txt", OutputFormat::Table}, {"arch.xlsx", OutputFormat::Xlsx}, {"arch.csv", OutputFormat::Csv}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
+        std::filesystem::create_directory(test::PathOf(dir / c.blocked));
+        const CliResult r = RunCli(dir, {"-f", "table,xlsx,csv", dir / "arch.bin"});
+        EXPECT_EQ(r.status, 1) << c.blocked;
+        std::string expected;
+        for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv}) {
+            const std::string path = OutputPathFor(dir / "arch.bin", OutputExtension(format));
+            expected += (dir / "arch.bin") + ": " +
+                        (format == c.format ? OutputWriteFailedText(format, path, folder)
+                                            : std::string("готово. ") + ExportFileLabelFor(format) + path) +
+                        "\n";
+            if (format != c.format) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(test::PathOf(path))) << path;
+            }
+        }
+        EXPECT_EQ(r.err, expected);
+    }
 }
 
 // A usage error names its fault in one line, points to --help, exits 2
