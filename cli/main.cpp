@@ -24,6 +24,7 @@
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "platform/utf16.h"
+#include "platform/wildcards.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ constexpr const char* Usage =
     "Использование: flowarc-cli [параметры] АРХИВ...\n"
     "Преобразует архивные файлы расходомера в текстовые таблицы.\n"
     "Таблица каждого архива записывается рядом с ним, с расширением .txt.\n"
+#ifdef _WIN32
+    "Архивы можно указать шаблоном: * - любые символы, ? - один символ\n"
+    "(в последней части пути; скрытые и системные файлы пропускаются).\n"
+#endif
     "\n"
     "Параметры:\n"
     "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
@@ -104,6 +109,7 @@ public:
     bool Converted() const { return exported_ && !failed_; }
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
+    void ReportNoMatchingFiles() { Fail(flowarc::NoMatchingFilesText); }
 
     void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
         Fail(flowarc::ArchiveOpenFailedText(archivePath, error.reason));
@@ -199,11 +205,45 @@ bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& for
 
 enum class SummaryStyle { None, Text, Json };
 
+#ifdef _WIN32
+constexpr bool Windows = true;
+
+// Each argument with '*' or '?' in its last part becomes the files it
+// matches, in their order; one that matches none stays, marked unmatched.
+void ExpandPatterns(std::vector<std::string>& archives, std::vector<char>& unmatched) {
+    std::vector<std::string> expanded;
+    std::vector<char> marks;
+    for (const std::string& archive : archives) {
+        std::vector<std::string> matches;
+        if (flowarc::HasWildcards(archive)) matches = flowarc::ExpandWildcards(archive);
+        if (!flowarc::HasWildcards(archive) || matches.empty()) {
+            expanded.push_back(archive);
+            marks.push_back(flowarc::HasWildcards(archive) ? 1 : 0);
+        }
+        for (std::string& match : matches) {
+            expanded.push_back(std::move(match));
+            marks.push_back(0);
+        }
+    }
+    archives = std::move(expanded);
+    unmatched = std::move(marks);
+}
+#else
+// A Unix shell has expanded the patterns: what is left is a name.
+constexpr bool Windows = false;
+void ExpandPatterns(std::vector<std::string>&, std::vector<char>&) {}
+#endif
+
 // Prints each archive's summary on standard output; returns how many had one.
-std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
+std::size_t PrintSummaries(const std::vector<std::string>& archives, const std::vector<char>& unmatched,
+                           SummaryStyle style) {
     std::size_t summarized = 0;
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
+        if (unmatched[i]) {
+            Write(stderr, archive + ": " + flowarc::NoMatchingFilesText + "\n");
+            continue;
+        }
         const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
         if (outcome.summary) ++summarized;
         if (style == SummaryStyle::Json) {
@@ -232,7 +272,7 @@ int Run(const std::vector<std::string>& args) {
         const std::string_view arg = args[i];
         if (options && arg == "--") {
             options = false;
-        } else if (options && (arg == "-h" || arg == "--help")) {
+        } else if (options && (arg == "-h" || arg == "--help" || (Windows && arg == "/?"))) {
             Write(stdout, Usage);
             return ExitConverted;
         } else if (options && (arg == "-V" || arg == "--version")) {
@@ -276,9 +316,12 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
+    // Patterns that match nothing are told in their place among the archives.
+    std::vector<char> unmatched(archives.size(), 0);
+    if (Windows) ExpandPatterns(archives, unmatched);
 
     bool allSummarized = true;
-    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary) == archives.size();
+    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, unmatched, summary) == archives.size();
     // A summary alone writes no table.
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
     if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
@@ -292,7 +335,11 @@ int Run(const std::vector<std::string>& args) {
     flowarc::ConvertBatch(
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
-            converter.ConvertArchive(archives[i], views[i], formats);
+            if (unmatched[i]) {
+                views[i].ReportNoMatchingFiles();
+            } else {
+                converter.ConvertArchive(archives[i], views[i], formats);
+            }
         },
         [&](std::size_t i) {
             views[i].Tell();

@@ -482,5 +482,32 @@ TEST(Cli, NoProgressWhenStderrIsNotATerminal) {
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
 }
 
+#ifdef _WIN32
+// cmd and PowerShell leave patterns to the program, as they leave "/?".
+TEST(Cli, PatternsAreExpandedAsWindowsProgramsDo) {
+    TempDir dir;
+    for (const char* name : {"b.BIN", "a.bin", "notes.txt", "hidden.bin", "system.bin"}) {
+        WriteFileBytes(dir / name, MakeArchive(24, {Reading(1)}));
+    }
+    SetFileAttributesW(Wide(dir / "hidden.bin").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(Wide(dir / "system.bin").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    std::filesystem::create_directory(test::PathOf(dir / "folder.bin"));
+
+    const CliResult r = RunCli(dir, {"-q", dir / "*.bin", dir / "?.zzz", dir / "notes.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "a.bin") + ": готово. " + ExportFileLabel + (dir / "a.txt") + "\n" +
+                         (dir / "b.BIN") + ": готово. " + ExportFileLabel + (dir / "b.txt") + "\n" +
+                         (dir / "?.zzz") + ": " + NoMatchingFilesText + "\n" +
+                         (dir / "notes.txt") + ": " + TableIsArchiveText(dir / "notes.txt") + "\n" +
+                         "Архивов: 4, преобразовано: 2, не преобразовано: 2\n");
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "hidden.txt")));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "system.txt")));
+
+    const CliResult help = RunCli(dir, {"/?"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, RunCli(dir, {"--help"}).out);
+}
+#endif
+
 }  // namespace
 }  // namespace flowarc

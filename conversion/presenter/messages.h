@@ -23,6 +23,9 @@ inline constexpr const char* XlsxPackingText = "Идет упаковка фай
 inline constexpr const char* CsvStatusText = "Идет формирование файла CSV";
 inline constexpr const char* CsvFileLabel = "Имя файла CSV: ";
 
+// Said of a name with '*' or '?' that no file matches.
+inline constexpr const char* NoMatchingFilesText = "нет файлов, подходящих под этот шаблон";
+
 std::string ArchiveOpenFailedText(const std::string& path, const std::string& reason);
 std::string TableWriteFailedText(const std::string& path, const std::string& reason);
 std::string TableIsArchiveText(const std::string& path);
