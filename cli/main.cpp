@@ -59,16 +59,34 @@ constexpr const char* Usage =
     "не поддерживается, не прочитан или таблица не записана; 2 - ошибка в параметрах.\n";
 
 #ifdef _WIN32
-// A console shows UTF-16 through WriteConsoleW whatever its code page;
-// anything else (a file, a pipe) gets the UTF-8 bytes unchanged, LF and all.
+// A console shows UTF-16 through WriteConsoleW whatever its code page.
+// Anything else (a file, a pipe) is read by cmd's type and more, and by
+// PowerShell, in the console's code page (the OEM one, 866 under Russian
+// settings, where there is no console): the text goes in that code page,
+// what it lacks as '?'. JSON is UTF-8 wherever it goes.
+enum class Encoding { Console, Utf8 };
+
 bool IsConsole(std::FILE* stream) {
     DWORD mode;
     return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 }
 
-void Write(std::FILE* stream, const std::string& utf8) {
+std::string InConsoleCodePage(const std::string& utf8) {
+    UINT codePage = GetConsoleOutputCP();
+    if (codePage == 0) codePage = GetOEMCP();
+    if (codePage == CP_UTF8 || utf8.empty()) return utf8;
+    const std::wstring wide = flowarc::Wide(utf8);
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), size, bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
+void Write(std::FILE* stream, const std::string& utf8, Encoding encoding = Encoding::Console) {
     if (!IsConsole(stream)) {
-        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        const std::string bytes = encoding == Encoding::Utf8 ? utf8 : InConsoleCodePage(utf8);
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
         return;
     }
     std::fflush(stream);
@@ -88,7 +106,10 @@ bool CanShowProgress() {
     return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 #else
-void Write(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
+enum class Encoding { Console, Utf8 };
+void Write(std::FILE* stream, const std::string& utf8, Encoding = Encoding::Console) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
 bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
 #endif
 
@@ -248,8 +269,10 @@ std::size_t PrintSummaries(const std::vector<std::string>& archives, const std::
         if (outcome.summary) ++summarized;
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
-            Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
-                                          : flowarc::SummaryJsonProblem(archive, outcome.problem));
+            Write(stdout,
+                  outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
+                                  : flowarc::SummaryJsonProblem(archive, outcome.problem),
+                  Encoding::Utf8);
         } else if (outcome.summary) {
             Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
         }

@@ -36,6 +36,8 @@ using test::WriteFileBytes;
 struct CliResult {
     int status = -1;
     std::string out, err;
+    // On Windows the bytes as written, before the test reads them as UTF-8.
+    std::string rawOut, rawErr;
 };
 
 #ifdef _WIN32
@@ -71,6 +73,14 @@ std::filesystem::path BuildFolder() {
     return std::filesystem::path(self).parent_path().parent_path();
 }
 
+std::string FromOemCodePage(const std::string& bytes) {
+    if (bytes.empty()) return bytes;
+    std::wstring wide(bytes.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(GetOEMCP(), 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+    return test::Utf8(std::filesystem::path(wide));
+}
+
 std::wstring CliProgram() { return (BuildFolder() / L"cli" / L"flowarc-cli.exe").wstring(); }
 std::string DemoArchive() { return test::Utf8(BuildFolder() / L"demo" / L"demo.arc"); }
 
@@ -100,8 +110,13 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
+    // What flowarc-cli writes to a file is in the console's code page, but
+    // JSON, which is UTF-8.
+    const bool json = std::find(args.begin(), args.end(), "--summary=json") != args.end();
+    result.rawOut = ReadFileBytes(outPath);
+    result.rawErr = ReadFileBytes(errPath);
+    result.out = json ? result.rawOut : FromOemCodePage(result.rawOut);
+    result.err = FromOemCodePage(result.rawErr);
     return result;
 }
 #else
@@ -506,6 +521,21 @@ TEST(Cli, PatternsAreExpandedAsWindowsProgramsDo) {
     const CliResult help = RunCli(dir, {"/?"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, RunCli(dir, {"--help"}).out);
+}
+
+// cmd's type and more and PowerShell read a file or a pipe in the console's
+// code page: 866 under Russian settings.
+TEST(Cli, RedirectedTextIsInTheConsolesCodePageAndJsonInUtf8) {
+    if (GetOEMCP() != 866) GTEST_SKIP() << "needs Russian settings (scripts/test-windows runs wine under ru_RU)";
+    TempDir dir;
+    WriteFileBytes(dir / "журнал.bin", MakeArchive(24, {Reading(1)}));
+    const std::string using866 = "\x88\xe1\xaf\xae\xab\xec\xa7\xae\xa2\xa0\xad\xa8\xa5:";  // "Использование:"
+    EXPECT_EQ(RunCli(dir, {"--help"}).rawOut.rfind(using866, 0), 0u);
+    const CliResult done = RunCli(dir, {dir / "журнал.bin"});
+    EXPECT_NE(done.rawErr.find("\xa6\xe3\xe0\xad\xa0\xab.bin: \xa3\xae\xe2\xae\xa2\xae."), std::string::npos)
+        << done.rawErr;  // "журнал.bin: готово."
+    const CliResult json = RunCli(dir, {"--summary=json", dir / "журнал.bin"});
+    EXPECT_NE(json.rawOut.find("журнал.bin"), std::string::npos) << json.rawOut;
 }
 #endif
 
