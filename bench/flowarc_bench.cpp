@@ -96,10 +96,11 @@ BENCHMARK(FrameLine);
 class SilentView final : public ConversionView {
 public:
     void ReportUnsupportedArchive() override {}
-    void BeginExport(const std::string&) override {}
+    void ReportUnreadableArchive(const std::string&, const FileError&) override {}
+    void BeginExport(const std::string&, OutputFormat) override {}
     void ReportProgress(float ratio) override { benchmark::DoNotOptimize(ratio); }
     void EndExport() override {}
-    void ReportFailure(const std::string&) override {}
+    void ReportOutcome(const OutputOutcome&) override {}
 };
 
 // Counts the bytes and drops them: the export without any copying of its own.

@@ -25,10 +25,17 @@ namespace {
 class SilentView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override {}
-    void BeginExport(const std::string&) override {}
+    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
+        std::fprintf(stderr, "%s: %s\n", archivePath.c_str(), error.reason.c_str());
+    }
+    void BeginExport(const std::string&, flowarc::OutputFormat) override {}
     void ReportProgress(float) override {}
     void EndExport() override {}
-    void ReportFailure(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+    void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
+        if (outcome.result != flowarc::OutputOutcome::Result::Written) {
+            std::fprintf(stderr, "%s: %s\n", outcome.path.c_str(), outcome.error.reason.c_str());
+        }
+    }
 };
 
 double Median(std::vector<double> v) {

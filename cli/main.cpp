@@ -24,6 +24,7 @@
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "platform/utf16.h"
+#include "platform/wildcards.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ constexpr const char* Usage =
     "Использование: flowarc-cli [параметры] АРХИВ...\n"
     "Преобразует архивные файлы расходомера в текстовые таблицы.\n"
     "Таблица каждого архива записывается рядом с ним, с расширением .txt.\n"
+#ifdef _WIN32
+    "Архивы можно указать шаблоном: * - любые символы, ? - один символ\n"
+    "(в последней части пути; скрытые и системные файлы пропускаются).\n"
+#endif
     "\n"
     "Параметры:\n"
     "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
@@ -54,16 +59,34 @@ constexpr const char* Usage =
     "не поддерживается, не прочитан или таблица не записана; 2 - ошибка в параметрах.\n";
 
 #ifdef _WIN32
-// A console shows UTF-16 through WriteConsoleW whatever its code page;
-// anything else (a file, a pipe) gets the UTF-8 bytes unchanged, LF and all.
+// A console shows UTF-16 through WriteConsoleW whatever its code page.
+// Anything else (a file, a pipe) is read by cmd's type and more, and by
+// PowerShell, in the console's code page (the OEM one, 866 under Russian
+// settings, where there is no console): the text goes in that code page,
+// what it lacks as '?'. JSON is UTF-8 wherever it goes.
+enum class Encoding { Console, Utf8 };
+
 bool IsConsole(std::FILE* stream) {
     DWORD mode;
     return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 }
 
-void Write(std::FILE* stream, const std::string& utf8) {
+std::string InConsoleCodePage(const std::string& utf8) {
+    UINT codePage = GetConsoleOutputCP();
+    if (codePage == 0) codePage = GetOEMCP();
+    if (codePage == CP_UTF8 || utf8.empty()) return utf8;
+    const std::wstring wide = flowarc::Wide(utf8);
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), size, bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
+void Write(std::FILE* stream, const std::string& utf8, Encoding encoding = Encoding::Console) {
     if (!IsConsole(stream)) {
-        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        const std::string bytes = encoding == Encoding::Utf8 ? utf8 : InConsoleCodePage(utf8);
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
         return;
     }
     std::fflush(stream);
@@ -83,7 +106,10 @@ bool CanShowProgress() {
     return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 #else
-void Write(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
+enum class Encoding { Console, Utf8 };
+void Write(std::FILE* stream, const std::string& utf8, Encoding = Encoding::Console) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
 bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
 #endif
 
@@ -104,11 +130,13 @@ public:
     bool Converted() const { return exported_ && !failed_; }
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
+    void ReportNoMatchingFiles() { Fail(flowarc::NoMatchingFilesText); }
 
-    void BeginExport(const std::string& textPath) override { BeginOutput(flowarc::OutputFormat::Table, textPath); }
+    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
+        Fail(flowarc::ArchiveOpenFailedText(archivePath, error.reason));
+    }
 
-    void BeginOutput(flowarc::OutputFormat format, const std::string& path) override {
-        format_ = format;
+    void BeginExport(const std::string& path, flowarc::OutputFormat format = flowarc::OutputFormat::Table) override {
         label_ = flowarc::ExportFileLabelFor(format);
         textPath_ = path;
         exported_ = true;
@@ -138,24 +166,16 @@ public:
             Write(stderr, "\r\033[K");
         }
         shown_ = false;
-        // Named at the end, unless the failure to write it follows.
-        written_.push_back(label_ + textPath_);
-        justEnded_ = true;
     }
 
-    void ReportFailure(const std::string& message) override {
-        // The output just ended was not written after all (and not an output
-        // refused before it began).
-        const std::string notWritten = flowarc::OutputWriteFailedText(format_, textPath_, "");
-        if (justEnded_ && message.compare(0, notWritten.size(), notWritten) == 0) written_.pop_back();
-        justEnded_ = false;
-        Fail(message);
-    }
-
-    // Called once the run has returned: only then is success known.
-    void ReportDone() {
-        if (!Converted()) return;
-        for (const std::string& output : written_) Keep("готово. " + output);
+    // Each output's line, in the order of the outputs: what was written is
+    // named even when another output of the archive failed.
+    void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
+        if (outcome.result == flowarc::OutputOutcome::Result::Written) {
+            Keep(std::string("готово. ") + flowarc::ExportFileLabelFor(outcome.format) + outcome.path);
+        } else {
+            Fail(flowarc::OutputFailureText(outcome));
+        }
     }
 
     // The outcome, on standard error; the next archive's progress may follow.
@@ -177,9 +197,6 @@ private:
     std::string textPath_;
     std::string told_;
     std::string label_ = flowarc::ExportFileLabel;
-    flowarc::OutputFormat format_ = flowarc::OutputFormat::Table;
-    std::vector<std::string> written_;
-    bool justEnded_ = false;
     bool showProgress_;
     Terminal& terminal_;
     bool exported_ = false;
@@ -209,17 +226,53 @@ bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& for
 
 enum class SummaryStyle { None, Text, Json };
 
+#ifdef _WIN32
+constexpr bool Windows = true;
+
+// Each argument with '*' or '?' in its last part becomes the files it
+// matches, in their order; one that matches none stays, marked unmatched.
+void ExpandPatterns(std::vector<std::string>& archives, std::vector<char>& unmatched) {
+    std::vector<std::string> expanded;
+    std::vector<char> marks;
+    for (const std::string& archive : archives) {
+        std::vector<std::string> matches;
+        if (flowarc::HasWildcards(archive)) matches = flowarc::ExpandWildcards(archive);
+        if (!flowarc::HasWildcards(archive) || matches.empty()) {
+            expanded.push_back(archive);
+            marks.push_back(flowarc::HasWildcards(archive) ? 1 : 0);
+        }
+        for (std::string& match : matches) {
+            expanded.push_back(std::move(match));
+            marks.push_back(0);
+        }
+    }
+    archives = std::move(expanded);
+    unmatched = std::move(marks);
+}
+#else
+// A Unix shell has expanded the patterns: what is left is a name.
+constexpr bool Windows = false;
+void ExpandPatterns(std::vector<std::string>&, std::vector<char>&) {}
+#endif
+
 // Prints each archive's summary on standard output; returns how many had one.
-std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
+std::size_t PrintSummaries(const std::vector<std::string>& archives, const std::vector<char>& unmatched,
+                           SummaryStyle style) {
     std::size_t summarized = 0;
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
+        if (unmatched[i]) {
+            Write(stderr, archive + ": " + flowarc::NoMatchingFilesText + "\n");
+            continue;
+        }
         const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
         if (outcome.summary) ++summarized;
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
-            Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
-                                          : flowarc::SummaryJsonProblem(archive, outcome.problem));
+            Write(stdout,
+                  outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
+                                  : flowarc::SummaryJsonProblem(archive, outcome.problem),
+                  Encoding::Utf8);
         } else if (outcome.summary) {
             Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
         }
@@ -242,7 +295,7 @@ int Run(const std::vector<std::string>& args) {
         const std::string_view arg = args[i];
         if (options && arg == "--") {
             options = false;
-        } else if (options && (arg == "-h" || arg == "--help")) {
+        } else if (options && (arg == "-h" || arg == "--help" || (Windows && arg == "/?"))) {
             Write(stdout, Usage);
             return ExitConverted;
         } else if (options && (arg == "-V" || arg == "--version")) {
@@ -286,9 +339,12 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
+    // Patterns that match nothing are told in their place among the archives.
+    std::vector<char> unmatched(archives.size(), 0);
+    if (Windows) ExpandPatterns(archives, unmatched);
 
     bool allSummarized = true;
-    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary) == archives.size();
+    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, unmatched, summary) == archives.size();
     // A summary alone writes no table.
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
     if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
@@ -302,8 +358,11 @@ int Run(const std::vector<std::string>& args) {
     flowarc::ConvertBatch(
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
-            converter.ConvertArchive(archives[i], views[i], formats);
-            views[i].ReportDone();
+            if (unmatched[i]) {
+                views[i].ReportNoMatchingFiles();
+            } else {
+                converter.ConvertArchive(archives[i], views[i], formats);
+            }
         },
         [&](std::size_t i) {
             views[i].Tell();

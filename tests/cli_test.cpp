@@ -36,6 +36,8 @@ using test::WriteFileBytes;
 struct CliResult {
     int status = -1;
     std::string out, err;
+    // On Windows the bytes as written, before the test reads them as UTF-8.
+    std::string rawOut, rawErr;
 };
 
 #ifdef _WIN32
@@ -71,6 +73,14 @@ std::filesystem::path BuildFolder() {
     return std::filesystem::path(self).parent_path().parent_path();
 }
 
+std::string FromOemCodePage(const std::string& bytes) {
+    if (bytes.empty()) return bytes;
+    std::wstring wide(bytes.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(GetOEMCP(), 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+    return test::Utf8(std::filesystem::path(wide));
+}
+
 std::wstring CliProgram() { return (BuildFolder() / L"cli" / L"flowarc-cli.exe").wstring(); }
 std::string DemoArchive() { return test::Utf8(BuildFolder() / L"demo" / L"demo.arc"); }
 
@@ -100,8 +110,13 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
+    // What flowarc-cli writes to a file is in the console's code page, but
+    // JSON, which is UTF-8.
+    const bool json = std::find(args.begin(), args.end(), "--summary=json") != args.end();
+    result.rawOut = ReadFileBytes(outPath);
+    result.rawErr = ReadFileBytes(errPath);
+    result.out = json ? result.rawOut : FromOemCodePage(result.rawOut);
+    result.err = FromOemCodePage(result.rawErr);
     return result;
 }
 #else
@@ -235,16 +250,33 @@ TEST(Cli, FormatsWritesEachOutputInOrderAndNamesIt) {
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
 }
 
-TEST(Cli, OneOutputFailingLeavesTheOthersNamedAndExitsOne) {
-    TempDir dir;
-    WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
-    std::filesystem::create_directory(test::PathOf(dir / "arch.xlsx"));
-    const CliResult r = RunCli(dir, {"-f", "csv,xlsx", dir / "arch.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, (dir / "arch.bin") + ": " +
-                         OutputWriteFailedText(OutputFormat::Xlsx, dir / "arch.xlsx", "это папка, а не файл") +
-                         "\n");
-    EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "arch.csv")));
+TEST(Cli, EachOutputIsToldInOrderWhateverBecameOfTheOthers) {
+    // One output's path is a folder: its line says why, and the outputs
+    // written before and after it are named all the same.
+    const std::string folder = "это папка, а не файл";
+    const struct {
+        const char* blocked;
+        OutputFormat format;
+    } cases[] = {{"arch.txt", OutputFormat::Table}, {"arch.xlsx", OutputFormat::Xlsx}, {"arch.csv", OutputFormat::Csv}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
+        std::filesystem::create_directory(test::PathOf(dir / c.blocked));
+        const CliResult r = RunCli(dir, {"-f", "table,xlsx,csv", dir / "arch.bin"});
+        EXPECT_EQ(r.status, 1) << c.blocked;
+        std::string expected;
+        for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv}) {
+            const std::string path = OutputPathFor(dir / "arch.bin", OutputExtension(format));
+            expected += (dir / "arch.bin") + ": " +
+                        (format == c.format ? OutputWriteFailedText(format, path, folder)
+                                            : std::string("готово. ") + ExportFileLabelFor(format) + path) +
+                        "\n";
+            if (format != c.format) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(test::PathOf(path))) << path;
+            }
+        }
+        EXPECT_EQ(r.err, expected);
+    }
 }
 
 // A usage error names its fault in one line, points to --help, exits 2
@@ -464,6 +496,48 @@ TEST(Cli, NoProgressWhenStderrIsNotATerminal) {
     EXPECT_EQ(r.err.find('%'), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
 }
+
+#ifdef _WIN32
+// cmd and PowerShell leave patterns to the program, as they leave "/?".
+TEST(Cli, PatternsAreExpandedAsWindowsProgramsDo) {
+    TempDir dir;
+    for (const char* name : {"b.BIN", "a.bin", "notes.txt", "hidden.bin", "system.bin"}) {
+        WriteFileBytes(dir / name, MakeArchive(24, {Reading(1)}));
+    }
+    SetFileAttributesW(Wide(dir / "hidden.bin").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(Wide(dir / "system.bin").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    std::filesystem::create_directory(test::PathOf(dir / "folder.bin"));
+
+    const CliResult r = RunCli(dir, {"-q", dir / "*.bin", dir / "?.zzz", dir / "notes.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "a.bin") + ": готово. " + ExportFileLabel + (dir / "a.txt") + "\n" +
+                         (dir / "b.BIN") + ": готово. " + ExportFileLabel + (dir / "b.txt") + "\n" +
+                         (dir / "?.zzz") + ": " + NoMatchingFilesText + "\n" +
+                         (dir / "notes.txt") + ": " + TableIsArchiveText(dir / "notes.txt") + "\n" +
+                         "Архивов: 4, преобразовано: 2, не преобразовано: 2\n");
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "hidden.txt")));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "system.txt")));
+
+    const CliResult help = RunCli(dir, {"/?"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, RunCli(dir, {"--help"}).out);
+}
+
+// cmd's type and more and PowerShell read a file or a pipe in the console's
+// code page: 866 under Russian settings.
+TEST(Cli, RedirectedTextIsInTheConsolesCodePageAndJsonInUtf8) {
+    if (GetOEMCP() != 866) GTEST_SKIP() << "needs Russian settings (scripts/test-windows runs wine under ru_RU)";
+    TempDir dir;
+    WriteFileBytes(dir / "журнал.bin", MakeArchive(24, {Reading(1)}));
+    const std::string using866 = "\x88\xe1\xaf\xae\xab\xec\xa7\xae\xa2\xa0\xad\xa8\xa5:";  // "Использование:"
+    EXPECT_EQ(RunCli(dir, {"--help"}).rawOut.rfind(using866, 0), 0u);
+    const CliResult done = RunCli(dir, {dir / "журнал.bin"});
+    EXPECT_NE(done.rawErr.find("\xa6\xe3\xe0\xad\xa0\xab.bin: \xa3\xae\xe2\xae\xa2\xae."), std::string::npos)
+        << done.rawErr;  // "журнал.bin: готово."
+    const CliResult json = RunCli(dir, {"--summary=json", dir / "журнал.bin"});
+    EXPECT_NE(json.rawOut.find("журнал.bin"), std::string::npos) << json.rawOut;
+}
+#endif
 
 }  // namespace
 }  // namespace flowarc

@@ -187,6 +187,43 @@ TEST(ConvertArchive, TableThatCannotBeCreatedIsReportedAfterTheExportEnds) {
     EXPECT_EQ(view.failures[0], TableWriteFailedText(dir / "a.txt", "это папка, а не файл"));
 }
 
+TEST(ConvertArchive, EachOutputsOutcomeIsReportedAsData) {
+    // The table cannot be written (its path is a folder), the CSV file can,
+    // and the workbook's path is the archive itself: each is told apart by
+    // its format, path, result and the system's reason, not by a sentence.
+    TempDir dir;
+    const std::string archive = MakeArchive(32, {Reading(1, 1.0f)});
+    WriteFileBytes(dir / "a.xlsx", archive);
+    std::filesystem::create_directory(dir / "a.txt");
+    ArchiveConverter converter;
+    RecordingView view;
+    const OutputFormat formats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Xlsx};
+    converter.ConvertArchive(dir / "a.xlsx", view, formats);
+    using Result = OutputOutcome::Result;
+    const struct {
+        OutputFormat format;
+        std::string path;
+        Result result;
+        std::string reason;
+    } expected[] = {
+        {OutputFormat::Table, dir / "a.txt", Result::Failed, "это папка, а не файл"},
+        {OutputFormat::Csv, dir / "a.csv", Result::Written, ""},
+        {OutputFormat::Xlsx, dir / "a.xlsx", Result::IsArchive, ""},
+    };
+    ASSERT_EQ(view.outcomes.size(), std::size(expected));
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        const OutputOutcome& got = view.outcomes[k];
+        EXPECT_EQ(got.format, expected[k].format) << k;
+        EXPECT_EQ(got.path, expected[k].path) << k;
+        EXPECT_EQ(got.result, expected[k].result) << k;
+        EXPECT_EQ(got.error.reason, expected[k].reason) << k;
+    }
+    EXPECT_EQ(view.failures, (std::vector<std::string>{TableWriteFailedText(dir / "a.txt", "это папка, а не файл"),
+                                                       OutputIsArchiveText(OutputFormat::Xlsx, dir / "a.xlsx")}));
+    EXPECT_EQ(ReadFileBytes(dir / "a.xlsx"), archive);
+    EXPECT_FALSE(ReadFileBytes(dir / "a.csv").empty());
+}
+
 TEST(WriteOutput, StopsAtTheFirstWriteError) {
     ArchiveImage image;
     test::FullDiskSink sink(100'000);

@@ -23,6 +23,7 @@
 
 #include "run/conversion_run.h"
 #include "output/text_table.h"
+#include "presenter/messages.h"
 
 namespace {
 
@@ -56,10 +57,17 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 class RunView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override { unsupported = true; }
-    void BeginExport(const std::string&) override { began = true; }
+    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
+        failures += flowarc::ArchiveOpenFailedText(archivePath, error.reason) + "\n";
+    }
+    void BeginExport(const std::string&, flowarc::OutputFormat) override { began = true; }
     void ReportProgress(float) override { ++progress; }
     void EndExport() override { ended = true; }
-    void ReportFailure(const std::string& message) override { failures += message + "\n"; }
+    void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
+        if (outcome.result != flowarc::OutputOutcome::Result::Written) {
+            failures += flowarc::OutputFailureText(outcome) + "\n";
+        }
+    }
     bool unsupported = false, began = false, ended = false;
     std::uint32_t progress = 0;
     std::string failures;

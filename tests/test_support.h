@@ -8,6 +8,7 @@
 #include "archive/archive.h"
 #include "run/conversion_run.h"
 #include "output/text_table.h"
+#include "presenter/messages.h"
 
 namespace flowarc::test {
 
@@ -31,6 +32,8 @@ private:
 };
 
 std::string ReadFileBytes(const std::string& path);
+// The names in the folder, hidden ones included, sorted.
+std::vector<std::string> FileNames(const TempDir& dir);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 struct FrameBytes {
@@ -48,17 +51,27 @@ std::string MakeArchive(std::uint16_t frameLength, const std::vector<FrameBytes>
 class RecordingView : public ConversionView {
 public:
     void ReportUnsupportedArchive() override { calls.push_back("unsupported"); }
-    void BeginExport(const std::string& textPath) override { calls.push_back("begin " + textPath); }
+    void ReportUnreadableArchive(const std::string& archivePath, const FileError& error) override {
+        calls.push_back("failure");
+        failures.push_back(ArchiveOpenFailedText(archivePath, error.reason));
+    }
+    void BeginExport(const std::string& path, OutputFormat = OutputFormat::Table) override {
+        calls.push_back("begin " + path);
+    }
     void ReportProgress(float ratio) override {
         ratios.push_back(ratio);
         if (calls.empty() || calls.back() != "progress") calls.push_back("progress");
     }
     void EndExport() override { calls.push_back("end"); }
-    void ReportFailure(const std::string& message) override {
+    // A failure as the windows warn of it.
+    void ReportOutcome(const OutputOutcome& outcome) override {
+        outcomes.push_back(outcome);
+        if (outcome.result == OutputOutcome::Result::Written) return;
         calls.push_back("failure");
-        failures.push_back(message);
+        failures.push_back(OutputFailureText(outcome));
     }
     std::vector<std::string> calls;
+    std::vector<OutputOutcome> outcomes;
     std::vector<float> ratios;
     std::vector<std::string> failures;
 };

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 namespace flowarc {
 namespace {
 
+using test::FileNames;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
@@ -65,15 +64,6 @@ private:
     HANDLE handle_;
 };
 
-std::vector<std::string> Names(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.push_back(test::Utf8(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Held from the start the output is refused before it is written; held only
 // by the time it is complete, its rename fails: the same reason either way,
 // the previous file kept and no temporary file left.
@@ -87,7 +77,7 @@ TEST(StagedFile, FileAnotherProgramHoldsIsReportedAsOpenThereAndKept) {
         const auto error = file.Create(path);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->reason, HeldReason);
-        EXPECT_EQ(Names(dir), std::vector<std::string>{"arch.xlsx"});
+        EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});
     }
     StagedFile file;
     ASSERT_FALSE(file.Create(path));
@@ -99,7 +89,7 @@ TEST(StagedFile, FileAnotherProgramHoldsIsReportedAsOpenThereAndKept) {
         EXPECT_EQ(error->reason, HeldReason);
     }
     EXPECT_EQ(ReadFileBytes(path), "previous");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"arch.xlsx"});
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});
 }
 
 }  // namespace

@@ -35,4 +35,6 @@ std::string OutputPathFor(const std::string& archivePath, std::string_view exten
     return archivePath.substr(0, keep).append(extension);
 }
 
+std::string TextPathFor(const std::string& archivePath) { return OutputPathFor(archivePath, ".txt"); }
+
 }  // namespace flowarc

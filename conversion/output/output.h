@@ -41,5 +41,7 @@ std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 
 // ChangeFileExt(path, extension), with '/' a separator as well as '\' and ':'.
 std::string OutputPathFor(const std::string& archivePath, std::string_view extension);
+// The table's: OutputPathFor(archivePath, ".txt").
+std::string TextPathFor(const std::string& archivePath);
 
 }  // namespace flowarc

@@ -22,9 +22,6 @@ namespace flowarc {
 extern const std::string_view TableHeaderLine1;
 extern const std::string_view TableHeaderLine2;
 
-// OutputPathFor(archivePath, ".txt").
-std::string TextPathFor(const std::string& archivePath);
-
 // Creates or truncates the file; on failure returns no stream and says why.
 std::unique_ptr<BufferedStream> OpenTextTable(const std::string& path, FileError& error);
 void WriteTableHeader(BufferedStream& stream);

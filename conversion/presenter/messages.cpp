@@ -1,6 +1,7 @@
 #include "presenter/messages.h"
 
 #include "output/output.h"
+#include "run/conversion_run.h"
 
 namespace flowarc {
 
@@ -56,6 +57,16 @@ std::string OutputWriteFailedText(OutputFormat format, const std::string& path, 
 std::string OutputIsArchiveText(OutputFormat format, const std::string& path) {
     if (format == OutputFormat::Table) return TableIsArchiveText(path);
     return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
+}
+
+std::string OutputFailureText(const OutputOutcome& outcome) {
+    switch (outcome.result) {
+        case OutputOutcome::Result::Written: break;
+        case OutputOutcome::Result::Failed:
+            return OutputWriteFailedText(outcome.format, outcome.path, outcome.error.reason);
+        case OutputOutcome::Result::IsArchive: return OutputIsArchiveText(outcome.format, outcome.path);
+    }
+    return {};
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {

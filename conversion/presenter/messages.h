@@ -23,6 +23,9 @@ inline constexpr const char* XlsxPackingText = "Идет упаковка фай
 inline constexpr const char* CsvStatusText = "Идет формирование файла CSV";
 inline constexpr const char* CsvFileLabel = "Имя файла CSV: ";
 
+// Said of a name with '*' or '?' that no file matches.
+inline constexpr const char* NoMatchingFilesText = "нет файлов, подходящих под этот шаблон";
+
 std::string ArchiveOpenFailedText(const std::string& path, const std::string& reason);
 std::string TableWriteFailedText(const std::string& path, const std::string& reason);
 std::string TableIsArchiveText(const std::string& path);
@@ -33,6 +36,11 @@ const char* ExportStatusTextFor(OutputFormat format);
 const char* ExportFileLabelFor(OutputFormat format);
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason);
 std::string OutputIsArchiveText(OutputFormat format, const std::string& path);
+
+// The warning for an output that was not written, from what the run reported
+// of it; empty for one that was.
+struct OutputOutcome;
+std::string OutputFailureText(const OutputOutcome& outcome);
 
 // The application's title, shown as the exception box's caption: the
 // executable's file name without its folder, cut at its first '.', the first

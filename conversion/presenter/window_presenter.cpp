@@ -61,11 +61,15 @@ void WindowPresenter::HandlePendingEvents() {
 
 void WindowPresenter::ReportUnsupportedArchive() { surface_.ShowWarning(UnsupportedArchiveText); }
 
-void WindowPresenter::ReportFailure(const std::string& message) { surface_.ShowWarning(message); }
+void WindowPresenter::ReportUnreadableArchive(const std::string& archivePath, const FileError& error) {
+    surface_.ShowWarning(ArchiveOpenFailedText(archivePath, error.reason));
+}
 
-void WindowPresenter::BeginExport(const std::string& textPath) { BeginOutput(OutputFormat::Table, textPath); }
+void WindowPresenter::ReportOutcome(const OutputOutcome& outcome) {
+    if (outcome.result != OutputOutcome::Result::Written) surface_.ShowWarning(OutputFailureText(outcome));
+}
 
-void WindowPresenter::BeginOutput(OutputFormat format, const std::string& path) {
+void WindowPresenter::BeginExport(const std::string& path, OutputFormat format) {
     format_ = format;
     surface_.SetLabel(PanelLabel::Label1, ExportStatusTextFor(format));
     surface_.SetLabel(PanelLabel::Label2, ExportFileLabelFor(format) + path);

@@ -58,15 +58,15 @@ public:
     std::uint64_t EventPasses() const { return eventPasses_; }
 
     void ReportUnsupportedArchive() override;
-    void BeginExport(const std::string& textPath) override;
-    // The panel's texts name the output: the table, or the Excel workbook.
-    void BeginOutput(OutputFormat format, const std::string& path) override;
+    void ReportUnreadableArchive(const std::string& archivePath, const FileError& error) override;
+    // The panel's texts name the output: the table, the workbook or the CSV file.
+    void BeginExport(const std::string& path, OutputFormat format = OutputFormat::Table) override;
     void ReportProgress(float ratio) override;
     // Packing a workbook takes a second or more after its last row: the
     // panel says so before it starts.
     void ReportFinishing() override;
     void EndExport() override;
-    void ReportFailure(const std::string& message) override;
+    void ReportOutcome(const OutputOutcome& outcome) override;
 
 private:
     class RunInProgress;

@@ -1,9 +1,7 @@
 #include "run/conversion_run.h"
 
 #include "output/open_output.h"
-#include "output/text_table.h"
 #include "platform/file_io.h"
-#include "presenter/messages.h"
 
 namespace flowarc {
 
@@ -19,9 +17,8 @@ void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWri
 void ArchiveConverter::ConvertArchive(const std::string& archivePath, ConversionView& view,
                                       std::span<const OutputFormat> formats) {
     archivePath_ = archivePath;
-    textPath_ = TextPathFor(archivePath_);
     if (auto error = image_.LoadArchiveFile(archivePath_)) {
-        view.ReportFailure(ArchiveOpenFailedText(archivePath_, error->reason));
+        view.ReportUnreadableArchive(archivePath_, *error);
         return;
     }
     const ArchiveHeader header = image_.ReadArchiveHeader();
@@ -32,10 +29,12 @@ void ArchiveConverter::ConvertArchive(const std::string& archivePath, Conversion
     for (const OutputFormat format : formats) {
         const std::string path = OutputPathFor(archivePath_, OutputExtension(format));
         if (SameExistingFile(archivePath_, path)) {
-            view.ReportFailure(OutputIsArchiveText(format, path));
-            continue;
+            view.ReportOutcome({format, path, OutputOutcome::Result::IsArchive, {}});
+        } else if (format == OutputFormat::Table) {
+            ExportTextTable(path, header.FrameLength, view);
+        } else {
+            Export(format, path, header.FrameLength, view);
         }
-        Export(format, path, header.FrameLength, view);
     }
 }
 
@@ -53,18 +52,21 @@ std::optional<FileError> Fill(const ArchiveImage& image, std::uint16_t frameLeng
     return writer.Finish();
 }
 
-// Only once the output is closed is it known whether it was written.
-void EndExport(OutputFormat format, const std::string& path, const std::optional<FileError>& failure,
+void EndExport(OutputFormat format, const std::string& path, std::optional<FileError> failure,
                ConversionView& view) {
     view.EndExport();
-    if (failure) view.ReportFailure(OutputWriteFailedText(format, path, failure->reason));
+    if (failure) {
+        view.ReportOutcome({format, path, OutputOutcome::Result::Failed, std::move(*failure)});
+    } else {
+        view.ReportOutcome({format, path, OutputOutcome::Result::Written, {}});
+    }
 }
 
 }  // namespace
 
 void ArchiveConverter::Export(OutputFormat format, const std::string& path, std::uint16_t frameLength,
                               ConversionView& view) {
-    view.BeginOutput(format, path);
+    view.BeginExport(path, format);
     FileError error;
     std::optional<FileError> failure;
     if (auto writer = OpenOutput(format, path, error, archivePath_)) {
@@ -72,7 +74,7 @@ void ArchiveConverter::Export(OutputFormat format, const std::string& path, std:
     } else {
         failure = std::move(error);
     }
-    EndExport(format, path, failure, view);
+    EndExport(format, path, std::move(failure), view);
 }
 
 void ArchiveConverter::ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer,
@@ -84,7 +86,7 @@ void ArchiveConverter::ConvertArchiveBytes(std::span<const std::uint8_t> archive
         view.ReportUnsupportedArchive();
         return;
     }
-    view.BeginOutput(format, outputName);
+    view.BeginExport(outputName, format);
     EndExport(format, outputName, Fill(image_, header.FrameLength, writer, view), view);
 }
 

@@ -10,20 +10,33 @@
 
 namespace flowarc {
 
+// What became of one output of a run.
+struct OutputOutcome {
+    enum class Result {
+        Written,
+        // Not written, or not in full: error says why; a previous file of a
+        // staged output is left as it was.
+        Failed,
+        // Refused before it began: its path names the archive itself.
+        IsArchive,
+    };
+    OutputFormat format = OutputFormat::Table;
+    std::string path;
+    Result result = Result::Written;
+    FileError error;
+};
+
 // How a run talks to the user. A run calls, in order: ReportUnsupportedArchive
-// or ReportFailure and ends; or BeginExport, ReportProgress per frame,
-// EndExport, and ReportFailure if the output could not be written.
+// or ReportUnreadableArchive and ends; or, for each output, BeginExport,
+// ReportProgress per frame, EndExport and ReportOutcome (ReportOutcome alone
+// for an output refused before it began).
 class ConversionView {
 public:
     virtual ~ConversionView() = default;
     virtual void ReportUnsupportedArchive() = 0;
-    virtual void BeginExport(const std::string& textPath) = 0;
-    // What the run calls in BeginExport's place, for a view that tells the
-    // outputs apart.
-    virtual void BeginOutput(OutputFormat format, const std::string& path) {
-        (void)format;
-        BeginExport(path);
-    }
+    virtual void ReportUnreadableArchive(const std::string& archivePath, const FileError& error) = 0;
+    // The export of one output is about to start; path is its full path.
+    virtual void BeginExport(const std::string& path, OutputFormat format = OutputFormat::Table) = 0;
     // One frame written; ratio in [0, 1). The view may handle pending user
     // events here.
     virtual void ReportProgress(float ratio) = 0;
@@ -34,9 +47,8 @@ public:
     // workbook, packed, which takes a while with no progress to report.
     virtual void ReportFinishing() {}
     virtual void EndExport() = 0;
-    // The archive could not be read, the output not written, or the output
-    // would overwrite the archive. message is Russian, UTF-8, and names the file.
-    virtual void ReportFailure(const std::string& message) = 0;
+    // Only once the output is closed is it known whether it was written.
+    virtual void ReportOutcome(const OutputOutcome& outcome) = 0;
 };
 
 // The table's progress ratio after frame i.
@@ -50,18 +62,18 @@ void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWri
 class ArchiveConverter {
 public:
     // Loads the archive, checks its kind and writes each output beside it.
+    // The table goes through ExportTextTable.
     void ConvertArchive(const std::string& archivePath, ConversionView& view,
                         std::span<const OutputFormat> formats = DefaultFormats);
     void ExportTextTable(const std::string& textPath, std::uint16_t frameLength, ConversionView& view);
 
     // The same run for an archive held in memory, into a writer the caller
-    // made and named: for tests, benchmarks and fuzzing. format picks the
-    // failure's wording.
+    // made and named: for tests, benchmarks and fuzzing.
     void ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer, ConversionView& view,
                              const std::string& outputName = {}, OutputFormat format = OutputFormat::Table);
 
     const std::string& ArchivePath() const { return archivePath_; }
-    const std::string& TextPath() const { return textPath_; }
+    std::string TextPath() const { return TextPathFor(archivePath_); }
 
     static constexpr OutputFormat DefaultFormats[] = {OutputFormat::Table};
 
@@ -70,7 +82,6 @@ private:
 
     ArchiveImage image_;
     std::string archivePath_;
-    std::string textPath_;
 };
 
 }  // namespace flowarc

@@ -68,7 +68,10 @@ public:
         Require(!begun, "ReportUnsupportedArchive during an export");
         unsupported = true;
     }
-    void BeginExport(const std::string&) override {
+    void ReportUnreadableArchive(const std::string&, const flowarc::FileError&) override {
+        Fail("ReportUnreadableArchive reading from memory");
+    }
+    void BeginExport(const std::string&, flowarc::OutputFormat) override {
         Require(!begun && !unsupported, "BeginExport twice or after ReportUnsupportedArchive");
         begun = true;
     }
@@ -83,7 +86,10 @@ public:
         Require(begun && !ended, "EndExport without BeginExport");
         ended = true;
     }
-    void ReportFailure(const std::string&) override { Fail("ReportFailure writing to memory"); }
+    void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
+        Require(ended, "ReportOutcome before EndExport");
+        if (outcome.result != flowarc::OutputOutcome::Result::Written) Fail("an output not written to memory");
+    }
     std::uint32_t reports = 0;
     float last = 0.0f;
     bool unsupported = false, begun = false, ended = false;
@@ -93,10 +99,15 @@ public:
 class QuietView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override { Fail("CSV: unsupported after the table was written"); }
-    void BeginExport(const std::string&) override {}
+    void ReportUnreadableArchive(const std::string&, const flowarc::FileError&) override {
+        Fail("CSV: ReportUnreadableArchive reading from memory");
+    }
+    void BeginExport(const std::string&, flowarc::OutputFormat) override {}
     void ReportProgress(float) override {}
     void EndExport() override {}
-    void ReportFailure(const std::string&) override { Fail("CSV: ReportFailure writing to memory"); }
+    void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
+        if (outcome.result != flowarc::OutputOutcome::Result::Written) Fail("CSV: not written to memory");
+    }
 };
 
 // Reads the table's bytes field by field.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main_window.h"
+#include "window_support.h"
 #include "platform/staged_file.h"
 
 namespace flowarc::win32 {
@@ -53,24 +54,6 @@ public:
 
 private:
     HGDIOBJ object_;
-};
-
-// Releases a COM interface at the end of its scope.
-template <typename T>
-class Com {
-public:
-    Com() = default;
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    ~Com() {
-        if (p_) p_->Release();
-    }
-    T** operator&() { return &p_; }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-
-private:
-    T* p_ = nullptr;
 };
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
@@ -151,31 +134,17 @@ ArchiveViewWindow::~ArchiveViewWindow() {
 }
 
 LRESULT CALLBACK ArchiveViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<ArchiveViewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<ArchiveViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        delete self;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    // Exceptions must not unwind through the system's frames.
-    try {
-        return self->Handle(message, wParam, lParam);
-    } catch (const std::exception& e) {
-        ShowExceptionBox(window, e.what());
-    } catch (...) {
-        ShowExceptionBox(window, std::string());
-    }
-    return 0;
+    return HandToObject(window, message, wParam, lParam, &ArchiveViewWindow::window_, &ArchiveViewWindow::Handle);
 }
 
 LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_NCDESTROY: {
+            // The window is gone and no longer names this object.
+            HWND window = window_;
+            delete this;
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
         case WM_CREATE: {
             const auto button = [&](const char* text, int id) {
                 HWND b = CreateWindowExW(0, L"BUTTON", Wide(text).c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0,
@@ -502,15 +471,8 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
     const auto failed = [&](const std::string& reason) { return ImageSaveFailedText(path, reason); };
     const RECT box = PlotBox();
     const int width = box.right - box.left, height = box.bottom - box.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    Gdi bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    Gdi bitmap(TopDownBitmap(width, height, &bits));
     if (!bitmap.get()) return failed("не хватило памяти для изображения");
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap.get());

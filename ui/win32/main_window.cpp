@@ -12,6 +12,7 @@
 #include "presenter/messages.h"
 #include "photograph.h"
 #include "resource.h"
+#include "window_support.h"
 
 namespace flowarc::win32 {
 namespace {
@@ -205,23 +206,7 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    // Exceptions must not unwind through the system's frames: shown here,
-    // the rest of the handler skipped, and the program goes on.
-    try {
-        return self->Handle(message, wParam, lParam);
-    } catch (const std::exception& e) {
-        ShowExceptionBox(window, e.what());
-    } catch (...) {
-        ShowExceptionBox(window, std::string());
-    }
-    return 0;
+    return HandToObject(window, message, wParam, lParam, &MainWindow::window_, &MainWindow::Handle);
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -7,15 +7,12 @@
 
 #include "platform/utf16.h"
 #include "presenter/window_presenter.h"
+#include "window_support.h"
 
 namespace flowarc::win32 {
 
 using flowarc::Utf8;
 using flowarc::Wide;
-
-// The exception box: the message (with its period rule), the application's
-// title as caption, the stop icon.
-void ShowExceptionBox(HWND owner, const std::string& message);
 
 // The main window: the photograph, the menu command that converts an archive,
 // and the progress panel, drawn with GDI for the presenter that runs them.

@@ -1,0 +1,295 @@
+// The plot model: columns, the decimation against a brute-force computation,
+// the axes, zoom and pan, gaps, errors and unit changes in pixels.
+
+#include "view/plot_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "timeline_fixture.h"
+
+namespace flowarc {
+namespace {
+
+using test::Bytes;
+using test::BytesAt;
+using test::FrameBytes;
+using test::Inf;
+using test::MakeArchive;
+using test::NaN;
+using test::Reading;
+using test::RecordAt;
+using test::T0;
+using test::TimelineOf;
+
+TEST(ColumnOf, HalfOpenColumnsWithTheEndInTheLast) {
+    const TimeRange range{100, 110};
+    const struct {
+        double time;
+        int column;
+    } cases[] = {{100, 0}, {100.999, 0}, {101, 1}, {105.5, 5}, {109.999, 9}, {110, 9}};
+    for (const auto& c : cases) EXPECT_EQ(ColumnOf(c.time, range, 10), c.column) << c.time;
+    EXPECT_EQ(ColumnOf(110, range, 1), 0);
+}
+
+// Each column computed on its own from every frame, and the joins from the
+// steps' own lengths rather than the timeline's marks.
+std::vector<PlotColumn> BruteForceColumns(const ArchiveTimeline& t, TimeRange range, int width) {
+    const auto times = t.Times();
+    const auto flows = t.Flows();
+    std::vector<std::int64_t> steps;
+    for (std::size_t i = 1; i < t.Size(); ++i) {
+        if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
+    }
+    std::sort(steps.begin(), steps.end());
+    const std::int64_t typical = steps.empty() ? 0 : steps[steps.size() / 2];
+    const auto breakAt = [&](std::size_t k) {
+        return (typical > 0 && times[k] - times[k - 1] > 5 * typical) || t.Words(k).unit != t.Words(k - 1).unit;
+    };
+    const auto inRange = [&](std::size_t i) {
+        const double v = static_cast<double>(times[i]);
+        return v >= range.begin && v <= range.end && std::isfinite(flows[i]);
+    };
+
+    std::vector<PlotColumn> columns(static_cast<std::size_t>(width));
+    for (int c = 0; c < width; ++c) {
+        PlotColumn& col = columns[static_cast<std::size_t>(c)];
+        std::size_t firstIndex = 0;
+        for (std::size_t i = 0; i < t.Size(); ++i) {
+            if (!inRange(i) || ColumnOf(static_cast<double>(times[i]), range, width) != c) continue;
+            if (!col.has) {
+                col.has = true;
+                col.min = col.max = col.first = flows[i];
+                firstIndex = i;
+            }
+            col.min = std::min(col.min, flows[i]);
+            col.max = std::max(col.max, flows[i]);
+            col.last = flows[i];
+        }
+        if (!col.has) continue;
+        // The finite frame in range just before the column's first.
+        std::size_t before = firstIndex;
+        while (before > 0 && !inRange(before - 1)) --before;
+        if (before == 0 || !inRange(before - 1)) continue;
+        bool broken = false;
+        for (std::size_t k = before; k <= firstIndex; ++k) broken = broken || breakAt(k);
+        col.joins = !broken;
+    }
+    return columns;
+}
+
+void ExpectSameColumns(const std::vector<PlotColumn>& actual, const std::vector<PlotColumn>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t c = 0; c < actual.size(); ++c) {
+        SCOPED_TRACE(::testing::Message() << "column " << c);
+        ASSERT_EQ(actual[c].has, expected[c].has);
+        if (!expected[c].has) continue;
+        EXPECT_EQ(actual[c].joins, expected[c].joins);
+        EXPECT_EQ(actual[c].min, expected[c].min);
+        EXPECT_EQ(actual[c].max, expected[c].max);
+        EXPECT_EQ(actual[c].first, expected[c].first);
+        EXPECT_EQ(actual[c].last, expected[c].last);
+    }
+}
+
+TEST(DecimateFlow, AgreesWithBruteForceOverATableOfSeriesRangesAndWidths) {
+    const std::vector<std::vector<Reading>> series = {
+        {{0, 1}, {1, 2}},
+        {{0, 5}, {1, -2}, {2, 7}, {3, 0}, {4, 3}, {5, 3}, {6, -1}, {7, 9}},
+        // NaN and infinities among finite flows, a column of only NaN.
+        {{0, NaN}, {1, 4}, {2, Inf}, {3, NaN}, {4, NaN}, {5, -Inf}, {6, 2}, {7, 8}, {8, NaN}, {9, 1}},
+        // A gap (steps 1 s, one of 20 s) and a change of unit.
+        {{0, 1}, {1, 2}, {2, 3}, {22, 4}, {23, 5}, {24, 6, 4}, {25, 7, 4}, {26, 8, 4}, {27, 9, 4}},
+        // Several frames in one second, and irregular steps.
+        {{0, 3}, {0, 1}, {0, 2}, {3, 6}, {4, 4}, {4, 5}, {9, 0}, {10, -3}, {12, 2}},
+    };
+    const int widths[] = {1, 2, 3, 5, 7, 16, 64};
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        const ArchiveTimeline t = TimelineOf(series[s]);
+        const TimeRange whole = WholeRange(t);
+        const double span = whole.Span();
+        const TimeRange ranges[] = {
+            whole,
+            {whole.begin + span / 3, whole.end - span / 5},
+            {whole.begin - 0.5, whole.begin + span / 2 + 0.25},
+            {whole.end - 1.5, whole.end},
+        };
+        for (const TimeRange& range : ranges) {
+            for (const int width : widths) {
+                SCOPED_TRACE(::testing::Message() << "series " << s << ", range +" << range.begin - whole.begin
+                                                  << " to +" << range.end - whole.begin << ", width " << width);
+                ExpectSameColumns(DecimateFlow(t, range, width), BruteForceColumns(t, range, width));
+            }
+        }
+    }
+}
+
+TEST(DecimateFlow, AgreesWithBruteForceOnRandomSeries) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+        std::vector<Reading> readings;
+        std::int64_t time = 0;
+        std::uint16_t unit = 3;
+        const unsigned n = 1 + below(400);
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned kind = below(100);
+            time += kind < 3 ? 30 + below(100) : kind < 8 ? 0 : 1 + below(2);
+            if (below(50) == 0) unit = unit == 3 ? 4 : 3;
+            const float flow = below(20) == 0 ? NaN : below(60) == 0 ? -Inf : static_cast<float>(below(2000)) / 8 - 50;
+            readings.push_back({time, flow, unit, static_cast<std::uint16_t>(below(10) == 0)});
+        }
+        // Out of order too: the timeline sorts.
+        if (seed % 4 == 0) std::shuffle(readings.begin(), readings.end(), random);
+        const ArchiveTimeline t = TimelineOf(readings);
+        const TimeRange whole = WholeRange(t);
+        for (int trial = 0; trial < 6; ++trial) {
+            const double a = whole.begin + whole.Span() * below(1000) / 1000.0;
+            const double b = whole.begin + whole.Span() * below(1000) / 1000.0;
+            const TimeRange range = trial == 0 || a == b ? whole : TimeRange{std::min(a, b), std::max(a, b)};
+            const int width = 1 + static_cast<int>(below(trial % 2 ? 40 : 900));
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", trial " << trial << ", width " << width);
+            ExpectSameColumns(DecimateFlow(t, range, width), BruteForceColumns(t, range, width));
+        }
+    }
+}
+
+TEST(TimeTicks, TheShortestStepWhoseLabelsDoNotTouch) {
+    const LabelMetrics metrics{7, 14};
+    const double t0 = static_cast<double>(T0);
+    const struct {
+        TimeRange range;
+        int width;
+        double step;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        // 16 characters and 3 of room at 7 px: 133 px, 300 s at 1600 px an hour.
+        {{t0, t0 + 3600}, 1600, 300, "14.03.2024 09:00", "14.03.2024 09:05"},
+        {{t0 + 1, t0 + 3601}, 1600, 300, "14.03.2024 09:05", "14.03.2024 09:10"},
+        {{t0, t0 + 60}, 1600, 10, "14.03.2024 09:00:00", "14.03.2024 09:00:10"},
+        // 154 px for a time with seconds: 2 s at 80 px a second.
+        {{t0 + 0.5, t0 + 20.5}, 1600, 2, "14.03.2024 09:00:02", "14.03.2024 09:00:04"},
+        {{t0, t0 + 36 * 3600}, 1600, 3 * 3600, "14.03.2024 09:00", "14.03.2024 12:00"},
+        // 91 px for a date: 5 days at 800 px a month, counted from 01.01.1970.
+        {{t0, t0 + 30 * 86400}, 800, 5 * 86400, "18.03.2024", "23.03.2024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::vector<AxisTick> ticks = TimeTicks(c.range, c.width, metrics);
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_EQ(ticks[0].label, c.first);
+        EXPECT_EQ(ticks[1].label, c.second);
+        const double pixelsPerSecond = c.width / c.range.Span();
+        EXPECT_NEAR(ticks[1].at - ticks[0].at, c.step * pixelsPerSecond, 1e-6);
+        EXPECT_GE(ticks[0].at, 0);
+        EXPECT_LE(ticks.back().at, c.width);
+        EXPECT_EQ(ticks.size(), static_cast<std::size_t>(std::floor(c.range.end / c.step) -
+                                                          std::ceil(c.range.begin / c.step) + 1));
+    }
+}
+
+TEST(FlowTicks, OneTwoOrFiveTimesAPowerOfTenWithTheDecimalsItNeeds) {
+    const LabelMetrics metrics{7, 14};
+    const struct {
+        double min, max;
+        int height;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {0, 1, 600, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}},
+        {-0.5, 0.5, 200, {"-0.4", "-0.2", "0.0", "0.2", "0.4"}},
+        {1e6, 3e6, 200, {"1000000", "1500000", "2000000", "2500000", "3000000"}},
+        {12.3456, 12.3512, 300, {"12.346", "12.347", "12.348", "12.349", "12.350", "12.351"}},
+        {-66.5, -0.35, 600, {"-65", "-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25", "-20", "-15", "-10", "-5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labels.front());
+        const std::vector<AxisTick> ticks = FlowTicks(c.min, c.max, c.height, metrics);
+        std::vector<std::string> labels;
+        for (const AxisTick& t : ticks) labels.push_back(t.label);
+        EXPECT_EQ(labels, c.labels);
+        for (const AxisTick& t : ticks) {
+            const double value = std::stod(t.label);
+            EXPECT_NEAR(t.at, (c.max - value) / (c.max - c.min) * (c.height - 1), 1e-6) << t.label;
+        }
+    }
+    EXPECT_TRUE(FlowTicks(1, 1, 600, metrics).empty());
+}
+
+TEST(ZoomAndPan, KeepTheAnchorAndStayInsideTheArchive) {
+    const TimeRange whole{1000, 2000};
+    const struct {
+        TimeRange shown;
+        double anchor, factor;
+        TimeRange expected;
+    } zooms[] = {
+        {whole, 1250, 0.5, {1125, 1625}},
+        {whole, 1000, 0.5, {1000, 1500}},
+        {{1100, 1200}, 1150, 2, {1050, 1250}},
+        {{1100, 1200}, 1150, 100, whole},          // never past the archive
+        {{1100, 1200}, 1150, 0.01, {1145, 1155}},  // never shorter than 10 s
+        {{1800, 2000}, 1900, 4, {1200, 2000}},     // moved back inside
+    };
+    for (const auto& z : zooms) {
+        EXPECT_EQ(ZoomRange(z.shown, whole, z.anchor, z.factor), z.expected) << z.anchor << " ×" << z.factor;
+    }
+    EXPECT_EQ(PanRange({1100, 1200}, whole, 50), (TimeRange{1150, 1250}));
+    EXPECT_EQ(PanRange({1100, 1200}, whole, -500), (TimeRange{1000, 1100}));
+    EXPECT_EQ(PanRange({1100, 1200}, whole, 5000), (TimeRange{1900, 2000}));
+    EXPECT_EQ(SelectRange(1700, 1300, whole), (TimeRange{1300, 1700}));
+    EXPECT_EQ(SelectRange(500, 1300, whole), (TimeRange{1000, 1300}));
+    EXPECT_EQ(SelectRange(1500, 1502, whole), (TimeRange{1496, 1506}));
+    // An archive shorter than the shortest range is shown whole.
+    EXPECT_EQ(ZoomRange({0, 4}, {0, 4}, 1, 0.1), (TimeRange{0, 4}));
+}
+
+TEST(PlotModel, GapsErrorsAndUnitChangesInPixels) {
+    // One frame a second for 100 s, errors from 20 to 29 s, a gap from 49 to
+    // 70 s (steps after it are 1 s again), unit 4 from 80 s on.
+    std::vector<Reading> readings;
+    for (std::int64_t s = 0; s <= 100; ++s) {
+        if (s > 49 && s < 70) continue;
+        readings.push_back({s, static_cast<float>(s), static_cast<std::uint16_t>(s >= 80 ? 4 : 3),
+                            static_cast<std::uint16_t>(s >= 20 && s <= 29)});
+    }
+    const ArchiveTimeline t = TimelineOf(readings);
+    const PlotModel plot = ModelPlot(t, WholeRange(t), 1000, 500);
+    ASSERT_EQ(plot.gaps.size(), 1u);
+    EXPECT_DOUBLE_EQ(plot.gaps[0].from, 490);
+    EXPECT_DOUBLE_EQ(plot.gaps[0].to, 700);
+    ASSERT_EQ(plot.errors.size(), 1u);
+    EXPECT_DOUBLE_EQ(plot.errors[0].from, 200);
+    EXPECT_DOUBLE_EQ(plot.errors[0].to, 290);
+    ASSERT_EQ(plot.unitMarks.size(), 1u);
+    EXPECT_DOUBLE_EQ(plot.unitMarks[0].x, 795);
+    EXPECT_EQ(plot.unitMarks[0].unit, 4);
+    EXPECT_EQ(plot.units, (std::vector<std::uint16_t>{3, 4}));
+    EXPECT_EQ(plot.flowLabel, "Расход, коды единиц 3, 4");
+    // The axis holds every flow shown, with room above and below.
+    EXPECT_LT(plot.flowMin, 0);
+    EXPECT_GT(plot.flowMax, 100);
+    EXPECT_NEAR(plot.Y(plot.flowMax), 0, 1e-9);
+    EXPECT_NEAR(plot.Y(plot.flowMin), 499, 1e-9);
+    EXPECT_FALSE(plot.columns[700].joins);  // after the gap
+    EXPECT_TRUE(plot.columns[710].joins);
+    EXPECT_FALSE(plot.columns[800].joins);  // the first of unit 4
+
+    // Zoomed to the first 30 s: one unit, and a single-frame error span keeps a width.
+    const PlotModel zoomed = ModelPlot(t, {static_cast<double>(T0), static_cast<double>(T0) + 30}, 300, 100);
+    EXPECT_TRUE(zoomed.gaps.empty());
+    EXPECT_TRUE(zoomed.unitMarks.empty());
+    EXPECT_EQ(zoomed.flowLabel, "Расход, код единицы 3");
+    ASSERT_EQ(zoomed.errors.size(), 1u);
+    EXPECT_DOUBLE_EQ(zoomed.errors[0].from, 200);
+    EXPECT_DOUBLE_EQ(zoomed.errors[0].to, 290);
+}
+
+}  // namespace
+}  // namespace flowarc
