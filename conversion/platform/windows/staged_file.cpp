@@ -36,7 +36,8 @@ bool RenameOnto(const std::string& from, const std::string& to) {
         return true;
     }
     DWORD error = GetLastError();
-    // Replacing a held file, Windows and wine may say "access denied".
+    // Replacing a file another program holds, wine says "access denied" (and
+    // Windows may): the file itself then says which it is.
     if (error == ERROR_ACCESS_DENIED && Held(target)) error = ERROR_SHARING_VIOLATION;
     errno = file_io::ErrnoOfWindowsError(error);
     return false;
