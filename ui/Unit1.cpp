@@ -50,7 +50,11 @@ void SetLabelText(QLabel* label, const QString& text) {
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     move(StoredPosition);
-    setWindowIcon(QIcon(":/flowarc.png"));
+    // Each size drawn for itself: the title bar, the task bar and the
+    // window switcher each take the one nearest theirs.
+    QIcon icon(":/flowarc.png");
+    for (const char* size : {"16", "48", "256"}) icon.addFile(QString(":/flowarc-%1.png").arg(size));
+    setWindowIcon(icon);
     N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
     N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
     N3->setText(QString::fromUtf8(flowarc::MenuExportExcel));
