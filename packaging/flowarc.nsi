@@ -1,7 +1,7 @@
 ; flowarc's installer for Windows: per user, without administrator rights.
 ; Everything it writes is in the user's own folders and registry hive, and the
 ; uninstaller takes all of it away again. Built by packaging/CMakeLists.txt:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DVERSION4=1.0.0.0 -DPUBLISHER=...
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DVERSION4=1.0.0.0 -DPUBLISHER=... -DCOPYRIGHT=...
 ;            -DSTAGE=<folder of the two programs and README.txt> -DICON=<flowarc.ico>
 ;            -DOUTFILE=<installer> flowarc.nsi
 
@@ -34,7 +34,7 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=0 "FileDescription" "Установка flowarc ${VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "© ${PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
