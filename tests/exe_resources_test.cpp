@@ -153,9 +153,10 @@ private:
     HMODULE module_;
 };
 
-unsigned Le16(const std::string& bytes, std::size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
+unsigned Byte(const std::string& bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+unsigned Le16(const std::string& bytes, std::size_t at) { return Byte(bytes, at) | Byte(bytes, at + 1) << 8; }
+// An icon directory's one-byte width or height: 0 stands for 256.
+int IconSide(unsigned byte) { return byte ? static_cast<int>(byte) : 256; }
 std::uint32_t Le32(const std::string& bytes, std::size_t at) { return Le16(bytes, at) | Le16(bytes, at + 2) << 16; }
 
 TEST(ExeResources, IconHasItsImagesOf16To256PixelsAndWindowsLoadsEach) {
@@ -177,9 +178,8 @@ TEST(ExeResources, IconHasItsImagesOf16To256PixelsAndWindowsLoadsEach) {
         std::set<int> sizes;
         for (unsigned i = 0; i < count; ++i) {
             const std::size_t entry = 6 + 14 * i;
-            const int width = static_cast<unsigned char>(directory[entry]) ? static_cast<unsigned char>(directory[entry]) : 256;
-            const int height =
-                static_cast<unsigned char>(directory[entry + 1]) ? static_cast<unsigned char>(directory[entry + 1]) : 256;
+            const int width = IconSide(Byte(directory, entry));
+            const int height = IconSide(Byte(directory, entry + 1));
             SCOPED_TRACE(width);
             EXPECT_EQ(width, height);
             EXPECT_EQ(Le16(directory, entry + 6), 32u) << "bits per pixel";
@@ -231,7 +231,8 @@ TEST(ExeResources, ManifestNamesWindows10And11AndAsksForNoElevation) {
         for (const auto& c : cases) {
             EXPECT_EQ(manifest.find(c.text) != std::string::npos, c.present) << c.what;
         }
-        const std::string name = std::string("name=\"") + std::string(program.fileName, std::strlen(program.fileName) - 4) + "\"";
+        const std::string stem(program.fileName, std::strlen(program.fileName) - 4);
+        const std::string name = "name=\"" + stem + "\"";
         EXPECT_NE(manifest.find(name), std::string::npos) << "the program's own name";
     }
 }

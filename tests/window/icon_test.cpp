@@ -25,9 +25,8 @@ QByteArray ReadResource(const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-unsigned Le16(const QByteArray& bytes, qsizetype at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
+unsigned Byte(const QByteArray& bytes, qsizetype at) { return static_cast<unsigned char>(bytes[at]); }
+unsigned Le16(const QByteArray& bytes, qsizetype at) { return Byte(bytes, at) | Byte(bytes, at + 1) << 8; }
 std::uint32_t Le32(const QByteArray& bytes, qsizetype at) { return Le16(bytes, at) | Le16(bytes, at + 2) << 16; }
 
 struct IconEntry {
@@ -58,7 +57,7 @@ IconEntry ReadBitmap(const QByteArray& data, int size) {
         for (int x = 0; x < size; ++x) {
             const QRgb pixel = Le32(data, row + x * 4);
             entry.image.setPixel(x, y, pixel);
-            const bool masked = (static_cast<unsigned char>(data[mask + x / 8]) >> (7 - x % 8)) & 1;
+            const bool masked = (Byte(data, mask + x / 8) >> (7 - x % 8)) & 1;
             if (masked != (qAlpha(pixel) == 0)) entry.problem = QString("mask wrong at %1,%2").arg(x).arg(y);
         }
     }
@@ -79,8 +78,9 @@ std::vector<IconEntry> ReadIconFile(const QByteArray& file, QString* problem) {
     }
     for (unsigned i = 0; i < count; ++i) {
         const qsizetype at = 6 + 16 * i;
-        const int width = static_cast<unsigned char>(file[at]) ? static_cast<unsigned char>(file[at]) : 256;
-        const int height = static_cast<unsigned char>(file[at + 1]) ? static_cast<unsigned char>(file[at + 1]) : 256;
+        // 0 stands for 256 in the directory's one byte.
+        const int width = Byte(file, at) ? static_cast<int>(Byte(file, at)) : 256;
+        const int height = Byte(file, at + 1) ? static_cast<int>(Byte(file, at + 1)) : 256;
         const std::uint32_t length = Le32(file, at + 8), offset = Le32(file, at + 12);
         if (width != height || Le16(file, at + 4) != 1 || Le16(file, at + 6) != 32 ||
             static_cast<qsizetype>(offset) + length > file.size()) {
