@@ -1,7 +1,12 @@
 ; flowarc's installer for Windows: per user, without administrator rights.
 ; Everything it writes is in the user's own folders and registry hive, and the
-; uninstaller takes all of it away again. Built by packaging/CMakeLists.txt:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DVERSION4=1.0.0.0 -DPUBLISHER=...
+; uninstaller takes all of it away again. Neither reports success for work it
+; has not done: with flowarc running, both ask for it to be closed (silent:
+; fail at once, touching nothing); a file that cannot be written or removed
+; fails the run, and the uninstaller then keeps the "Apps" entry, so that it
+; can be run again. Silent runs say why they fail on their standard error
+; (or their parent's console) and exit with 2. Built by packaging/CMakeLists.txt:
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DVERSION4=1.0.0.0 -DPUBLISHER=... -DCOPYRIGHT=...
 ;            -DSTAGE=<folder of the two programs and README.txt> -DICON=<flowarc.ico>
 ;            -DOUTFILE=<installer> flowarc.nsi
 
@@ -21,6 +26,10 @@ SetCompressor /SOLID lzma
 !define APPLICATION_KEY "Software\Classes\Applications\flowarc.exe"
 !define OPEN_WITH_KEY "Software\Classes\*\OpenWithList\flowarc.exe"
 !define SHCNE_ASSOCCHANGED 0x08000000
+; The main window's class (ui/win32/main_window.cpp). Looked for, not a mutex:
+; every flowarc.exe already out there has the window, none has a mutex, and
+; the window is what the user can close.
+!define WINDOW_CLASS "FlowarcMainWindow"
 
 Name "flowarc ${VERSION}"
 OutFile "${OUTFILE}"
@@ -34,7 +43,7 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=0 "FileDescription" "Установка flowarc ${VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "© ${PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -47,6 +56,136 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© ${PUBLISHER}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
+
+; LogLine: $R9 as a line on the standard error, for a silent run started by a
+; script or a deployment tool; else on the console it was started from.
+!macro DEFINE_LOG_LINE prefix
+Function ${prefix}LogLine
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $R9 "$R9$\r$\n"
+  System::Call 'kernel32::GetStdHandle(i -12) p .r0'
+  ${If} $0 P= 0
+  ${OrIf} $0 P= -1
+    System::Call 'kernel32::AttachConsole(i -1) i .r1'
+    ${If} $1 == 0
+      Goto done
+    ${EndIf}
+    System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0x40000000, i 2, p 0, i 3, i 0, p 0) p .r0'
+    ${If} $0 P= -1
+      Goto done
+    ${EndIf}
+  ${EndIf}
+  System::Call 'kernel32::GetConsoleMode(p r0, *i .r1) i .r2'
+  ${If} $2 != 0
+    StrLen $1 $R9
+    System::Call 'kernel32::WriteConsoleW(p r0, w R9, i r1, *i .r3, p 0)'
+  ${Else}
+    ; A file or a pipe: UTF-8.
+    System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R9, i -1, p 0, i 0, p 0, p 0) i .r1'
+    System::Alloc $1
+    Pop $2
+    System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R9, i -1, p r2, i r1, p 0, p 0)'
+    IntOp $1 $1 - 1
+    System::Call 'kernel32::WriteFile(p r0, p r2, i r1, *i .r3, p 0)'
+    System::Free $2
+  ${EndIf}
+  done:
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro DEFINE_LOG_LINE ""
+!insertmacro DEFINE_LOG_LINE "un."
+
+; Failed: the uninstaller is to end with exit code 2; says $R9 in a message
+; box, or as a log line when silent.
+!macro DEFINE_FAILED prefix
+Function ${prefix}Failed
+  DetailPrint $R9
+  ${If} ${Silent}
+    Call ${prefix}LogLine
+  ${Else}
+    MessageBox MB_OK|MB_ICONSTOP $R9
+  ${EndIf}
+  SetErrorLevel 2
+FunctionEnd
+!macroend
+!insertmacro DEFINE_FAILED "un."
+
+; WindowClosed: returns once no flowarc window is open. Until then the user
+; is asked to close it, Retry or Cancel; Cancel and a silent run end the run
+; (exit code 2) before it has changed anything. $R7: what is not done, $R8:
+; what Cancel gives up.
+!macro DEFINE_WINDOW_CLOSED prefix
+Function ${prefix}WindowClosed
+  ${Do}
+    FindWindow $0 "${WINDOW_CLASS}"
+    ${If} $0 == 0
+      Return
+    ${EndIf}
+    ${If} ${Silent}
+      StrCpy $R9 "$R7: flowarc запущен. Ничего не изменено. Закройте окно flowarc и запустите снова."
+      Call ${prefix}LogLine
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "flowarc запущен, и пока он работает, его файлы нельзя заменить или удалить.$\r$\n$\r$\nЗакройте окно flowarc и повторите попытку или отмените $R8." \
+      IDRETRY again
+    SetErrorLevel 2
+    Quit
+    again:
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_WINDOW_CLOSED ""
+!insertmacro DEFINE_WINDOW_CLOSED "un."
+
+Function .onInit
+  StrCpy $R7 "Установка flowarc не выполнена"
+  StrCpy $R8 "установку"
+  Call WindowClosed
+FunctionEnd
+
+; A file that could not be written ends the section: NSIS has asked to retry
+; or cancel (silent: cancel), and says so on its page; a silent run says it here.
+Function .onInstFailed
+  ${If} ${Silent}
+    StrCpy $R9 "Установка flowarc не завершена: не удалось записать файлы в папку $INSTDIR (возможно, один из них открыт другой программой)."
+    Call LogLine
+  ${EndIf}
+  SetErrorLevel 2
+FunctionEnd
+
+; The folders, only if empty: a table the user saved here stays, and so does
+; the folder.
+Function un.RemoveFolders
+  RMDir "$INSTDIR"
+  RMDir "$LOCALAPPDATA\Programs"
+FunctionEnd
+
+Function un.onInit
+  ; The copy that removes the uninstaller run in place, once that has ended.
+  ${GetOptions} $CMDLINE "/REMOVE_AFTER=" $0
+  ${IfNot} ${Errors}
+    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r0) p .r1'
+    ${If} $1 P<> 0
+      System::Call 'kernel32::WaitForSingleObject(p r1, i 60000)'
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
+    Delete "$INSTDIR\Uninstall.exe"
+    Call un.RemoveFolders
+    Quit
+  ${EndIf}
+  StrCpy $R7 "Удаление flowarc не выполнено"
+  StrCpy $R8 "удаление"
+  Call un.WindowClosed
+FunctionEnd
 
 ; PathWithout: $R0 = the list $R0 (entries separated by ";") without every
 ; entry equal to $R1, whatever its case. The other entries, empty ones too,
@@ -127,6 +266,10 @@ FunctionEnd
 !insertmacro DEFINE_READ_USER_PATH ""
 !insertmacro DEFINE_READ_USER_PATH "un."
 
+; No "Ignore" for a file that cannot be written: a program half replaced is
+; no installation.
+AllowSkipFiles off
+
 Section "flowarc" SectionProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
@@ -150,7 +293,9 @@ Section "flowarc" SectionProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\flowarc.exe,0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  ; In place (_?=): the caller waits for it and gets its exit code; the
+  ; copy that the uninstaller runs otherwise would return 0 at once.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -201,7 +346,32 @@ SectionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} "flowarc-cli запускается из командной строки в любой папке"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
+; RemoveFile: deletes $R0; on failure the run fails, saying which file.
+Function un.RemoveFile
+  Delete $R0
+  ${If} ${FileExists} $R0
+    StrCpy $R9 "Не удалось удалить файл $R0: возможно, он открыт другой программой. Удаление flowarc не завершено; запись в «Приложениях» оставлена, чтобы его можно было повторить."
+    Call un.Failed
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
+  ; The files first: while one of them is left, the entry that removes it stays.
+  StrCpy $R0 "$INSTDIR\flowarc.exe"
+  Call un.RemoveFile
+  StrCpy $R0 "$INSTDIR\flowarc-cli.exe"
+  Call un.RemoveFile
+  StrCpy $R0 "$INSTDIR\README.txt"
+  Call un.RemoveFile
+  ; Run in place (_?=), this program cannot delete itself: it does so last,
+  ; through a copy. Run as NSIS runs it otherwise, from a copy in the
+  ; temporary folder, it can.
+  ${IfNot} "$EXEDIR\$EXEFILE" == "$INSTDIR\Uninstall.exe"
+    StrCpy $R0 "$INSTDIR\Uninstall.exe"
+    Call un.RemoveFile
+  ${EndIf}
+
   Call un.ReadUserPath
   ${If} $1 == "ok"
     StrCpy $R0 $0
@@ -235,11 +405,24 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
 
-  Delete "$INSTDIR\flowarc.exe"
-  Delete "$INSTDIR\flowarc-cli.exe"
-  Delete "$INSTDIR\README.txt"
-  Delete "$INSTDIR\Uninstall.exe"
-  ; Only if empty: a table the user saved here stays, and so does the folder.
-  RMDir "$INSTDIR"
-  RMDir "$LOCALAPPDATA\Programs"
+  ${If} "$EXEDIR\$EXEFILE" == "$INSTDIR\Uninstall.exe"
+    ; A copy in the temporary folder waits for this process to end, then
+    ; deletes this file and the folders (un.onInit).
+    GetTempFileName $R0
+    Delete $R0
+    StrCpy $R0 "$R0.exe"
+    ClearErrors
+    CopyFiles /SILENT "$EXEPATH" $R0
+    System::Call 'kernel32::GetCurrentProcessId() i .r0'
+    ${IfNot} ${Errors}
+      Exec '"$R0" /S /REMOVE_AFTER=$0 _?=$INSTDIR'
+    ${EndIf}
+    ${If} ${Errors}
+      StrCpy $R9 "Не удалось удалить файл $INSTDIR\Uninstall.exe. Удалите его и папку $INSTDIR сами."
+      Call un.Failed
+      Abort
+    ${EndIf}
+  ${Else}
+    Call un.RemoveFolders
+  ${EndIf}
 SectionEnd

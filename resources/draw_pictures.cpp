@@ -1,6 +1,8 @@
-// Draws the window's pictures from code: the flow meter photograph (JPEG,
-// written with libjpeg) and the 32 x 32 window icon (PNG).
-// Usage: draw_pictures PHOTO.jpg ICON.png
+// Draws the window's pictures from code into a folder: the flow meter
+// photograph (flow_meter.jpg, written with libjpeg), the window icon as PNG at
+// each size (flowarc.png of 32 pixels, flowarc-16.png, -48, -256) and the
+// Windows icon file of all of them (flowarc.ico).
+// Usage: draw_pictures FOLDER
 
 #include <QImage>
 #include <QLinearGradient>
@@ -8,10 +10,15 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <QFile>
+#include <QString>
+
 #include <cstdio>
-#include <iterator>
+#include <vector>
 
 #include <jpeglib.h>
+
+#include "icon_pictures.h"
 
 namespace {
 
@@ -158,20 +165,6 @@ QImage DrawFlowMeter() {
     return image;
 }
 
-QImage DrawIcon() {
-    QImage icon(32, 32, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    // No antialiasing: the icon keeps to a handful of solid colours.
-    p.setPen(QPen(QColor(0, 128, 128), 2, Qt::SolidLine, Qt::SquareCap));
-    p.drawLine(3, 28, 29, 28);
-    p.drawLine(3, 4, 3, 28);
-    p.setPen(QPen(QColor(220, 0, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPoint wave[] = {{5, 18}, {8, 18}, {11, 8}, {14, 24}, {17, 12}, {20, 20}, {23, 14}, {26, 18}, {29, 18}};
-    p.drawPolyline(wave, static_cast<int>(std::size(wave)));
-    return icon;
-}
-
 bool WriteJpeg(const QImage& image, const char* path) {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return false;
@@ -197,19 +190,41 @@ bool WriteJpeg(const QImage& image, const char* path) {
     return std::fclose(file) == 0;
 }
 
+// The 32-pixel icon keeps the name the window and the desktop entry know it by.
+QString IconPngName(int size) {
+    return size == 32 ? QStringLiteral("flowarc.png") : QStringLiteral("flowarc-%1.png").arg(size);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: draw_pictures PHOTO.jpg ICON.png\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: draw_pictures FOLDER\n");
         return 2;
     }
-    if (!WriteJpeg(DrawFlowMeter(), argv[1])) {
-        std::fprintf(stderr, "draw_pictures: cannot write %s\n", argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[1]) + '/';
+    const QString photo = folder + "flow_meter.jpg";
+    if (!WriteJpeg(DrawFlowMeter(), QFile::encodeName(photo).constData())) {
+        std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(photo));
         return 1;
     }
-    if (!DrawIcon().save(argv[2], "PNG")) {
-        std::fprintf(stderr, "draw_pictures: cannot write %s\n", argv[2]);
+    std::vector<QImage> icons;
+    for (const int size : flowarc::pictures::IconSizes) {
+        icons.push_back(flowarc::pictures::DrawIcon(size));
+        const QString png = folder + IconPngName(size);
+        if (!icons.back().save(png, "PNG")) {
+            std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(png));
+            return 1;
+        }
+    }
+    const QString ico = folder + "flowarc.ico";
+    if (!WriteBytes(ico, flowarc::pictures::IconFile(icons))) {
+        std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(ico));
         return 1;
     }
     return 0;

@@ -58,8 +58,9 @@ ensure_deb_src() {
 # build_jobs: how many compilers (or tests) to run at once.
 build_jobs() { nproc 2>/dev/null || echo 2; }
 
-# What building the window needs: Qt 6 Widgets, libjpeg, the window's font.
-WINDOW_PACKAGES=(qt6-base-dev libjpeg62-turbo-dev fonts-liberation)
+# What building the window needs: Qt 6 Widgets, libjpeg, the window's font;
+# and Qt's translations, for the window's Qt texts in Russian and their test.
+WINDOW_PACKAGES=(qt6-base-dev libjpeg62-turbo-dev fonts-liberation qt6-translations-l10n)
 # What the window's end-to-end test needs besides: an X server and a hand on it.
 WINDOW_E2E_PACKAGES=(xvfb xdotool)
 

@@ -13,6 +13,9 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
@@ -50,7 +53,11 @@ void SetLabelText(QLabel* label, const QString& text) {
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     move(StoredPosition);
-    setWindowIcon(QIcon(":/flowarc.png"));
+    // Each size drawn for itself: the title bar, the task bar and the
+    // window switcher each take the one nearest theirs.
+    QIcon icon(":/flowarc.png");
+    for (const char* size : {"16", "48", "256"}) icon.addFile(QString(":/flowarc-%1.png").arg(size));
+    setWindowIcon(icon);
     N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
     N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
     N3->setText(QString::fromUtf8(flowarc::MenuExportExcel));
@@ -62,13 +69,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Client->setFont(FormFont(FormFontPixels));
     for (QLabel* label : {Label1, Label2, Label3}) label->setFont(FormFont(LabelFontPixels));
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName("OpenDialog1");
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    // A name that does not exist is accepted; the run reports it.
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog behaves the same on every desktop and under a bare X server.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1 = MakeOpenDialog();
 
     setAcceptDrops(true);
     connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
@@ -83,6 +84,27 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() = default;
+
+QFileDialog* TForm1::MakeOpenDialog() {
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName("OpenDialog1");
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A name that does not exist is accepted; the run reports it.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog behaves the same on every desktop and under a bare X server.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    return dialog;
+}
+
+bool LoadQtTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale::system(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
 
 void TForm1::FormCreate() {
     setWindowTitle(QString::fromUtf8(flowarc::WindowCaption));
@@ -140,6 +162,13 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 std::optional<std::string> TForm1::ChooseArchive(flowarc::OutputFormat command) {
+    // A new dialog each time, with the last one's folder history and view:
+    // a dialog's file list keeps each file as it first saw it, and would show
+    // the table just written at the size it had when it was created, 0 bytes.
+    QFileDialog* previous = OpenDialog1;
+    OpenDialog1 = MakeOpenDialog();
+    OpenDialog1->restoreState(previous->saveState());
+    delete previous;
     QString& fileName = fileNames_[command];
     OpenDialog1->selectFile(fileName);
     if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;

@@ -63,6 +63,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QFileDialog* MakeOpenDialog();
     bool PanelFrameOver() const;
     void ShowHeldPanelValues();
 
@@ -88,3 +89,9 @@ private:
 
 // The one main window, from start-up to exit.
 extern TForm1* Form1;
+
+// Qt's own texts (the file dialog's labels and buttons, the standard buttons)
+// in the system's language, from the translations of Qt the system has
+// (Debian: qt6-translations-l10n). Before any window is made; false when
+// there are none for the language.
+bool LoadQtTranslations();

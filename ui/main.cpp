@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    LoadQtTranslations();
     // Qt has set the C library's locale to the user's; numbers written by the
     // core and by libraries keep '.' as the decimal point.
     std::setlocale(LC_NUMERIC, "C");

@@ -5,6 +5,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -22,6 +30,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -423,6 +432,120 @@ TEST_F(Window, DialogAcceptsAnyNameWithNoFilterOrSuffix) {
     EXPECT_FALSE(form.OpenDialog1->testOption(QFileDialog::ReadOnly));
     EXPECT_TRUE(form.OpenDialog1->defaultSuffix().isEmpty());
     EXPECT_LE(form.OpenDialog1->nameFilters().size(), 1);
+}
+
+// The dialog's file list: the size it holds for the file once it has listed
+// it, or -1 when it has not listed it within a few seconds.
+qint64 ListedSize(QFileDialog* dialog, const QString& file, qint64 expected) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (!model) return -1;
+    qint64 listed = -1;
+    for (int i = 0; i < 500; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QModelIndex index = model->index(file);
+        if (!index.isValid()) continue;
+        listed = model->size(index);
+        if (listed == expected) break;
+    }
+    return listed;
+}
+
+TEST_F(Window, DialogOpenedAgainListsTheTableJustWrittenAtItsSize) {
+    const std::string archive = dir / "arch.bin";
+    WriteFileBytes(archive, SmallArchive());
+    const QString table = QString::fromStdString(dir / "arch.txt");
+    qint64 listedBefore = -2, listedAfter = -2, written = -1;
+    ModalAnswers answers;
+    // The first dialog lists the folder before the table is there.
+    answers.Then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
+        listedBefore = ListedSize(dialog, QString::fromStdString(archive), static_cast<qint64>(SmallArchive().size()));
+        AcceptPath(archive)(modal);
+    });
+    ChooseMenuCommand();
+    ASSERT_TRUE(std::filesystem::exists(table.toStdString()));
+    written = static_cast<qint64>(std::filesystem::file_size(table.toStdString()));
+    ASSERT_GT(written, 0);
+    answers.Then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        listedAfter = ListedSize(dialog, table, written);
+        dialog->reject();
+    });
+    ChooseMenuCommand();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_EQ(listedBefore, static_cast<qint64>(SmallArchive().size()));
+    EXPECT_EQ(listedAfter, written);
+}
+
+// Qt's own texts in the system's language. ctest runs these under
+// LANG=ru_RU.UTF-8 (window_qt_texts_russian); under another language they skip.
+class RussianWindow : public Window {
+protected:
+    void SetUp() override {
+        if (QLocale::system().language() != QLocale::Russian) {
+            GTEST_SKIP() << "the system's language is not Russian: run under LANG=ru_RU.UTF-8";
+        }
+        const QString catalog = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm";
+        if (!QFile::exists(catalog)) {
+            GTEST_SKIP() << "no " << catalog.toStdString()
+                         << ": Qt's translations are not installed (Debian: qt6-translations-l10n)";
+        }
+        Window::SetUp();
+    }
+};
+
+bool Cyrillic(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+TEST_F(RussianWindow, FileDialogsLabelsAndButtonsAreRussian) {
+    struct Seen {
+        const char* english;
+        QString shown;
+    };
+    std::vector<Seen> seen;
+    ModalAnswers answers;
+    answers.Then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const auto label = [dialog](const char* name) {
+            auto* widget = dialog->findChild<QLabel*>(name);
+            return widget ? widget->text() : QString("<no %1>").arg(name);
+        };
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_NE(buttons, nullptr);
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        seen = {
+            {"Open", dialog->windowTitle()},
+            {"Look in:", label("lookInLabel")},
+            {"File &name:", label("fileNameLabel")},
+            {"Files of type:", label("fileTypeLabel")},
+            {"All Files (*)", types->itemText(0)},
+            {"&Open", buttons->button(QDialogButtonBox::Open) ? buttons->button(QDialogButtonBox::Open)->text()
+                                                               : "<no Open button>"},
+            {"&Cancel", buttons->button(QDialogButtonBox::Cancel)
+                            ? buttons->button(QDialogButtonBox::Cancel)->text()
+                            : "<no Cancel button>"},
+            {"Name", model->headerData(0, Qt::Horizontal).toString()},
+            {"Size", model->headerData(1, Qt::Horizontal).toString()},
+            {"Date Modified", model->headerData(3, Qt::Horizontal).toString()},
+        };
+        dialog->reject();
+    });
+    ChooseMenuCommand();
+    EXPECT_TRUE(answers.AllAnswered());
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(Cyrillic(s.shown)) << s.english << " is shown as " << s.shown.toStdString();
+        EXPECT_NE(QString(s.shown).remove('&'), QString(s.english).remove('&')) << s.english;
+    }
 }
 
 // What the form shows while a run is in progress, sampled from its event loop.

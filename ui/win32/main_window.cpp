@@ -89,7 +89,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     ReleaseDC(nullptr, screen);
 
     photograph_ = LoadPhotograph(instance);
-    icon_ = LoadWindowIcon(instance);
+    icon_ = LoadWindowIcon(instance, GetSystemMetrics(SM_CXICON));
+    smallIcon_ = LoadWindowIcon(instance, GetSystemMetrics(SM_CXSMICON));
     labelFont_ = CreateFontW(-Scaled(LabelFontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                              L"MS Sans Serif");
@@ -99,6 +100,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = icon_;
+    windowClass.hIconSm = smallIcon_;
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = WindowClass;
@@ -106,6 +108,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     WNDCLASSEXW panelClass = windowClass;
     panelClass.lpfnWndProc = PanelProc;
     panelClass.hIcon = nullptr;
+    panelClass.hIconSm = nullptr;
     panelClass.hbrBackground = nullptr;
     panelClass.lpszClassName = PanelClass;
     RegisterClassExW(&panelClass);
@@ -146,6 +149,7 @@ MainWindow::~MainWindow() {
     if (photograph_) DeleteObject(photograph_);
     if (labelFont_) DeleteObject(labelFont_);
     if (icon_) DestroyIcon(icon_);
+    if (smallIcon_) DestroyIcon(smallIcon_);
 }
 
 int MainWindow::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }

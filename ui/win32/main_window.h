@@ -76,6 +76,7 @@ private:
     HFONT labelFont_ = nullptr;
     HBITMAP photograph_ = nullptr;
     HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
     int dpi_ = 96;
     int scrollX_ = 0, scrollY_ = 0;
 

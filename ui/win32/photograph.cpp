@@ -49,8 +49,8 @@ HBITMAP LoadPhotograph(HINSTANCE instance) {
     return bytes ? DecodeJpeg(bytes, SizeofResource(instance, found)) : nullptr;
 }
 
-HICON LoadWindowIcon(HINSTANCE instance) {
-    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FLOWARC), IMAGE_ICON, 32, 32, 0));
+HICON LoadWindowIcon(HINSTANCE instance, int size) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FLOWARC), IMAGE_ICON, size, size, 0));
 }
 
 }  // namespace flowarc::win32

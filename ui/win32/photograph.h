@@ -9,6 +9,7 @@ namespace flowarc::win32 {
 // image area then stays empty.
 HBITMAP LoadPhotograph(HINSTANCE instance);
 
-HICON LoadWindowIcon(HINSTANCE instance);
+// The icon's image of the given size, drawn for it rather than scaled.
+HICON LoadWindowIcon(HINSTANCE instance, int size);
 
 }  // namespace flowarc::win32
