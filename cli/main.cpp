@@ -128,7 +128,8 @@ public:
         if (terminal_.telling != index_) return;
         std::lock_guard<std::mutex> guard(terminal_.lock);
         shown_ = true;
-        Write(stderr, "\r" + (label_ + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
+        Write(stderr, "\r" + flowarc::EscapedForTerminal(label_ + textPath_) + "  " +
+                          std::to_string(progress_.Percent()) + "%");
         std::fflush(stderr);
     }
 
@@ -170,7 +171,7 @@ private:
         failed_ = true;
         Keep(text);
     }
-    void Keep(const std::string& text) { told_ += archivePath_ + ": " + text + "\n"; }
+    void Keep(const std::string& text) { told_ += flowarc::EscapedForTerminal(archivePath_ + ": " + text) + "\n"; }
 
     std::string archivePath_;
     std::size_t index_;
@@ -190,7 +191,7 @@ private:
 
 // The fault in one line and where to read more: the whole help would bury it.
 int UsageError(const std::string& fault) {
-    Write(stderr, "flowarc-cli: " + fault + "\nПодробнее: flowarc-cli --help\n");
+    Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(fault) + "\nПодробнее: flowarc-cli --help\n");
     return ExitUsage;
 }
 
@@ -209,21 +210,22 @@ bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& for
 
 enum class SummaryStyle { None, Text, Json };
 
-// Prints each archive's summary on standard output; returns how many had one.
-std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
-    std::size_t summarized = 0;
+// Prints each archive's summary on standard output; returns which had one.
+std::vector<char> PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
+    std::vector<char> summarized(archives.size(), 0);
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
         const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
-        if (outcome.summary) ++summarized;
+        summarized[i] = outcome.summary.has_value();
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
             Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
                                           : flowarc::SummaryJsonProblem(archive, outcome.problem));
         } else if (outcome.summary) {
-            Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
+            Write(stdout, (i != 0 ? "\n" : "") +
+                              flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary));
         }
-        if (!outcome.summary) Write(stderr, archive + ": " + outcome.problem + "\n");
+        if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
     }
     std::fflush(stdout);
     return summarized;
@@ -287,8 +289,12 @@ int Run(const std::vector<std::string>& args) {
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
 
-    bool allSummarized = true;
-    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary) == archives.size();
+    // An archive whose summary was asked for and could not be made is not
+    // converted, whatever its outputs: the batch line says what the exit
+    // status says.
+    std::vector<char> summarized(archives.size(), 1);
+    if (summary != SummaryStyle::None) summarized = PrintSummaries(archives, summary);
+    const bool allSummarized = std::find(summarized.begin(), summarized.end(), 0) == summarized.end();
     // A summary alone writes no table.
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
     if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
@@ -307,13 +313,13 @@ int Run(const std::vector<std::string>& args) {
         },
         [&](std::size_t i) {
             views[i].Tell();
-            if (views[i].Converted()) ++converted;
+            if (views[i].Converted() && summarized[i]) ++converted;
         });
     if (archives.size() > 1) {
         Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
                           ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");
     }
-    return converted == archives.size() && allSummarized ? ExitConverted : ExitNotConverted;
+    return converted == archives.size() ? ExitConverted : ExitNotConverted;
 }
 
 }  // namespace

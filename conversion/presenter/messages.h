@@ -3,6 +3,7 @@
 // The texts users see, shared by every front-end. UTF-8.
 
 #include <string>
+#include <string_view>
 
 namespace flowarc {
 
@@ -41,5 +42,14 @@ std::string ApplicationTitle(const std::string& executablePath);
 // The exception box's text: the message with '.' appended when its last byte
 // is above '.'.
 std::string ExceptionBoxText(const std::string& message);
+
+// A name, or a message naming files, as a terminal is to show it: every
+// control character (C0, DEL, C1) and every byte that is not part of UTF-8
+// becomes a C escape, as `ls -b` writes them: \a \b \t \n \v \f \r by
+// letter, the rest as three octal digits (ESC is \033). A newline in a name
+// then cannot split a message, nor an escape sequence colour the terminal.
+// Backslashes and spaces stay as they are: a backslash is the Windows
+// separator, and the messages quote their names.
+std::string EscapedForTerminal(std::string_view text);
 
 }  // namespace flowarc
