@@ -361,6 +361,29 @@ TEST(CliBadInput, FramesPastTheLoadLimitReadZero) {
     EXPECT_EQ(lines[2 + 130'559].find("\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000"), std::string::npos) << lines[2 + 130'559];
 }
 
+// A sysfs attribute says 4096 bytes and holds fewer: a file that ends before
+// the size it had when opened, as one cut while it is read does. It is
+// refused, and nothing is written for it.
+TEST(CliBadInput, ArchiveEndingBeforeItsMeasuredSizeIsRefused) {
+    const std::string source = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::error_code error;
+    const auto measured = fs::file_size(source, error);
+    if (error || !fs::is_regular_file(source) || ReadFileBytes(source).size() >= measured) {
+        GTEST_SKIP() << source << " does not end before its size here";
+    }
+    TempDir dir;
+    const std::string archive = dir / "attribute.bin";
+    fs::create_symlink(source, archive);
+    const CliResult r = RunCli(dir, archive, 0, "--format=table,xlsx,csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, archive + ": Не удалось прочитать архивный файл \"" + archive +
+                         "\": файл изменился во время чтения\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".stderr", "attribute.bin"}));
+}
+
 // A workbook or CSV file that cannot be completed (here the file size limit
 // stops it part way) never replaces the previous one and leaves nothing behind.
 TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporaryFile) {

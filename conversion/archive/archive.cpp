@@ -76,21 +76,34 @@ void ArchiveImage::ForgetBytesPast(std::size_t size) {
     loaded_ = size;
 }
 
-std::optional<FileError> ArchiveImage::LoadArchiveFile(const std::string& path) {
+namespace {
+void (*archiveSizedHook)(const std::string& path) = nullptr;
+}  // namespace
+
+void SetArchiveSizedHookForTesting(void (*hook)(const std::string& path)) { archiveSizedHook = hook; }
+
+std::optional<ArchiveLoadError> ArchiveImage::LoadArchiveFile(const std::string& path) {
+    using Stage = ArchiveLoadError::Stage;
     ArchiveFileReader reader;
-    if (auto error = reader.Open(path)) return error;
+    if (auto error = reader.Open(path)) return ArchiveLoadError{std::move(*error), Stage::Open};
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), ArchiveLoadLimit));
+    if (archiveSizedHook) archiveSizedHook(path);
     // The bytes go straight into the image; a read that fails part-way
     // leaves it empty rather than half this archive and half the last.
     std::size_t got = 0;
+    std::optional<ArchiveLoadError> failure;
     if (auto error = reader.Read(bytes_.get(), n, got)) {
+        failure = ArchiveLoadError{std::move(*error), Stage::Read};
+    } else if (got < n) {
+        // Shorter than when it was opened: being written or cut meanwhile.
+        // Whatever the rest would have been, a table of it would be wrong.
+        failure = ArchiveLoadError{{}, Stage::Changed};
+    }
+    if (failure) {
         loaded_ = std::max(loaded_, got);
         ForgetBytesPast(0);
-        return error;
+        return failure;
     }
-    // A file that shrank while it was read: the missing bytes read as the
-    // stream's end-of-file value, as they always have.
-    if (got < n) std::memset(bytes_.get() + got, 0xFF, n - got);
     ForgetBytesPast(n);
     return std::nullopt;
 }

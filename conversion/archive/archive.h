@@ -38,6 +38,18 @@ struct FrameRecord {
     std::uint16_t izm_flow_v_unit = 0;
 };
 
+// Why an archive was not loaded: it could not be opened; or it was opened and
+// could not be read whole (a read error, or no memory for the image); or it
+// ended before the size it had when opened, so it changed while it was read.
+struct ArchiveLoadError : FileError {
+    enum class Stage { Open, Read, Changed };
+    Stage stage = Stage::Open;
+};
+
+// For tests: called with the archive's path once its size is measured and
+// before it is read, to change the file in between. Null: nothing is called.
+void SetArchiveSizedHookForTesting(void (*hook)(const std::string& path));
+
 // The in-memory image of the last loaded archive. Bytes at or past the end of
 // what the last load stored read as zero, so one archive never shows through
 // another, and frames reaching past the image read zeros instead of memory
@@ -46,9 +58,10 @@ class ArchiveImage {
 public:
     ArchiveImage();
 
-    // Fills the image from the file. On failure the image keeps its content
-    // and the error says why.
-    std::optional<FileError> LoadArchiveFile(const std::string& path);
+    // Fills the image from the file. On failure the error says why; a file
+    // that could not be opened leaves the image as it was, one that could
+    // not be read whole leaves it empty.
+    std::optional<ArchiveLoadError> LoadArchiveFile(const std::string& path);
     // Same as a successful load of a file holding these bytes.
     void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
 

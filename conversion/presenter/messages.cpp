@@ -58,6 +58,19 @@ std::string OutputIsArchiveText(OutputFormat format, const std::string& path) {
     return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
 }
 
+std::string ArchiveReadFailedText(const std::string& path, const std::string& reason) {
+    return "Не удалось прочитать архивный файл \"" + path + "\": " + reason;
+}
+
+std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error) {
+    switch (error.stage) {
+        case ArchiveLoadError::Stage::Open: break;
+        case ArchiveLoadError::Stage::Read: return ArchiveReadFailedText(path, error.reason);
+        case ArchiveLoadError::Stage::Changed: return ArchiveReadFailedText(path, ArchiveChangedReason);
+    }
+    return ArchiveOpenFailedText(path, error.reason);
+}
+
 std::string ApplicationTitle(const std::string& executablePath) {
     const std::size_t slash = executablePath.find_last_of("/\\");
     std::string title = executablePath.substr(slash == std::string::npos ? 0 : slash + 1);

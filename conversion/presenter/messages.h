@@ -43,6 +43,15 @@ std::string ApplicationTitle(const std::string& executablePath);
 // is above '.'.
 std::string ExceptionBoxText(const std::string& message);
 
+// An archive that could not be read whole once opened; one that ended before
+// the size it had when opened (changed while it was read) is refused with
+// the reason ArchiveChangedReason. ArchiveLoadFailedText picks the words for
+// the stage the load failed at.
+inline constexpr const char* ArchiveChangedReason = "файл изменился во время чтения";
+std::string ArchiveReadFailedText(const std::string& path, const std::string& reason);
+struct ArchiveLoadError;
+std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error);
+
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1) and every byte that is not part of UTF-8
 // becomes a C escape, as `ls -b` writes them: \a \b \t \n \v \f \r by

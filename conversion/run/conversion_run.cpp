@@ -21,7 +21,7 @@ void ArchiveConverter::ConvertArchive(const std::string& archivePath, Conversion
     archivePath_ = archivePath;
     textPath_ = TextPathFor(archivePath_);
     if (auto error = image_.LoadArchiveFile(archivePath_)) {
-        view.ReportFailure(ArchiveOpenFailedText(archivePath_, error->reason));
+        view.ReportFailure(ArchiveLoadFailedText(archivePath_, *error));
         return;
     }
     const ArchiveHeader header = image_.ReadArchiveHeader();
