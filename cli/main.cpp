@@ -21,6 +21,7 @@
 
 #include "run/batch.h"
 #include "run/conversion_run.h"
+#include "run/output_plan.h"
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "platform/utf16.h"
@@ -299,6 +300,19 @@ int Run(const std::vector<std::string>& args) {
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
     if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
 
+    // An output two archives would share goes to the first only: the later
+    // ones are refused it before anything is written, so that no run ever
+    // overwrites another's output, at one job or at many.
+    std::vector<std::vector<flowarc::OutputFormat>> formatsOf(archives.size(), formats);
+    std::vector<std::vector<std::string>> refusals(archives.size());
+    for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats)) {
+        auto& left = formatsOf[shared.archive];
+        left.erase(std::find(left.begin(), left.end(), shared.format));
+        refusals[shared.archive].push_back(flowarc::OutputSharedText(shared.format, shared.path,
+                                                                     archives[shared.firstArchive],
+                                                                     archives[shared.archive]));
+    }
+
     const bool showProgress = !quiet && CanShowProgress();
     Terminal terminal;
     std::vector<TerminalView> views;
@@ -308,7 +322,8 @@ int Run(const std::vector<std::string>& args) {
     flowarc::ConvertBatch(
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
-            converter.ConvertArchive(archives[i], views[i], formats);
+            for (const std::string& refusal : refusals[i]) views[i].ReportFailure(refusal);
+            if (!formatsOf[i].empty()) converter.ConvertArchive(archives[i], views[i], formatsOf[i]);
             views[i].ReportDone();
         },
         [&](std::size_t i) {

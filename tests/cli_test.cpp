@@ -204,6 +204,45 @@ TEST(Cli, BatchGoesOnPastFailuresAndExitsOne) {
     }
 }
 
+// Two archives whose outputs are one file: the first writes it, the later
+// one is refused it with both named, at one job and at several alike.
+TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "a.dat", MakeArchive(24, {Reading(2), Reading(3)}));
+    WriteFileBytes(dir / "b.bin", MakeArchive(24, {Reading(4)}));
+    WriteFileBytes(dir / ".hidden", MakeArchive(24, {Reading(5)}));
+    WriteFileBytes(dir / ".other", MakeArchive(24, {Reading(6)}));
+    const auto done = [&](const std::string& archive, const std::string& label, const std::string& output) {
+        return archive + ": готово. " + label + output + "\n";
+    };
+    const std::string expected =
+        done(dir / "a.bin", ExportFileLabel, dir / "a.txt") + done(dir / "a.bin", CsvFileLabel, dir / "a.csv") +
+        (dir / "a.dat") + ": " + OutputSharedText(OutputFormat::Table, dir / "a.txt", dir / "a.bin", dir / "a.dat") +
+        "\n" + (dir / "a.dat") + ": " +
+        OutputSharedText(OutputFormat::Csv, dir / "a.csv", dir / "a.bin", dir / "a.dat") + "\n" +
+        done(dir / "b.bin", ExportFileLabel, dir / "b.txt") + done(dir / "b.bin", CsvFileLabel, dir / "b.csv") +
+        done(dir / ".hidden", ExportFileLabel, dir / ".txt") + done(dir / ".hidden", CsvFileLabel, dir / ".csv") +
+        (dir / ".other") + ": " + OutputSharedText(OutputFormat::Table, dir / ".txt", dir / ".hidden", dir / ".other") +
+        "\n" + (dir / ".other") + ": " +
+        OutputSharedText(OutputFormat::Csv, dir / ".csv", dir / ".hidden", dir / ".other") + "\n" +
+        "Архивов: 5, преобразовано: 3, не преобразовано: 2\n";
+    EXPECT_NE(expected.find("общий для архивов \"" + (dir / "a.bin") + "\" и \"" + (dir / "a.dat") + "\""),
+              std::string::npos);
+    for (const char* jobs : {"-j1", "-j5"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult r = RunCli(dir, {"--quiet", jobs, "-f", "table,csv", dir / "a.bin", dir / "a.dat",
+                                         dir / "b.bin", dir / ".hidden", dir / ".other"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_TRUE(ReadFileBytes(dir / "a.txt") == CoreTable(dir / "a.bin")) << "not the first archive's table";
+        EXPECT_TRUE(ReadFileBytes(dir / ".txt") == CoreTable(dir / ".hidden")) << "not the first archive's table";
+        // One frame: the first archive's CSV file, not the later one's two.
+        const std::string csv = ReadFileBytes(dir / "a.csv");
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+    }
+}
+
 TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
     TempDir dir;
     const std::string archive = MakeArchive(24, {Reading(1)});
@@ -342,7 +381,7 @@ TEST(Cli, SummaryThatFailsCountsTheArchiveAsNotConverted) {
             ASSERT_GE(r.err.size(), c.line.size());
             EXPECT_EQ(r.err.substr(r.err.size() - c.line.size()), c.line) << r.err;
             for (const std::string& archive : c.archives) {
-                EXPECT_EQ(ReadFileBytes(OutputPathFor(archive, ".txt")), CoreTable(archive));
+                EXPECT_TRUE(ReadFileBytes(OutputPathFor(archive, ".txt")) == CoreTable(archive)) << archive;
             }
         }
     }

@@ -58,6 +58,12 @@ std::string OutputIsArchiveText(OutputFormat format, const std::string& path) {
     return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
 }
 
+std::string OutputSharedText(OutputFormat format, const std::string& path, const std::string& firstArchive,
+                             const std::string& laterArchive) {
+    return std::string(FileNoun(format, true)) + " \"" + path + "\" — общий для архивов \"" + firstArchive +
+           "\" и \"" + laterArchive + "\": записывается только для первого";
+}
+
 std::string ArchiveReadFailedText(const std::string& path, const std::string& reason) {
     return "Не удалось прочитать архивный файл \"" + path + "\": " + reason;
 }

@@ -43,6 +43,11 @@ std::string ApplicationTitle(const std::string& executablePath);
 // is above '.'.
 std::string ExceptionBoxText(const std::string& message);
 
+// An output two archives of one batch would write: the later one is refused
+// for it, the first writes it.
+std::string OutputSharedText(OutputFormat format, const std::string& path, const std::string& firstArchive,
+                             const std::string& laterArchive);
+
 // An archive that could not be read whole once opened; one that ended before
 // the size it had when opened (changed while it was read) is refused with
 // the reason ArchiveChangedReason. ArchiveLoadFailedText picks the words for
