@@ -45,13 +45,14 @@ struct CliResult {
     bool timedOut = false;
 };
 
-// Runs flowarc-cli on one archive; a positive sizeLimit is the child's
-// RLIMIT_FSIZE. A run that takes longer than the deadline is killed.
-CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimit = 0,
-                 std::string format = "--format=table") {
+// Starts flowarc-cli with these arguments, standard error into dir/.stderr,
+// standard input and output on /dev/null; setUp runs in the child first.
+pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::function<void()>& setUp = {}) {
     const std::string errPath = dir / ".stderr";
-    std::string program = FLOWARC_CLI, quiet = "--quiet", arg = archive;
-    char* argv[] = {program.data(), quiet.data(), format.data(), arg.data(), nullptr};
+    std::string program = FLOWARC_CLI;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -60,18 +61,19 @@ CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimi
         dup2(null, 0);
         dup2(null, 1);
         dup2(err, 2);
-        if (sizeLimit != 0) {
-            const rlimit limit{sizeLimit, sizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        }
-        execv(argv[0], argv);
+        if (setUp) setUp();
+        execv(argv[0], argv.data());
         _exit(127);
     }
+    if (pid < 0) ADD_FAILURE() << "fork failed";
+    return pid;
+}
+
+// Waits for the child; one that takes longer than the deadline is killed.
+// status is the exit status, or 128 + the signal that ended it.
+CliResult WaitCli(const TempDir& dir, pid_t pid) {
     CliResult result;
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return result;
-    }
+    if (pid < 0) return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -84,8 +86,19 @@ CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimi
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.err = ReadFileBytes(errPath);
+    result.err = ReadFileBytes(dir / ".stderr");
     return result;
+}
+
+// Runs flowarc-cli on one archive; a positive sizeLimit is the child's
+// RLIMIT_FSIZE. A run that takes longer than the deadline is killed.
+CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimit = 0,
+                 std::string format = "--format=table") {
+    return WaitCli(dir, StartCli(dir, {"--quiet", format, archive}, [sizeLimit] {
+                       if (sizeLimit == 0) return;
+                       const rlimit limit{sizeLimit, sizeLimit};
+                       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+                   }));
 }
 
 // What a path is, to tell that the run left it alone.
@@ -382,6 +395,36 @@ TEST(CliBadInput, ArchiveEndingBeforeItsMeasuredSizeIsRefused) {
     for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".stderr", "attribute.bin"}));
+}
+
+// Every output name the system takes, up to 255 bytes, is written: the
+// temporary file's name does not grow with it.
+TEST(CliBadInput, SpreadsheetOutputsOfTheLongestNamesAreWritten) {
+    TempDir dir;
+    std::vector<std::string> args = {"--quiet", "-f", "xlsx,csv"};
+    std::vector<std::string> expected = {".stderr"};
+    const std::string archiveBytes = MakeArchive(32, Readings(3));
+    // "…ж.a" and the like: a name's length is in bytes, two of them a Cyrillic letter.
+    for (const std::string& tail : {std::string(), std::string("ж")}) {
+        for (std::size_t stem = 226 - tail.size(); stem + tail.size() <= 250; ++stem) {
+            const std::string name = std::string(stem, 'a') + tail;
+            WriteFileBytes(dir / (name + ".a"), archiveBytes);
+            args.push_back(dir / (name + ".a"));
+            expected.insert(expected.end(), {name + ".a", name + ".csv", name + ".xlsx"});
+        }
+    }
+    const CliResult r = WaitCli(dir, StartCli(dir, args));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("слишком длинное"), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    std::size_t longest = 0;
+    for (const std::string& name : names) longest = std::max(longest, name.size());
+    EXPECT_EQ(longest, 255u);
 }
 
 // A workbook or CSV file that cannot be completed (here the file size limit

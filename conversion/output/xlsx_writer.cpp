@@ -108,7 +108,7 @@ public:
 private:
     // Packs the workbook into its file, which it opens by name.
     lxw_error Close() {
-        NarrowPathScope narrow(file_->TempPath());
+        NarrowPathScope narrow(file_->OpenPath());
         const lxw_error closed = workbook_close(workbook_);
         workbook_ = nullptr;
         return closed;
@@ -200,7 +200,7 @@ void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::siz
 std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
     // The library's own temporary files go beside the workbook: on the same
     // disk, a disk that fills up fails the workbook's own writing too.
-    NarrowPathScope narrow(file_->TempPath());
+    NarrowPathScope narrow(file_->OpenPath());
     std::string folder = narrow.Folder();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -380,7 +380,7 @@ std::optional<FileError> XlsxWriter::Finish() {
         const lxw_error closed = Close();
         const int systemError = errno;
         if (closed != LXW_NO_ERROR && !error_) error_ = LibraryError(closed, systemError);
-        if (!error_) error_ = CheckPackedSheets(file_->TempPath(), rowBytes);
+        if (!error_) error_ = CheckPackedSheets(file_->OpenPath(), rowBytes);
     }
     if (!error_) error_ = file_->Close();
     // A failed workbook never replaces the previous one.

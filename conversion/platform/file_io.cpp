@@ -68,6 +68,8 @@ std::string SystemErrorReason(int error) {
 #endif
         case EINVAL: return "недопустимое имя файла";
         case EBUSY: return "файл занят";
+        // A staged output asked for while the program ends on an interruption.
+        case EINTR: return "работа программы прервана";
         // What opening a socket's file, or a device without its driver, gives.
         case ENXIO:
         case ENODEV: return NotRegularFileReason;
