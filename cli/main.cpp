@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/interruption.h"
 #include "run/batch.h"
 #include "run/conversion_run.h"
 #include "run/output_plan.h"
@@ -64,7 +66,9 @@ bool IsConsole(std::FILE* stream) {
 
 void Write(std::FILE* stream, const std::string& utf8) {
     if (!IsConsole(stream)) {
-        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        if (std::fwrite(utf8.data(), 1, utf8.size(), stream) != utf8.size() && errno == EPIPE) {
+            flowarc::EndOnBrokenPipe();
+        }
         return;
     }
     std::fflush(stream);
@@ -84,9 +88,17 @@ bool CanShowProgress() {
     return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 #else
-void Write(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
+// A reader gone from the pipe ends the program as SIGPIPE does, once the
+// temporary files are removed (EndOnBrokenPipe).
+void Write(std::FILE* stream, const std::string& utf8) {
+    if (std::fwrite(utf8.data(), 1, utf8.size(), stream) != utf8.size() && errno == EPIPE) flowarc::EndOnBrokenPipe();
+}
 bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
 #endif
+
+void Flush(std::FILE* stream) {
+    if (std::fflush(stream) != 0 && errno == EPIPE) flowarc::EndOnBrokenPipe();
+}
 
 // Standard error, shared by the runs of a batch: the progress line belongs
 // to the archive whose outcome is to be told next.
@@ -228,7 +240,7 @@ std::vector<char> PrintSummaries(const std::vector<std::string>& archives, Summa
         }
         if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
     }
-    std::fflush(stdout);
+    Flush(stdout);
     return summarized;
 }
 
@@ -343,6 +355,7 @@ int Run(const std::vector<std::string>& args) {
 // Wide arguments: a Cyrillic or other name outside the ANSI code page
 // arrives intact.
 int wmain(int argc, wchar_t** argv) {
+    flowarc::CleanUpOnInterruption();
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
@@ -351,6 +364,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+    flowarc::CleanUpOnInterruption();
     // Past a file size limit a write must fail with EFBIG and be reported,
     // not kill the process with the table half written.
     std::signal(SIGXFSZ, SIG_IGN);

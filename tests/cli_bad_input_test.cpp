@@ -16,9 +16,11 @@
 
 #include <bit>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <span>
 #include <thread>
 
@@ -114,6 +116,13 @@ PathState StateOf(const std::string& path) {
     if (s.type == fs::file_type::symlink) s.type = fs::status(path).type();
     if (s.type == fs::file_type::regular) s.bytes = ReadFileBytes(path);
     return s;
+}
+
+std::vector<std::string> NamesIn(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The table the core writes for these archive bytes.
@@ -425,6 +434,95 @@ TEST(CliBadInput, SpreadsheetOutputsOfTheLongestNamesAreWritten) {
     std::size_t longest = 0;
     for (const std::string& name : names) longest = std::max(longest, name.size());
     EXPECT_EQ(longest, 255u);
+}
+
+// Full-size archives for spreadsheet outputs that take a while: a.arc, b.arc…
+std::vector<std::string> FullSizeArchives(const TempDir& dir, int count) {
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string bytes = MakeArchive(32, frames);
+    std::vector<std::string> archives;
+    for (int i = 0; i < count; ++i) {
+        archives.push_back(dir / (std::string(1, static_cast<char>('a' + i)) + ".arc"));
+        WriteFileBytes(archives.back(), bytes);
+    }
+    return archives;
+}
+
+// What may be left in the folder after a run that ended part way: the
+// archives, the standard error, and outputs that were completed.
+void ExpectOnlyArchivesAndCompletedOutputs(const TempDir& dir, const std::vector<std::string>& archives) {
+    std::set<std::string> allowed = {".stderr"};
+    for (const std::string& archive : archives) {
+        allowed.insert(fs::path(archive).filename());
+        allowed.insert(fs::path(OutputPathFor(archive, ".xlsx")).filename());
+        allowed.insert(fs::path(OutputPathFor(archive, ".csv")).filename());
+    }
+    for (const std::string& name : NamesIn(dir)) EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
+}
+
+// Waits until the folder holds a temporary entry (a name starting with '.',
+// the standard error's aside); false if the child ended first.
+bool AwaitTemporaryFile(const TempDir& dir, pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : NamesIn(dir)) {
+            if (name[0] == '.' && name != ".stderr") return true;
+        }
+        if (waitpid(child, nullptr, WNOHANG) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// Interrupted while its outputs are being written, flowarc-cli removes their
+// temporary files and ends as the signal ends a program.
+TEST(CliInterrupted, SignalLeavesNoTemporaryFileAndEndsTheProgramAsItWould) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        const std::vector<std::string> archives = FullSizeArchives(dir, 3);
+        std::vector<std::string> args = {"--quiet", "-j", "2", "-f", "xlsx,csv"};
+        args.insert(args.end(), archives.begin(), archives.end());
+        const pid_t child = StartCli(dir, args, [] {
+            // As a shell starts it in the foreground: every signal as usual.
+            for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+        });
+        ASSERT_TRUE(AwaitTemporaryFile(dir, child)) << "no temporary file was seen";
+        ASSERT_EQ(kill(child, signal), 0);
+        const CliResult r = WaitCli(dir, child);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
+    }
+}
+
+// `flowarc-cli … 2>&1 | head -1`: the reader of standard error goes once it
+// has the first line, and the next message ends the program as SIGPIPE does,
+// with the outputs then in progress removed.
+TEST(CliInterrupted, StandardErrorClosedPartWayLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::vector<std::string> archives = FullSizeArchives(dir, 4);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::vector<std::string> args = {"--quiet", "-j", "3", "-f", "xlsx,csv"};
+    args.insert(args.end(), archives.begin(), archives.end());
+    const pid_t child = StartCli(dir, args, [&] {
+        std::signal(SIGPIPE, SIG_DFL);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+    });
+    close(pipeFds[1]);
+    std::string first;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') first += c;
+    close(pipeFds[0]);
+    EXPECT_EQ(first.rfind(archives[0] + ": готово.", 0), 0u) << first;
+    const CliResult r = WaitCli(dir, child);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
 }
 
 // A workbook or CSV file that cannot be completed (here the file size limit

@@ -157,20 +157,24 @@ void StagedFile::Discard() {
 void StagedFile::RemoveTemp() {
     if (pending_) staged::Remove(openPath_);
     pending_ = false;
-    if (folderFd_ >= 0) file_io::CloseFd(folderFd_);
-    folderFd_ = -1;
     if (!folder_.empty()) {
         // Empty by now, unless a library's own temporary file, made in it and
-        // removed at once, is there at this moment. Not emptied by name: what
-        // its path holds may no longer be the folder we made.
+        // removed at once, is there at this moment, or (when an interruption
+        // removes it) the library has just opened the temporary file by name
+        // again. Not emptied by name: what its path holds may no longer be
+        // the folder we made.
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::error_code error;
             std::filesystem::remove(folder_, error);
             if (error != std::errc::directory_not_empty) break;
+            staged::Remove(openPath_);
             std::this_thread::yield();
         }
         folder_.clear();
     }
+    // Closed last: openPath_ goes through it.
+    if (folderFd_ >= 0) file_io::CloseFd(folderFd_);
+    folderFd_ = -1;
     Delist();
 }
 
