@@ -6,6 +6,8 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -228,7 +230,12 @@ std::vector<char> PrintSummaries(const std::vector<std::string>& archives, Summa
     std::vector<char> summarized(archives.size(), 0);
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
-        const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
+        flowarc::SummaryOutcome outcome;
+        try {
+            outcome = flowarc::SummarizeArchiveFile(archive);
+        } catch (const std::bad_alloc&) {
+            outcome.problem = flowarc::ArchiveOutOfMemoryText(archive);
+        }
         summarized[i] = outcome.summary.has_value();
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
@@ -334,8 +341,14 @@ int Run(const std::vector<std::string>& args) {
     flowarc::ConvertBatch(
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
-            for (const std::string& refusal : refusals[i]) views[i].ReportFailure(refusal);
-            if (!formatsOf[i].empty()) converter.ConvertArchive(archives[i], views[i], formatsOf[i]);
+            // Out of memory part way, this archive fails and the batch goes
+            // on: the memory its run held is free again.
+            try {
+                for (const std::string& refusal : refusals[i]) views[i].ReportFailure(refusal);
+                if (!formatsOf[i].empty()) converter.ConvertArchive(archives[i], views[i], formatsOf[i]);
+            } catch (const std::bad_alloc&) {
+                views[i].ReportFailure(flowarc::ArchiveOutOfMemoryText(archives[i]));
+            }
             views[i].ReportDone();
         },
         [&](std::size_t i) {
@@ -349,6 +362,19 @@ int Run(const std::vector<std::string>& args) {
     return converted == archives.size() ? ExitConverted : ExitNotConverted;
 }
 
+// Past every other layer's care: what remains is to say so and fail.
+int RunWithinMemory(const std::function<std::vector<std::string>()>& args) {
+    try {
+        return Run(args());
+    } catch (const std::bad_alloc&) {
+        // Nothing allocated: there may be no memory for a string.
+        std::fputs("flowarc-cli: ", stderr);
+        std::fputs(flowarc::OutOfMemoryText, stderr);
+        std::fputs("\n", stderr);
+        return ExitNotConverted;
+    }
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -358,9 +384,11 @@ int wmain(int argc, wchar_t** argv) {
     flowarc::CleanUpOnInterruption();
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(flowarc::Utf8(argv[i]));
-    return Run(args);
+    return RunWithinMemory([&] {
+        std::vector<std::string> args;
+        for (int i = 0; i < argc; ++i) args.push_back(flowarc::Utf8(argv[i]));
+        return args;
+    });
 }
 #else
 int main(int argc, char** argv) {
@@ -368,6 +396,6 @@ int main(int argc, char** argv) {
     // Past a file size limit a write must fail with EFBIG and be reported,
     // not kill the process with the table half written.
     std::signal(SIGXFSZ, SIG_IGN);
-    return Run(std::vector<std::string>(argv, argv + argc));
+    return RunWithinMemory([&] { return std::vector<std::string>(argv, argv + argc); });
 }
 #endif

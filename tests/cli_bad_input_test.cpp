@@ -451,12 +451,14 @@ std::vector<std::string> FullSizeArchives(const TempDir& dir, int count) {
 
 // What may be left in the folder after a run that ended part way: the
 // archives, the standard error, and outputs that were completed.
-void ExpectOnlyArchivesAndCompletedOutputs(const TempDir& dir, const std::vector<std::string>& archives) {
+void ExpectOnlyArchivesAndCompletedOutputs(const TempDir& dir, const std::vector<std::string>& archives,
+                                           const std::vector<std::string>& extensions = {".xlsx", ".csv"}) {
     std::set<std::string> allowed = {".stderr"};
     for (const std::string& archive : archives) {
         allowed.insert(fs::path(archive).filename());
-        allowed.insert(fs::path(OutputPathFor(archive, ".xlsx")).filename());
-        allowed.insert(fs::path(OutputPathFor(archive, ".csv")).filename());
+        for (const std::string& extension : extensions) {
+            allowed.insert(fs::path(OutputPathFor(archive, extension)).filename());
+        }
     }
     for (const std::string& name : NamesIn(dir)) EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
 }
@@ -523,6 +525,100 @@ TEST(CliInterrupted, StandardErrorClosedPartWayLeavesNoTemporaryFile) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 128 + SIGPIPE);
     ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
+}
+
+// Runs flowarc-cli with this address-space limit (MiB) on the archives.
+CliResult RunCliWithin(const TempDir& dir, rlim_t mebibytes, const std::vector<std::string>& archives,
+                       const char* jobs) {
+    std::vector<std::string> args = {"--quiet", "-j", jobs, "-f", "table,csv"};
+    args.insert(args.end(), archives.begin(), archives.end());
+    return WaitCli(dir, StartCli(dir, args, [mebibytes] {
+                       const rlimit limit{mebibytes << 20, mebibytes << 20};
+                       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+                   }));
+}
+
+// However little memory there is for the images, the number of workers
+// never makes the batch abort: fewer start, or an archive with no image is
+// reported, and the batch goes on to the end, saying which were converted.
+TEST(CliOutOfMemory, TooFewImagesForTheWorkersNeverAbortTheBatch) {
+#ifdef FLOWARC_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here allows";
+#endif
+    TempDir dir;
+    std::string bytes(ArchiveLoadLimit, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x21 + i % 5);
+    bytes[2] = static_cast<char>(256 & 0xFF);
+    bytes[3] = static_cast<char>(256 >> 8);
+    bytes[18] = 'k';
+    WriteFileBytes(dir / "a.arc", bytes);
+    std::vector<std::string> archives = {dir / "a.arc"};
+    for (const char* name : {"b.arc", "c.arc", "d.arc"}) {
+        fs::create_hard_link(dir.path() / "a.arc", dir.path() / name);
+        archives.push_back(dir / name);
+    }
+    const std::string table = CoreTable(bytes);
+    const auto clear = [&] {
+        for (const std::string& a : archives) {
+            fs::remove(OutputPathFor(a, ".txt"));
+            fs::remove(OutputPathFor(a, ".csv"));
+        }
+    };
+
+    // The least address space in which one archive converts, to the MiB.
+    rlim_t low = 4, high = 256;
+    ASSERT_EQ(RunCliWithin(dir, high, {archives[0]}, "1").status, 0);
+    while (high - low > 1) {
+        const rlim_t mid = (low + high) / 2;
+        clear();
+        (RunCliWithin(dir, mid, {archives[0]}, "1").status == 0 ? high : low) = mid;
+    }
+    const rlim_t one = high;
+    // An image is 32 MiB at least: 8 MiB less leaves room for none.
+    ASSERT_GT(one, 8u + 16u) << "the program alone needs next to nothing, and the image more than that";
+
+    const struct {
+        rlim_t mebibytes;
+        const char* jobs;
+        int converted;  // -1: any number
+    } cases[] = {
+        {one - 8, "8", 0}, {one + 4, "8", 4}, {one + 40, "8", -1}, {one + 150, "8", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mebibytes) + " MiB, -j " + c.jobs);
+        clear();
+        const CliResult r = RunCliWithin(dir, c.mebibytes, archives, c.jobs);
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << "ended by signal " << r.status - 128 << "\n" << r.err;
+        int converted = 0;
+        for (const std::string& a : archives) {
+            const std::string done = a + ": готово. " + ExportFileLabel + OutputPathFor(a, ".txt") + "\n" + a +
+                                     ": готово. " + CsvFileLabel + OutputPathFor(a, ".csv") + "\n";
+            if (r.err.find(done) != std::string::npos) {
+                ++converted;
+                EXPECT_TRUE(ReadFileBytes(OutputPathFor(a, ".txt")) == table) << a << ": not the core's table";
+                continue;
+            }
+            // Not converted: for want of memory, and said so with its name.
+            const std::size_t line = r.err.find(a + ": ");
+            ASSERT_NE(line, std::string::npos) << r.err;
+            const std::string told = r.err.substr(line, r.err.find('\n', line) - line);
+            EXPECT_NE(told.find("недостаточно памяти"), std::string::npos) << told;
+            EXPECT_NE(told.find("\"" + a + "\""), std::string::npos) << told;
+            if (c.converted == 0) {
+                EXPECT_EQ(told, a + ": " + ArchiveReadFailedText(a, "недостаточно памяти"));
+            }
+        }
+        if (c.converted >= 0) {
+            EXPECT_EQ(converted, c.converted) << r.err;
+        }
+        EXPECT_EQ(r.status, converted == 4 ? 0 : 1);
+        EXPECT_NE(r.err.find("Архивов: 4, преобразовано: " + std::to_string(converted) +
+                             ", не преобразовано: " + std::to_string(4 - converted) + "\n"),
+                  std::string::npos)
+            << r.err;
+        ExpectOnlyArchivesAndCompletedOutputs(dir, archives, {".txt", ".csv"});
+    }
 }
 
 // A workbook or CSV file that cannot be completed (here the file size limit

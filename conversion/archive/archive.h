@@ -56,13 +56,17 @@ void SetArchiveSizedHookForTesting(void (*hook)(const std::string& path));
 // that is not ours.
 class ArchiveImage {
 public:
+    // Allocates the image; when there is no memory for it the image is
+    // empty, and each load tries again.
     ArchiveImage();
+    bool Allocated() const { return bytes_ != nullptr; }
 
     // Fills the image from the file. On failure the error says why; a file
     // that could not be opened leaves the image as it was, one that could
     // not be read whole leaves it empty.
     std::optional<ArchiveLoadError> LoadArchiveFile(const std::string& path);
-    // Same as a successful load of a file holding these bytes.
+    // Same as a successful load of a file holding these bytes; throws
+    // std::bad_alloc when there is no memory for the image.
     void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
 
     ArchiveHeader ReadArchiveHeader() const;
@@ -72,6 +76,7 @@ public:
     std::uint8_t ByteAt(std::size_t offset) const { return offset < loaded_ ? bytes_[offset] : 0; }
 
 private:
+    bool Allocate();
     void ForgetBytesPast(std::size_t size);
 
     struct FreeBytes {

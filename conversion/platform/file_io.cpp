@@ -60,6 +60,7 @@ std::string SystemErrorReason(int error) {
         case EMFILE:
         case ENFILE: return "открыто слишком много файлов";
         case EIO: return "ошибка ввода-вывода";
+        case ENOMEM: return "недостаточно памяти";
 #ifdef EDQUOT
         case EDQUOT: return "превышена дисковая квота";
 #endif

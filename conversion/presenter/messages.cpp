@@ -77,6 +77,10 @@ std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadErro
     return ArchiveOpenFailedText(path, error.reason);
 }
 
+std::string ArchiveOutOfMemoryText(const std::string& path) {
+    return "Не удалось преобразовать архивный файл \"" + path + "\": " + OutOfMemoryText;
+}
+
 std::string ApplicationTitle(const std::string& executablePath) {
     const std::size_t slash = executablePath.find_last_of("/\\");
     std::string title = executablePath.substr(slash == std::string::npos ? 0 : slash + 1);

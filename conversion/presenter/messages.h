@@ -57,6 +57,11 @@ std::string ArchiveReadFailedText(const std::string& path, const std::string& re
 struct ArchiveLoadError;
 std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error);
 
+// An archive whose conversion or summary ran out of memory part way; and
+// what a program says that has too little memory to go on at all.
+std::string ArchiveOutOfMemoryText(const std::string& path);
+inline constexpr const char* OutOfMemoryText = "недостаточно памяти";
+
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1) and every byte that is not part of UTF-8
 // becomes a C escape, as `ls -b` writes them: \a \b \t \n \v \f \r by

@@ -60,6 +60,10 @@ public:
     void ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer, ConversionView& view,
                              const std::string& outputName = {}, OutputFormat format = OutputFormat::Table);
 
+    // False while there is no memory for the image: each run then tries
+    // again, and fails for want of memory if there is still none.
+    bool HasImage() const { return image_.Allocated(); }
+
     const std::string& ArchivePath() const { return archivePath_; }
     const std::string& TextPath() const { return textPath_; }
 
