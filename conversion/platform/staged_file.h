@@ -5,9 +5,9 @@
 // system) and renamed onto the final path at the end. A failed or abandoned
 // output leaves the previous file as it was and no temporary file behind.
 // On POSIX the temporary file lies in a folder of its own beside the output,
-// made for it with mode 0700 (".flowarc-XXXXXX", the file inside under the
-// output's name), so that no other user can put a link where it is opened by
-// name; the rename replaces whatever the final path holds, a link included,
+// made for it with mode 0700 (".flowarc-XXXXXX", the file inside "part" and
+// the output's extension), so that no other user can put a link where it is
+// opened by name; the rename replaces whatever the final path holds, a link included,
 // and the folder goes with the file. On Windows the file lies beside the
 // output (StagedTempPath). The system's side is in posix/staged_file.cpp or
 // windows/staged_file.cpp.

@@ -35,8 +35,9 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
     const int fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st{};
     // Whoever can write to the output's folder could have put a folder of
-    // their own in its place meanwhile; they cannot make it ours.
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 07777) != 0700) {
+    // their own in its place meanwhile; they cannot make it ours. (Not its
+    // mode: on FAT every folder shows the mount's.)
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
         const int error = fd < 0 ? errno : EEXIST;
         if (fd >= 0) close(fd);
         rmdir(made.c_str());
