@@ -96,7 +96,7 @@ BENCHMARK(FrameLine);
 class SilentView final : public ConversionView {
 public:
     void ReportUnsupportedArchive() override {}
-    void ReportUnreadableArchive(const std::string&, const FileError&) override {}
+    void ReportUnreadableArchive(const std::string&, const ArchiveLoadError&) override {}
     void BeginExport(const std::string&, OutputFormat) override {}
     void ReportProgress(float ratio) override { benchmark::DoNotOptimize(ratio); }
     void EndExport() override {}

@@ -25,7 +25,7 @@ namespace {
 class SilentView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override {}
-    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
+    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
         std::fprintf(stderr, "%s: %s\n", archivePath.c_str(), error.reason.c_str());
     }
     void BeginExport(const std::string&, flowarc::OutputFormat) override {}

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,8 +22,10 @@
 #include <unistd.h>
 #endif
 
+#include "platform/interruption.h"
 #include "run/batch.h"
 #include "run/conversion_run.h"
+#include "run/output_plan.h"
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "platform/utf16.h"
@@ -86,7 +91,9 @@ std::string InConsoleCodePage(const std::string& utf8) {
 void Write(std::FILE* stream, const std::string& utf8, Encoding encoding = Encoding::Console) {
     if (!IsConsole(stream)) {
         const std::string bytes = encoding == Encoding::Utf8 ? utf8 : InConsoleCodePage(utf8);
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() && errno == EPIPE) {
+            flowarc::EndOnBrokenPipe();
+        }
         return;
     }
     std::fflush(stream);
@@ -107,11 +114,17 @@ bool CanShowProgress() {
 }
 #else
 enum class Encoding { Console, Utf8 };
+// A reader gone from the pipe ends the program as SIGPIPE does, once the
+// temporary files are removed (EndOnBrokenPipe).
 void Write(std::FILE* stream, const std::string& utf8, Encoding = Encoding::Console) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    if (std::fwrite(utf8.data(), 1, utf8.size(), stream) != utf8.size() && errno == EPIPE) flowarc::EndOnBrokenPipe();
 }
 bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
 #endif
+
+void Flush(std::FILE* stream) {
+    if (std::fflush(stream) != 0 && errno == EPIPE) flowarc::EndOnBrokenPipe();
+}
 
 // Standard error, shared by the runs of a batch: the progress line belongs
 // to the archive whose outcome is to be told next.
@@ -131,9 +144,11 @@ public:
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
     void ReportNoMatchingFiles() { Fail(flowarc::NoMatchingFilesText); }
+    // What the batch refuses the archive, or what ended its run.
+    void ReportRefusal(const std::string& text) { Fail(text); }
 
-    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
-        Fail(flowarc::ArchiveOpenFailedText(archivePath, error.reason));
+    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
+        Fail(flowarc::ArchiveLoadFailedText(archivePath, error));
     }
 
     void BeginExport(const std::string& path, flowarc::OutputFormat format = flowarc::OutputFormat::Table) override {
@@ -156,7 +171,8 @@ public:
         if (terminal_.telling != index_) return;
         std::lock_guard<std::mutex> guard(terminal_.lock);
         shown_ = true;
-        Write(stderr, "\r" + (label_ + textPath_) + "  " + std::to_string(progress_.Percent()) + "%");
+        Write(stderr, "\r" + flowarc::EscapedForTerminal(label_ + textPath_) + "  " +
+                          std::to_string(progress_.Percent()) + "%");
         std::fflush(stderr);
     }
 
@@ -190,7 +206,7 @@ private:
         failed_ = true;
         Keep(text);
     }
-    void Keep(const std::string& text) { told_ += archivePath_ + ": " + text + "\n"; }
+    void Keep(const std::string& text) { told_ += flowarc::EscapedForTerminal(archivePath_ + ": " + text) + "\n"; }
 
     std::string archivePath_;
     std::size_t index_;
@@ -207,7 +223,7 @@ private:
 
 // The fault in one line and where to read more: the whole help would bury it.
 int UsageError(const std::string& fault) {
-    Write(stderr, "flowarc-cli: " + fault + "\nПодробнее: flowarc-cli --help\n");
+    Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(fault) + "\nПодробнее: flowarc-cli --help\n");
     return ExitUsage;
 }
 
@@ -255,18 +271,23 @@ constexpr bool Windows = false;
 void ExpandPatterns(std::vector<std::string>&, std::vector<char>&) {}
 #endif
 
-// Prints each archive's summary on standard output; returns how many had one.
-std::size_t PrintSummaries(const std::vector<std::string>& archives, const std::vector<char>& unmatched,
-                           SummaryStyle style) {
-    std::size_t summarized = 0;
+// Prints each archive's summary on standard output; returns which had one.
+std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const std::vector<char>& unmatched,
+                                 SummaryStyle style) {
+    std::vector<char> summarized(archives.size(), 0);
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
         if (unmatched[i]) {
-            Write(stderr, archive + ": " + flowarc::NoMatchingFilesText + "\n");
+            Write(stderr, flowarc::EscapedForTerminal(archive + ": " + flowarc::NoMatchingFilesText) + "\n");
             continue;
         }
-        const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
-        if (outcome.summary) ++summarized;
+        flowarc::SummaryOutcome outcome;
+        try {
+            outcome = flowarc::SummarizeArchiveFile(archive);
+        } catch (const std::bad_alloc&) {
+            outcome.problem = flowarc::ArchiveOutOfMemoryText(archive);
+        }
+        summarized[i] = outcome.summary.has_value();
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
             Write(stdout,
@@ -274,11 +295,12 @@ std::size_t PrintSummaries(const std::vector<std::string>& archives, const std::
                                   : flowarc::SummaryJsonProblem(archive, outcome.problem),
                   Encoding::Utf8);
         } else if (outcome.summary) {
-            Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
+            Write(stdout, (i != 0 ? "\n" : "") +
+                              flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary));
         }
-        if (!outcome.summary) Write(stderr, archive + ": " + outcome.problem + "\n");
+        if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
     }
-    std::fflush(stdout);
+    Flush(stdout);
     return summarized;
 }
 
@@ -343,11 +365,29 @@ int Run(const std::vector<std::string>& args) {
     std::vector<char> unmatched(archives.size(), 0);
     if (Windows) ExpandPatterns(archives, unmatched);
 
-    bool allSummarized = true;
-    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, unmatched, summary) == archives.size();
+    // An archive whose summary was asked for and could not be made is not
+    // converted, whatever its outputs: the batch line says what the exit
+    // status says.
+    std::vector<char> summarized(archives.size(), 1);
+    if (summary != SummaryStyle::None) summarized = PrintSummaries(archives, unmatched, summary);
+    const bool allSummarized = std::find(summarized.begin(), summarized.end(), 0) == summarized.end();
     // A summary alone writes no table.
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
     if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
+
+    // An output two archives would share goes to the first only: the later
+    // ones are refused it before anything is written, so that no run ever
+    // overwrites another's output, at one job or at many.
+    std::vector<std::vector<flowarc::OutputFormat>> formatsOf(archives.size(), formats);
+    std::vector<std::vector<std::string>> refusals(archives.size());
+    for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats)) {
+        if (unmatched[shared.archive]) continue;
+        auto& left = formatsOf[shared.archive];
+        left.erase(std::find(left.begin(), left.end(), shared.format));
+        refusals[shared.archive].push_back(flowarc::OutputSharedText(shared.format, shared.path,
+                                                                     archives[shared.firstArchive],
+                                                                     archives[shared.archive]));
+    }
 
     const bool showProgress = !quiet && CanShowProgress();
     Terminal terminal;
@@ -360,19 +400,39 @@ int Run(const std::vector<std::string>& args) {
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
             if (unmatched[i]) {
                 views[i].ReportNoMatchingFiles();
-            } else {
-                converter.ConvertArchive(archives[i], views[i], formats);
+                return;
+            }
+            // Out of memory part way, this archive fails and the batch goes
+            // on: the memory its run held is free again.
+            try {
+                for (const std::string& refusal : refusals[i]) views[i].ReportRefusal(refusal);
+                if (!formatsOf[i].empty()) converter.ConvertArchive(archives[i], views[i], formatsOf[i]);
+            } catch (const std::bad_alloc&) {
+                views[i].ReportRefusal(flowarc::ArchiveOutOfMemoryText(archives[i]));
             }
         },
         [&](std::size_t i) {
             views[i].Tell();
-            if (views[i].Converted()) ++converted;
+            if (views[i].Converted() && summarized[i]) ++converted;
         });
     if (archives.size() > 1) {
         Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
                           ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");
     }
-    return converted == archives.size() && allSummarized ? ExitConverted : ExitNotConverted;
+    return converted == archives.size() ? ExitConverted : ExitNotConverted;
+}
+
+// Past every other layer's care: what remains is to say so and fail.
+int RunWithinMemory(const std::function<std::vector<std::string>()>& args) {
+    try {
+        return Run(args());
+    } catch (const std::bad_alloc&) {
+        // Nothing allocated: there may be no memory for a string.
+        std::fputs("flowarc-cli: ", stderr);
+        std::fputs(flowarc::OutOfMemoryText, stderr);
+        std::fputs("\n", stderr);
+        return ExitNotConverted;
+    }
 }
 
 }  // namespace
@@ -381,17 +441,21 @@ int Run(const std::vector<std::string>& args) {
 // Wide arguments: a Cyrillic or other name outside the ANSI code page
 // arrives intact.
 int wmain(int argc, wchar_t** argv) {
+    flowarc::CleanUpOnInterruption();
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(flowarc::Utf8(argv[i]));
-    return Run(args);
+    return RunWithinMemory([&] {
+        std::vector<std::string> args;
+        for (int i = 0; i < argc; ++i) args.push_back(flowarc::Utf8(argv[i]));
+        return args;
+    });
 }
 #else
 int main(int argc, char** argv) {
+    flowarc::CleanUpOnInterruption();
     // Past a file size limit a write must fail with EFBIG and be reported,
     // not kill the process with the table half written.
     std::signal(SIGXFSZ, SIG_IGN);
-    return Run(std::vector<std::string>(argv, argv + argc));
+    return RunWithinMemory([&] { return std::vector<std::string>(argv, argv + argc); });
 }
 #endif

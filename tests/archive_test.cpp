@@ -4,10 +4,13 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
+#include "presenter/messages.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -79,6 +82,51 @@ TEST(ArchiveImage, FailedLoadReportsTheReasonAndKeepsNothingStale) {
         const auto error = image.LoadArchiveFile(c.path);
         ASSERT_TRUE(error) << c.path;
         EXPECT_EQ(error->reason, c.reason) << c.path;
+    }
+}
+
+std::function<void(const std::string&)> changeBeforeRead;
+void ChangeBeforeRead(const std::string& path) { changeBeforeRead(path); }
+
+// A file is read to the size it had when opened: one that ends before it
+// (cut, or rewritten, while it was read) is refused and leaves the image
+// empty; one that grows meanwhile gives the bytes it had.
+TEST(ArchiveImage, FileThatChangesWhileItIsReadIsRefused) {
+    namespace fs = std::filesystem;
+    const std::string archive = MakeArchive(32, std::vector<FrameBytes>(100, FrameBytes{7}));
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        bool refused;
+    } cases[] = {
+        {"cut by half", [&](const std::string& p) { fs::resize_file(test::PathOf(p), archive.size() / 2); }, true},
+        {"emptied", [](const std::string& p) { fs::resize_file(test::PathOf(p), 0); }, true},
+        {"one byte short", [&](const std::string& p) { fs::resize_file(test::PathOf(p), archive.size() - 1); }, true},
+        {"grown", [&](const std::string& p) { fs::resize_file(test::PathOf(p), archive.size() + 4096); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "a.bin";
+        WriteFileBytes(path, archive);
+        ArchiveImage image;
+        image.LoadArchiveBytes(Bytes(std::string(5000, 'k')));
+        changeBeforeRead = c.change;
+        SetArchiveSizedHookForTesting(ChangeBeforeRead);
+        const auto error = image.LoadArchiveFile(path);
+        SetArchiveSizedHookForTesting(nullptr);
+        if (!c.refused) {
+            ASSERT_FALSE(error) << error->reason;
+            EXPECT_EQ(image.LoadedSize(), archive.size());
+            EXPECT_EQ(image.DecodeFrame(99, 32).Hour, 7);
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->stage, ArchiveLoadError::Stage::Changed);
+        EXPECT_EQ(ArchiveLoadFailedText(path, *error),
+                  "Не удалось прочитать архивный файл \"" + path + "\": файл изменился во время чтения");
+        EXPECT_EQ(image.LoadedSize(), 0u);
+        EXPECT_EQ(image.ReadArchiveHeader().ArchiveKind, 0);
     }
 }
 

@@ -16,9 +16,11 @@
 
 #include <bit>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <span>
 #include <thread>
 
@@ -45,13 +47,14 @@ struct CliResult {
     bool timedOut = false;
 };
 
-// Runs flowarc-cli on one archive; a positive sizeLimit is the child's
-// RLIMIT_FSIZE. A run that takes longer than the deadline is killed.
-CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimit = 0,
-                 std::string format = "--format=table") {
+// Starts flowarc-cli with these arguments, standard error into dir/.stderr,
+// standard input and output on /dev/null; setUp runs in the child first.
+pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::function<void()>& setUp = {}) {
     const std::string errPath = dir / ".stderr";
-    std::string program = FLOWARC_CLI, quiet = "--quiet", arg = archive;
-    char* argv[] = {program.data(), quiet.data(), format.data(), arg.data(), nullptr};
+    std::string program = FLOWARC_CLI;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -60,18 +63,19 @@ CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimi
         dup2(null, 0);
         dup2(null, 1);
         dup2(err, 2);
-        if (sizeLimit != 0) {
-            const rlimit limit{sizeLimit, sizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        }
-        execv(argv[0], argv);
+        if (setUp) setUp();
+        execv(argv[0], argv.data());
         _exit(127);
     }
+    if (pid < 0) ADD_FAILURE() << "fork failed";
+    return pid;
+}
+
+// Waits for the child; one that takes longer than the deadline is killed.
+// status is the exit status, or 128 + the signal that ended it.
+CliResult WaitCli(const TempDir& dir, pid_t pid) {
     CliResult result;
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return result;
-    }
+    if (pid < 0) return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -84,8 +88,19 @@ CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimi
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.err = ReadFileBytes(errPath);
+    result.err = ReadFileBytes(dir / ".stderr");
     return result;
+}
+
+// Runs flowarc-cli on one archive; a positive sizeLimit is the child's
+// RLIMIT_FSIZE. A run that takes longer than the deadline is killed.
+CliResult RunCli(const TempDir& dir, const std::string& archive, rlim_t sizeLimit = 0,
+                 std::string format = "--format=table") {
+    return WaitCli(dir, StartCli(dir, {"--quiet", format, archive}, [sizeLimit] {
+                       if (sizeLimit == 0) return;
+                       const rlimit limit{sizeLimit, sizeLimit};
+                       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+                   }));
 }
 
 // What a path is, to tell that the run left it alone.
@@ -101,6 +116,13 @@ PathState StateOf(const std::string& path) {
     if (s.type == fs::file_type::symlink) s.type = fs::status(path).type();
     if (s.type == fs::file_type::regular) s.bytes = ReadFileBytes(path);
     return s;
+}
+
+std::vector<std::string> NamesIn(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The table the core writes for these archive bytes.
@@ -359,6 +381,244 @@ TEST(CliBadInput, FramesPastTheLoadLimitReadZero) {
     const std::string lastLine(zero, reference::FormatFrameLine(zero, FrameCount - 1, FrameRecord{}));
     EXPECT_EQ(lines.back(), lastLine.substr(0, lastLine.size() - 2) + "\r\n\r");
     EXPECT_EQ(lines[2 + 130'559].find("\t 0\t 0\t 0\t 0\t 0\t 0\t 0.000000"), std::string::npos) << lines[2 + 130'559];
+}
+
+// A sysfs attribute says 4096 bytes and holds fewer: a file that ends before
+// the size it had when opened, as one cut while it is read does. It is
+// refused, and nothing is written for it.
+TEST(CliBadInput, ArchiveEndingBeforeItsMeasuredSizeIsRefused) {
+    const std::string source = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::error_code error;
+    const auto measured = fs::file_size(source, error);
+    if (error || !fs::is_regular_file(source) || ReadFileBytes(source).size() >= measured) {
+        GTEST_SKIP() << source << " does not end before its size here";
+    }
+    TempDir dir;
+    const std::string archive = dir / "attribute.bin";
+    fs::create_symlink(source, archive);
+    const CliResult r = RunCli(dir, archive, 0, "--format=table,xlsx,csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, archive + ": Не удалось прочитать архивный файл \"" + archive +
+                         "\": файл изменился во время чтения\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".stderr", "attribute.bin"}));
+}
+
+// Every output name the system takes, up to 255 bytes, is written: the
+// temporary file's name does not grow with it.
+TEST(CliBadInput, SpreadsheetOutputsOfTheLongestNamesAreWritten) {
+    TempDir dir;
+    std::vector<std::string> args = {"--quiet", "-f", "xlsx,csv"};
+    std::vector<std::string> expected = {".stderr"};
+    const std::string archiveBytes = MakeArchive(32, Readings(3));
+    // "…ж.a" and the like: a name's length is in bytes, two of them a Cyrillic letter.
+    for (const std::string& tail : {std::string(), std::string("ж")}) {
+        for (std::size_t stem = 226 - tail.size(); stem + tail.size() <= 250; ++stem) {
+            const std::string name = std::string(stem, 'a') + tail;
+            WriteFileBytes(dir / (name + ".a"), archiveBytes);
+            args.push_back(dir / (name + ".a"));
+            expected.insert(expected.end(), {name + ".a", name + ".csv", name + ".xlsx"});
+        }
+    }
+    const CliResult r = WaitCli(dir, StartCli(dir, args));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("слишком длинное"), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    std::size_t longest = 0;
+    for (const std::string& name : names) longest = std::max(longest, name.size());
+    EXPECT_EQ(longest, 255u);
+}
+
+// Full-size archives for spreadsheet outputs that take a while: a.arc, b.arc…
+std::vector<std::string> FullSizeArchives(const TempDir& dir, int count) {
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string bytes = MakeArchive(32, frames);
+    std::vector<std::string> archives;
+    for (int i = 0; i < count; ++i) {
+        archives.push_back(dir / (std::string(1, static_cast<char>('a' + i)) + ".arc"));
+        WriteFileBytes(archives.back(), bytes);
+    }
+    return archives;
+}
+
+// What may be left in the folder after a run that ended part way: the
+// archives, the standard error, and outputs that were completed.
+void ExpectOnlyArchivesAndCompletedOutputs(const TempDir& dir, const std::vector<std::string>& archives,
+                                           const std::vector<std::string>& extensions = {".xlsx", ".csv"}) {
+    std::set<std::string> allowed = {".stderr"};
+    for (const std::string& archive : archives) {
+        allowed.insert(fs::path(archive).filename());
+        for (const std::string& extension : extensions) {
+            allowed.insert(fs::path(OutputPathFor(archive, extension)).filename());
+        }
+    }
+    for (const std::string& name : NamesIn(dir)) EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
+}
+
+// Waits until the folder holds a temporary entry (a name starting with '.',
+// the standard error's aside); false if the child ended first.
+bool AwaitTemporaryFile(const TempDir& dir, pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : NamesIn(dir)) {
+            if (name[0] == '.' && name != ".stderr") return true;
+        }
+        if (waitpid(child, nullptr, WNOHANG) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// Interrupted while its outputs are being written, flowarc-cli removes their
+// temporary files and ends as the signal ends a program.
+TEST(CliInterrupted, SignalLeavesNoTemporaryFileAndEndsTheProgramAsItWould) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        const std::vector<std::string> archives = FullSizeArchives(dir, 3);
+        std::vector<std::string> args = {"--quiet", "-j", "2", "-f", "xlsx,csv"};
+        args.insert(args.end(), archives.begin(), archives.end());
+        const pid_t child = StartCli(dir, args, [] {
+            // As a shell starts it in the foreground: every signal as usual.
+            for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+        });
+        ASSERT_TRUE(AwaitTemporaryFile(dir, child)) << "no temporary file was seen";
+        ASSERT_EQ(kill(child, signal), 0);
+        const CliResult r = WaitCli(dir, child);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
+    }
+}
+
+// `flowarc-cli … 2>&1 | head -1`: the reader of standard error goes once it
+// has the first line, and the next message ends the program as SIGPIPE does,
+// with the outputs then in progress removed.
+TEST(CliInterrupted, StandardErrorClosedPartWayLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::vector<std::string> archives = FullSizeArchives(dir, 4);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::vector<std::string> args = {"--quiet", "-j", "3", "-f", "xlsx,csv"};
+    args.insert(args.end(), archives.begin(), archives.end());
+    const pid_t child = StartCli(dir, args, [&] {
+        std::signal(SIGPIPE, SIG_DFL);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+    });
+    close(pipeFds[1]);
+    std::string first;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') first += c;
+    close(pipeFds[0]);
+    EXPECT_EQ(first.rfind(archives[0] + ": готово.", 0), 0u) << first;
+    const CliResult r = WaitCli(dir, child);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
+}
+
+// Runs flowarc-cli with this address-space limit (MiB) on the archives.
+CliResult RunCliWithin(const TempDir& dir, rlim_t mebibytes, const std::vector<std::string>& archives,
+                       const char* jobs) {
+    std::vector<std::string> args = {"--quiet", "-j", jobs, "-f", "table,csv"};
+    args.insert(args.end(), archives.begin(), archives.end());
+    return WaitCli(dir, StartCli(dir, args, [mebibytes] {
+                       const rlimit limit{mebibytes << 20, mebibytes << 20};
+                       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+                   }));
+}
+
+// However little memory there is for the images, the number of workers
+// never makes the batch abort: fewer start, or an archive with no image is
+// reported, and the batch goes on to the end, saying which were converted.
+TEST(CliOutOfMemory, TooFewImagesForTheWorkersNeverAbortTheBatch) {
+#ifdef FLOWARC_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here allows";
+#endif
+    TempDir dir;
+    std::string bytes(ArchiveLoadLimit, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x21 + i % 5);
+    bytes[2] = static_cast<char>(256 & 0xFF);
+    bytes[3] = static_cast<char>(256 >> 8);
+    bytes[18] = 'k';
+    WriteFileBytes(dir / "a.arc", bytes);
+    std::vector<std::string> archives = {dir / "a.arc"};
+    for (const char* name : {"b.arc", "c.arc", "d.arc"}) {
+        fs::create_hard_link(dir.path() / "a.arc", dir.path() / name);
+        archives.push_back(dir / name);
+    }
+    const std::string table = CoreTable(bytes);
+    const auto clear = [&] {
+        for (const std::string& a : archives) {
+            fs::remove(OutputPathFor(a, ".txt"));
+            fs::remove(OutputPathFor(a, ".csv"));
+        }
+    };
+
+    // The least address space in which one archive converts, to the MiB.
+    rlim_t low = 4, high = 256;
+    ASSERT_EQ(RunCliWithin(dir, high, {archives[0]}, "1").status, 0);
+    while (high - low > 1) {
+        const rlim_t mid = (low + high) / 2;
+        clear();
+        (RunCliWithin(dir, mid, {archives[0]}, "1").status == 0 ? high : low) = mid;
+    }
+    const rlim_t one = high;
+    // An image is 32 MiB at least: 8 MiB less leaves room for none.
+    ASSERT_GT(one, 8u + 16u) << "the program alone needs next to nothing, and the image more than that";
+
+    const struct {
+        rlim_t mebibytes;
+        const char* jobs;
+        int converted;  // -1: any number
+    } cases[] = {
+        {one - 8, "8", 0}, {one + 4, "8", 4}, {one + 40, "8", -1}, {one + 150, "8", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mebibytes) + " MiB, -j " + c.jobs);
+        clear();
+        const CliResult r = RunCliWithin(dir, c.mebibytes, archives, c.jobs);
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << "ended by signal " << r.status - 128 << "\n" << r.err;
+        int converted = 0;
+        for (const std::string& a : archives) {
+            const std::string done = a + ": готово. " + ExportFileLabel + OutputPathFor(a, ".txt") + "\n" + a +
+                                     ": готово. " + CsvFileLabel + OutputPathFor(a, ".csv") + "\n";
+            if (r.err.find(done) != std::string::npos) {
+                ++converted;
+                EXPECT_TRUE(ReadFileBytes(OutputPathFor(a, ".txt")) == table) << a << ": not the core's table";
+                continue;
+            }
+            // Not converted: for want of memory, and said so with its name.
+            const std::size_t line = r.err.find(a + ": ");
+            ASSERT_NE(line, std::string::npos) << r.err;
+            const std::string told = r.err.substr(line, r.err.find('\n', line) - line);
+            EXPECT_NE(told.find("недостаточно памяти"), std::string::npos) << told;
+            EXPECT_NE(told.find("\"" + a + "\""), std::string::npos) << told;
+            if (c.converted == 0) {
+                EXPECT_EQ(told, a + ": " + ArchiveReadFailedText(a, "недостаточно памяти"));
+            }
+        }
+        if (c.converted >= 0) {
+            EXPECT_EQ(converted, c.converted) << r.err;
+        }
+        EXPECT_EQ(r.status, converted == 4 ? 0 : 1);
+        EXPECT_NE(r.err.find("Архивов: 4, преобразовано: " + std::to_string(converted) +
+                             ", не преобразовано: " + std::to_string(4 - converted) + "\n"),
+                  std::string::npos)
+            << r.err;
+        ExpectOnlyArchivesAndCompletedOutputs(dir, archives, {".txt", ".csv"});
+    }
 }
 
 // A workbook or CSV file that cannot be completed (here the file size limit

@@ -219,6 +219,45 @@ TEST(Cli, BatchGoesOnPastFailuresAndExitsOne) {
     }
 }
 
+// Two archives whose outputs are one file: the first writes it, the later
+// one is refused it with both named, at one job and at several alike.
+TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "a.dat", MakeArchive(24, {Reading(2), Reading(3)}));
+    WriteFileBytes(dir / "b.bin", MakeArchive(24, {Reading(4)}));
+    WriteFileBytes(dir / ".hidden", MakeArchive(24, {Reading(5)}));
+    WriteFileBytes(dir / ".other", MakeArchive(24, {Reading(6)}));
+    const auto done = [&](const std::string& archive, const std::string& label, const std::string& output) {
+        return archive + ": готово. " + label + output + "\n";
+    };
+    const std::string expected =
+        done(dir / "a.bin", ExportFileLabel, dir / "a.txt") + done(dir / "a.bin", CsvFileLabel, dir / "a.csv") +
+        (dir / "a.dat") + ": " + OutputSharedText(OutputFormat::Table, dir / "a.txt", dir / "a.bin", dir / "a.dat") +
+        "\n" + (dir / "a.dat") + ": " +
+        OutputSharedText(OutputFormat::Csv, dir / "a.csv", dir / "a.bin", dir / "a.dat") + "\n" +
+        done(dir / "b.bin", ExportFileLabel, dir / "b.txt") + done(dir / "b.bin", CsvFileLabel, dir / "b.csv") +
+        done(dir / ".hidden", ExportFileLabel, dir / ".txt") + done(dir / ".hidden", CsvFileLabel, dir / ".csv") +
+        (dir / ".other") + ": " + OutputSharedText(OutputFormat::Table, dir / ".txt", dir / ".hidden", dir / ".other") +
+        "\n" + (dir / ".other") + ": " +
+        OutputSharedText(OutputFormat::Csv, dir / ".csv", dir / ".hidden", dir / ".other") + "\n" +
+        "Архивов: 5, преобразовано: 3, не преобразовано: 2\n";
+    EXPECT_NE(expected.find("общий для архивов \"" + (dir / "a.bin") + "\" и \"" + (dir / "a.dat") + "\""),
+              std::string::npos);
+    for (const char* jobs : {"-j1", "-j5"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult r = RunCli(dir, {"--quiet", jobs, "-f", "table,csv", dir / "a.bin", dir / "a.dat",
+                                         dir / "b.bin", dir / ".hidden", dir / ".other"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_TRUE(ReadFileBytes(dir / "a.txt") == CoreTable(dir / "a.bin")) << "not the first archive's table";
+        EXPECT_TRUE(ReadFileBytes(dir / ".txt") == CoreTable(dir / ".hidden")) << "not the first archive's table";
+        // One frame: the first archive's CSV file, not the later one's two.
+        const std::string csv = ReadFileBytes(dir / "a.csv");
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+    }
+}
+
 TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {
     TempDir dir;
     const std::string archive = MakeArchive(24, {Reading(1)});
@@ -346,6 +385,38 @@ TEST(Cli, SummaryWithAFormatWritesItToo) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Архив: " + (dir / "a.bin"), 0), 0u) << r.out;
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), CoreTable(dir / "a.bin"));
+}
+
+// An archive without a summary (here its frames cannot be read whole) fails
+// the run although its table is written: the batch line counts it among those
+// not converted, as the exit status does.
+TEST(Cli, SummaryThatFailsCountsTheArchiveAsNotConverted) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "short.bin", MakeArchive(19, {Reading(1)}));
+    WriteFileBytes(dir / "b.bin", MakeArchive(24, {Reading(2)}));
+    const struct {
+        std::vector<std::string> archives;
+        int status;
+        std::string line;
+    } cases[] = {
+        {{dir / "a.bin", dir / "short.bin", dir / "b.bin"}, 1, "Архивов: 3, преобразовано: 2, не преобразовано: 1\n"},
+        {{dir / "a.bin", dir / "b.bin"}, 0, "Архивов: 2, преобразовано: 2, не преобразовано: 0\n"},
+    };
+    for (const char* style : {"--summary", "--summary=json"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(style + ::testing::PrintToString(c.archives));
+            std::vector<std::string> args = {style, "-f", "table", "-j2"};
+            args.insert(args.end(), c.archives.begin(), c.archives.end());
+            const CliResult r = RunCli(dir, args);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            ASSERT_GE(r.err.size(), c.line.size());
+            EXPECT_EQ(r.err.substr(r.err.size() - c.line.size()), c.line) << r.err;
+            for (const std::string& archive : c.archives) {
+                EXPECT_TRUE(ReadFileBytes(OutputPathFor(archive, ".txt")) == CoreTable(archive)) << archive;
+            }
+        }
+    }
 }
 
 TEST(Cli, SummaryAsJsonWithAnotherFormatWritesOnlyThatOutput) {
@@ -488,6 +559,31 @@ TEST(Cli, NonAsciiNameReachesTheCoreAndTheMessageIntact) {
     EXPECT_EQ(r.err, archive + ": готово. " + ExportFileLabel + (dir / "журнал расхода №2.txt") + "\n");
     EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "журнал расхода №2.txt")));
 }
+
+#ifndef _WIN32
+// A newline in a name must not split its message, nor an escape sequence
+// reach the terminal: both are shown as C escapes.
+TEST(Cli, ControlCharactersInNamesAreShownEscaped) {
+    TempDir dir;
+    WriteFileBytes(dir / "two\nlines.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "\033[31mred.bin", MakeArchive(24, {Reading(1)}, 'K'));
+    const CliResult r = RunCli(dir, {"--quiet", dir / "two\nlines.bin", dir / "\033[31mred.bin", dir / "gone\r.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "two\\nlines.bin") + ": готово. " + ExportFileLabel + (dir / "two\\nlines.txt") + "\n" +
+                         (dir / "\\033[31mred.bin") + ": " + UnsupportedArchiveText + "\n" + (dir / "gone\\r.bin") +
+                         ": " + ArchiveOpenFailedText(dir / "gone\\r.bin", "нет такого файла или папки") + "\n" +
+                         "Архивов: 3, преобразовано: 1, не преобразовано: 2\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "two\nlines.txt"));
+
+    const CliResult summary = RunCli(dir, {"--summary", dir / "two\nlines.bin", dir / "\033[31mred.bin"});
+    EXPECT_EQ(summary.out.rfind("Архив: " + (dir / "two\\nlines.bin") + "\n  длина кадра: 24 байт\n", 0), 0u)
+        << summary.out;
+    EXPECT_EQ(summary.err, (dir / "\\033[31mred.bin") + ": " + UnsupportedArchiveText + "\n");
+
+    const CliResult usage = RunCli(dir, {"--bad\033]0;title\007", dir / "two\nlines.bin"});
+    EXPECT_EQ(usage.err, "flowarc-cli: неизвестный параметр \"--bad\\033]0;title\\a\"\nПодробнее: flowarc-cli --help\n");
+}
+#endif
 
 TEST(Cli, NoProgressWhenStderrIsNotATerminal) {
     TempDir dir;

@@ -57,8 +57,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 class RunView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override { unsupported = true; }
-    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::FileError& error) override {
-        failures += flowarc::ArchiveOpenFailedText(archivePath, error.reason) + "\n";
+    void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
+        failures += flowarc::ArchiveLoadFailedText(archivePath, error) + "\n";
     }
     void BeginExport(const std::string&, flowarc::OutputFormat) override { began = true; }
     void ReportProgress(float) override { ++progress; }

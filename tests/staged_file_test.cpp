@@ -15,6 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "run/conversion_run.h"
 #include "output/csv_writer.h"
 #include "output_reference.h"
@@ -44,7 +50,14 @@ TEST(StagedFile, ReplacesThePreviousFileOnlyWhenClosed) {
     {
         StagedFile file;
         ASSERT_FALSE(file.Create(path));
+#ifdef _WIN32
         EXPECT_EQ(fs::path(test::PathOf(file.TempPath())).parent_path(), dir.path());
+#else
+        // In a folder of its own beside the output, which only its owner may enter.
+        const fs::path folder = fs::path(test::PathOf(file.TempPath())).parent_path();
+        EXPECT_EQ(folder.parent_path(), dir.path());
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+#endif
         ASSERT_FALSE(file.Write("new ", 4));
         ASSERT_FALSE(file.Write("content", 7));
         EXPECT_EQ(ReadFileBytes(path), "previous") << "replaced before it was complete";
@@ -93,6 +106,94 @@ TEST(StagedFile, WhatCannotBeReplacedIsRefusedWithTheReason) {
     }
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"folder.csv"});
 }
+
+#ifndef _WIN32
+// The rename replaces a link at the output's path, whatever it points to;
+// the file or folder it pointed to is left as it was.
+TEST(StagedFile, LinkAtTheOutputPathIsReplacedNotWrittenThrough) {
+    const struct {
+        const char* name;
+        void (*make)(const TempDir& dir);  // dir/target, if anything
+    } cases[] = {
+        {"to a file", [](const TempDir& dir) { WriteFileBytes(dir / "target", "someone else's"); }},
+        {"to a folder", [](const TempDir& dir) { fs::create_directory(dir.path() / "target"); }},
+        {"dangling", [](const TempDir&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        const fs::file_type before = fs::symlink_status(dir.path() / "target").type();
+        fs::create_symlink("target", dir.path() / "arch.csv");
+        StagedFile file;
+        ASSERT_FALSE(file.Create(dir / "arch.csv"));
+        ASSERT_FALSE(file.Write("new", 3));
+        ASSERT_FALSE(file.Close());
+        EXPECT_EQ(fs::symlink_status(dir.path() / "arch.csv").type(), fs::file_type::regular);
+        EXPECT_EQ(ReadFileBytes(dir / "arch.csv"), "new");
+        EXPECT_EQ(fs::symlink_status(dir.path() / "target").type(), before);
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(ReadFileBytes(dir / "target"), "someone else's");
+        }
+    }
+}
+
+// Another user who may write to the output's folder (here it is open to all,
+// without the sticky bit) replaces whatever temporary entry appears there
+// with a link to a file of ours, before the temporary file is opened again by
+// name, as a library that writes by file name does: the link must not be
+// followed. Needs root, to act as that other user.
+TEST(StagedFile, AnotherUserCannotRedirectTheTemporaryFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string victim = dir / "victim", output = dir / "arch.xlsx";
+    WriteFileBytes(victim, "ours");
+    ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+    StagedFile file;
+    ASSERT_FALSE(file.Create(output));
+    ASSERT_FALSE(file.CloseHandle());
+
+    const pid_t attacker = fork();
+    if (attacker == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename();
+            if (name.empty() || name[0] != '.') continue;
+            const std::string path = entry.path();
+            std::error_code ignored;
+            if (entry.is_directory(ignored)) {
+                // Into the folder; else the folder itself moved away, and one
+                // of the attacker's own in its place.
+                for (const char* inner : {"part.xlsx", "part", "arch.xlsx"}) {
+                    symlink(victim.c_str(), (path + "/" + inner).c_str());
+                }
+                if (rename(path.c_str(), (path + "-moved").c_str()) == 0 && mkdir(path.c_str(), 0777) == 0) {
+                    for (const char* inner : {"part.xlsx", "part", "arch.xlsx"}) {
+                        symlink(victim.c_str(), (path + "/" + inner).c_str());
+                    }
+                }
+            } else if (unlink(path.c_str()) == 0) {
+                symlink(victim.c_str(), path.c_str());
+            }
+        }
+        _exit(0);
+    }
+    ASSERT_GT(attacker, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(attacker, &status, 0), attacker);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not be taken on";
+
+    std::FILE* byName = std::fopen(file.OpenPath().c_str(), "wb");
+    ASSERT_NE(byName, nullptr);
+    std::fputs("the workbook", byName);
+    ASSERT_EQ(std::fclose(byName), 0);
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(ReadFileBytes(victim), "ours") << "the temporary file was redirected";
+    EXPECT_EQ(fs::symlink_status(output).type(), fs::file_type::regular);
+    EXPECT_EQ(ReadFileBytes(output), "the workbook");
+}
+#endif
 
 }  // namespace
 }  // namespace flowarc

@@ -51,9 +51,9 @@ std::string MakeArchive(std::uint16_t frameLength, const std::vector<FrameBytes>
 class RecordingView : public ConversionView {
 public:
     void ReportUnsupportedArchive() override { calls.push_back("unsupported"); }
-    void ReportUnreadableArchive(const std::string& archivePath, const FileError& error) override {
+    void ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) override {
         calls.push_back("failure");
-        failures.push_back(ArchiveOpenFailedText(archivePath, error.reason));
+        failures.push_back(ArchiveLoadFailedText(archivePath, error));
     }
     void BeginExport(const std::string& path, OutputFormat = OutputFormat::Table) override {
         calls.push_back("begin " + path);

@@ -407,7 +407,7 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
+        printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.OpenPath())));
         printer.setPageOrientation(QPageLayout::Landscape);
         printer.setDocName(Q(view_.Title()));
         QPainter painter;
@@ -432,7 +432,7 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
                          Qt::AlignLeft | Qt::AlignTop, summary);
         if (!painter.end()) return failed("документ PDF не удалось записать");
     }
-    if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.TempPath()))).size() == 0) {
+    if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.OpenPath()))).size() == 0) {
         return failed("документ PDF не удалось записать");
     }
     if (auto closed = file.Close()) return failed(closed->reason);

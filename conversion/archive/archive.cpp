@@ -1,6 +1,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -48,7 +49,7 @@ void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const {
     }
 }
 
-ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) {
+bool ArchiveImage::Allocate() {
     const std::size_t size = ArchiveImageSize + 2 * HugePage;
     void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping != MAP_FAILED) {
@@ -58,44 +59,62 @@ ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) {
         madvise(bytes, HeadPage, MADV_NOHUGEPAGE);
         madvise(bytes + HeadPage, ArchiveImageSize - HeadPage, MADV_HUGEPAGE);
         bytes_ = std::unique_ptr<std::uint8_t[], FreeBytes>(bytes, FreeBytes{mapping, size});
-        return;
+        return true;
     }
     bytes_.reset(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1)));
-    if (!bytes_) throw std::bad_alloc();
+    return bytes_ != nullptr;
 }
 #else
 void ArchiveImage::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
 
-ArchiveImage::ArchiveImage() : bytes_(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1)), FreeBytes{}) {
-    if (!bytes_) throw std::bad_alloc();
+bool ArchiveImage::Allocate() {
+    bytes_.reset(static_cast<std::uint8_t*>(std::calloc(ArchiveImageSize, 1)));
+    return bytes_ != nullptr;
 }
 #endif
+
+ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) { Allocate(); }
 
 void ArchiveImage::ForgetBytesPast(std::size_t size) {
     if (loaded_ > size) std::memset(bytes_.get() + size, 0, loaded_ - size);
     loaded_ = size;
 }
 
-std::optional<FileError> ArchiveImage::LoadArchiveFile(const std::string& path) {
+namespace {
+void (*archiveSizedHook)(const std::string& path) = nullptr;
+}  // namespace
+
+void SetArchiveSizedHookForTesting(void (*hook)(const std::string& path)) { archiveSizedHook = hook; }
+
+std::optional<ArchiveLoadError> ArchiveImage::LoadArchiveFile(const std::string& path) {
+    using Stage = ArchiveLoadError::Stage;
     ArchiveFileReader reader;
-    if (auto error = reader.Open(path)) return error;
+    if (auto error = reader.Open(path)) return ArchiveLoadError{std::move(*error), Stage::Open};
+    if (!bytes_ && !Allocate()) return ArchiveLoadError{{SystemErrorReason(ENOMEM)}, Stage::Read};
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), ArchiveLoadLimit));
+    if (archiveSizedHook) archiveSizedHook(path);
     // The bytes go straight into the image; a read that fails part-way
     // leaves it empty rather than half this archive and half the last.
     std::size_t got = 0;
+    std::optional<ArchiveLoadError> failure;
     if (auto error = reader.Read(bytes_.get(), n, got)) {
+        failure = ArchiveLoadError{std::move(*error), Stage::Read};
+    } else if (got < n) {
+        // Shorter than when it was opened: being written or cut meanwhile.
+        // Whatever the rest would have been, a table of it would be wrong.
+        failure = ArchiveLoadError{{}, Stage::Changed};
+    }
+    if (failure) {
         loaded_ = std::max(loaded_, got);
         ForgetBytesPast(0);
-        return error;
+        return failure;
     }
-    // A file that shrank while it was read: the missing bytes read as the
-    // stream's end-of-file value, as they always have.
-    if (got < n) std::memset(bytes_.get() + got, 0xFF, n - got);
     ForgetBytesPast(n);
     return std::nullopt;
 }
 
 void ArchiveImage::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
+    if (!bytes_ && !Allocate()) throw std::bad_alloc();
     const std::size_t n = std::min(bytes.size(), ArchiveLoadLimit);
     if (n != 0) std::memcpy(bytes_.get(), bytes.data(), n);
     ForgetBytesPast(n);

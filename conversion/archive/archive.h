@@ -38,18 +38,35 @@ struct FrameRecord {
     std::uint16_t izm_flow_v_unit = 0;
 };
 
+// Why an archive was not loaded: it could not be opened; or it was opened and
+// could not be read whole (a read error, or no memory for the image); or it
+// ended before the size it had when opened, so it changed while it was read.
+struct ArchiveLoadError : FileError {
+    enum class Stage { Open, Read, Changed };
+    Stage stage = Stage::Open;
+};
+
+// For tests: called with the archive's path once its size is measured and
+// before it is read, to change the file in between. Null: nothing is called.
+void SetArchiveSizedHookForTesting(void (*hook)(const std::string& path));
+
 // The in-memory image of the last loaded archive. Bytes at or past the end of
 // what the last load stored read as zero, so one archive never shows through
 // another, and frames reaching past the image read zeros instead of memory
 // that is not ours.
 class ArchiveImage {
 public:
+    // Allocates the image; when there is no memory for it the image is
+    // empty, and each load tries again.
     ArchiveImage();
+    bool Allocated() const { return bytes_ != nullptr; }
 
-    // Fills the image from the file. On failure the image keeps its content
-    // and the error says why.
-    std::optional<FileError> LoadArchiveFile(const std::string& path);
-    // Same as a successful load of a file holding these bytes.
+    // Fills the image from the file. On failure the error says why; a file
+    // that could not be opened leaves the image as it was, one that could
+    // not be read whole leaves it empty.
+    std::optional<ArchiveLoadError> LoadArchiveFile(const std::string& path);
+    // Same as a successful load of a file holding these bytes; throws
+    // std::bad_alloc when there is no memory for the image.
     void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
 
     ArchiveHeader ReadArchiveHeader() const;
@@ -59,6 +76,7 @@ public:
     std::uint8_t ByteAt(std::size_t offset) const { return offset < loaded_ ? bytes_[offset] : 0; }
 
 private:
+    bool Allocate();
     void ForgetBytesPast(std::size_t size);
 
     struct FreeBytes {

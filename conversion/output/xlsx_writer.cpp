@@ -228,14 +228,16 @@ void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::siz
 std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
     // The library's own temporary files go beside the workbook: on the same
     // disk, a disk that fills up fails the workbook's own writing too. Its
-    // names are UTF-8, on Windows too (cmake/xlsxwriter.patch).
-    std::string folder = FolderOf(file_->TempPath());
+    // names are UTF-8, on Windows too (cmake/xlsxwriter.patch). Both are
+    // reached through the staged file's own folder, which no one else can
+    // redirect (OpenPath).
+    std::string folder = FolderOf(file_->OpenPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
     // Still within the 4 GiB of plain zip: a sheet of 131,071 rows is about 60 MB.
     options.use_zip64 = LXW_FALSE;
-    workbook_ = workbook_new_opt(file_->TempPath().c_str(), &options);
+    workbook_ = workbook_new_opt(file_->OpenPath().c_str(), &options);
     if (!workbook_) {
         error_ = FileError{OutOfMemoryReason};
         return 0;
@@ -408,7 +410,7 @@ std::optional<FileError> XlsxWriter::Finish() {
         const lxw_error closed = Close();
         const int systemError = errno;
         if (closed != LXW_NO_ERROR && !error_) error_ = LibraryError(closed, systemError);
-        if (!error_) error_ = CheckPackedSheets(file_->TempPath(), rowBytes);
+        if (!error_) error_ = CheckPackedSheets(file_->OpenPath(), rowBytes);
     }
     if (!error_) error_ = file_->Close();
     // A failed workbook never replaces the previous one.

@@ -60,6 +60,7 @@ std::string SystemErrorReason(int error) {
         case EMFILE:
         case ENFILE: return "открыто слишком много файлов";
         case EIO: return "ошибка ввода-вывода";
+        case ENOMEM: return "недостаточно памяти";
 #ifdef EDQUOT
         case EDQUOT: return "превышена дисковая квота";
 #endif
@@ -72,6 +73,8 @@ std::string SystemErrorReason(int error) {
 #else
         case EBUSY: return "файл занят";
 #endif
+        // A staged output asked for while the program ends on an interruption.
+        case EINTR: return "работа программы прервана";
         // What opening a socket's file, or a device without its driver, gives.
         case ENXIO:
         case ENODEV: return NotRegularFileReason;

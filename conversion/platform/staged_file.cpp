@@ -2,11 +2,46 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "text/digits.h"
 #include "platform/file_io_platform.h"
 
 namespace flowarc {
+namespace {
+
+// Guards the list of staged files in progress and every change of their
+// temporary files, so that an interruption's clean-up sees each either
+// before it was made or after it was renamed or removed. Never destroyed:
+// an interruption may come while the program exits.
+std::mutex& InProgressLock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+StagedFile* inProgress = nullptr;
+bool ending = false;
+
+// The temporary file's name in its private folder: short whatever the
+// output's name, with the output's extension when that is short too, so a
+// leftover opens as what it was.
+std::string NameInFolder(const std::string& finalPath) {
+    const std::size_t dot = finalPath.rfind('.');
+    const std::size_t slash = finalPath.find_last_of("/\\");
+    std::string name = "part";
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
+    const std::string extension = finalPath.substr(dot);
+    if (extension.size() > 8) return name;
+    for (std::size_t i = 1; i < extension.size(); ++i) {
+        const char c = extension[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return name;
+    }
+    return name + extension;
+}
+
+}  // namespace
 
 std::string StagedTempPath(const std::string& finalPath, unsigned attempt) {
     const std::size_t slash = finalPath.find_last_of("/\\");
@@ -26,15 +61,53 @@ std::string StagedTempPath(const std::string& finalPath, unsigned attempt) {
 
 StagedFile::~StagedFile() { Discard(); }
 
+void StagedFile::Enlist() {
+    previous_ = nullptr;
+    next_ = inProgress;
+    if (next_) next_->previous_ = this;
+    inProgress = this;
+}
+
+void StagedFile::Delist() {
+    if (previous_) {
+        previous_->next_ = next_;
+    } else if (inProgress == this) {
+        inProgress = next_;
+    }
+    if (next_) next_->previous_ = previous_;
+    previous_ = next_ = nullptr;
+}
+
 std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
     Discard();
     finalPath_ = finalPath;
+    interrupted_ = false;
     if (auto refused = staged::NotReplaceable(finalPath)) return refused;
+    std::lock_guard<std::mutex> guard(InProgressLock());
+    if (ending) return FileError{SystemErrorReason(EINTR)};
+    std::string reach;
+    folderFd_ = staged::MakePrivateFolder(finalPath, folder_, reach);
+    if (folderFd_ >= 0) {
+        const std::string name = NameInFolder(finalPath);
+        tempPath_ = folder_ + "/" + name;
+        openPath_ = reach + "/" + name;
+        fd_ = staged::CreateNew(openPath_);
+        if (fd_ < 0) {
+            FileError error = file_io::ErrnoError();
+            RemoveTemp();
+            return error;
+        }
+        pending_ = true;
+        Enlist();
+        return std::nullopt;
+    }
+    if (errno != ENOSYS) return file_io::ErrnoError();
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempPath_ = StagedTempPath(finalPath, attempt);
+        tempPath_ = openPath_ = StagedTempPath(finalPath, attempt);
         fd_ = staged::CreateNew(tempPath_);
         if (fd_ >= 0) {
             pending_ = true;
+            Enlist();
             return std::nullopt;
         }
         if (errno != EEXIST) break;
@@ -47,29 +120,75 @@ std::optional<FileError> StagedFile::Write(const char* data, std::size_t n) {
 }
 
 std::optional<FileError> StagedFile::CloseHandle() {
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = fd_.exchange(-1);
     if (fd >= 0 && file_io::CloseFd(fd) != 0) return file_io::ErrnoError();
     return std::nullopt;
 }
 
 std::optional<FileError> StagedFile::Close() {
     std::optional<FileError> error = CloseHandle();
-    if (!error && pending_) error = Rename();
+    if (!error) {
+        std::lock_guard<std::mutex> guard(InProgressLock());
+        if (interrupted_) {
+            error = FileError{SystemErrorReason(EINTR)};
+        } else if (pending_) {
+            error = Rename();
+        }
+    }
     if (error) Discard();
     return error;
 }
 
 std::optional<FileError> StagedFile::Rename() {
-    if (!staged::RenameOnto(tempPath_, finalPath_)) return file_io::ErrnoError();
+    if (!staged::RenameOnto(openPath_, finalPath_)) return file_io::ErrnoError();
     pending_ = false;
+    RemoveTemp();
     return std::nullopt;
 }
 
 void StagedFile::Discard() {
     CloseHandle();
-    if (pending_) staged::Remove(tempPath_);
+    std::lock_guard<std::mutex> guard(InProgressLock());
+    RemoveTemp();
+}
+
+// With the lock held: the temporary file unless renamed, its folder, and
+// this file's place in the list.
+void StagedFile::RemoveTemp() {
+    if (pending_) staged::Remove(openPath_);
     pending_ = false;
+    if (!folder_.empty()) {
+        // Empty by now, unless a library's own temporary file, made in it and
+        // removed at once, is there at this moment, or (when an interruption
+        // removes it) the library has just opened the temporary file by name
+        // again. Not emptied by name: what its path holds may no longer be
+        // the folder we made.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code error;
+            std::filesystem::remove(folder_, error);
+            if (error != std::errc::directory_not_empty) break;
+            staged::Remove(openPath_);
+            std::this_thread::yield();
+        }
+        folder_.clear();
+    }
+    // Closed last: openPath_ goes through it.
+    if (folderFd_ >= 0) file_io::CloseFd(folderFd_);
+    folderFd_ = -1;
+    Delist();
+}
+
+void StagedFile::RemoveAllInProgress() {
+    std::lock_guard<std::mutex> guard(InProgressLock());
+    ending = true;
+    while (StagedFile* file = inProgress) {
+#ifdef _WIN32
+        // Windows removes no file while it is open.
+        if (const int fd = file->fd_.exchange(-1); fd >= 0) file_io::CloseFd(fd);
+#endif
+        file->interrupted_ = file->pending_;
+        file->RemoveTemp();
+    }
 }
 
 }  // namespace flowarc

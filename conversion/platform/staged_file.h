@@ -4,8 +4,15 @@
 // temporary file in the same folder (so that the rename stays on one file
 // system) and renamed onto the final path at the end. A failed or abandoned
 // output leaves the previous file as it was and no temporary file behind.
-// The system's side is in posix/staged_file.cpp or windows/staged_file.cpp.
+// On POSIX the temporary file lies in a folder of its own beside the output,
+// made for it with mode 0700 (".flowarc-XXXXXX", the file inside "part" and
+// the output's extension), so that no other user can put a link where it is
+// opened by name; the rename replaces whatever the final path holds, a link included,
+// and the folder goes with the file. On Windows the file lies beside the
+// output (StagedTempPath). The system's side is in posix/staged_file.cpp or
+// windows/staged_file.cpp.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,6 +36,10 @@ public:
     std::optional<FileError> Create(const std::string& finalPath);
     const std::string& TempPath() const { return tempPath_; }
     const std::string& FinalPath() const { return finalPath_; }
+    // The temporary file's path for a library that opens it by name: on
+    // Linux through this process's handle of its folder, which a rename of
+    // the folder cannot redirect; elsewhere TempPath.
+    const std::string& OpenPath() const { return openPath_; }
 
     std::optional<FileError> Write(const char* data, std::size_t size) override;
     // Closes the temporary file's handle and leaves the file, for a writer
@@ -39,15 +50,33 @@ public:
     std::optional<FileError> Close() override;
     void Discard();
 
+    // Removes the temporary files of every staged file not yet committed or
+    // discarded, in any thread, for a program about to end on an
+    // interruption; none can be created after it, nor committed.
+    static void RemoveAllInProgress();
+
 private:
     std::optional<FileError> Rename();
     void RemoveTemp();
+    void Enlist();
+    void Delist();
 
     std::string finalPath_;
     std::string tempPath_;
-    int fd_ = -1;
+    std::string openPath_;
+    // The private folder holding the temporary file, and a handle of it;
+    // none on Windows.
+    std::string folder_;
+    int folderFd_ = -1;
+    // Atomic: on Windows an interruption closes it from another thread.
+    std::atomic<int> fd_{-1};
     // The temporary file exists and is ours to rename or remove.
     bool pending_ = false;
+    // Removed by RemoveAllInProgress: never to be committed.
+    bool interrupted_ = false;
+    // The staged files in progress, for RemoveAllInProgress.
+    StagedFile* previous_ = nullptr;
+    StagedFile* next_ = nullptr;
 };
 
 namespace staged {
@@ -58,11 +87,16 @@ void Remove(const std::string& path);
 // The path names a folder, a FIFO, a device or a socket: nothing to replace.
 std::optional<FileError> NotReplaceable(const std::string& path);
 unsigned ProcessId();
+// A new folder beside path that only this user may enter, for its temporary
+// file: its path, a path through which it is reached (see OpenPath), and an
+// open handle of it; -1 with errno on failure, ENOSYS where the system has
+// none (Windows: the temporary file then lies beside the output).
+int MakePrivateFolder(const std::string& path, std::string& folder, std::string& reach);
 }  // namespace staged
 
-// The name of the temporary file for finalPath, attempt n: beside it, hidden
-// on POSIX, with the final name in it (its bytes outside ASCII as '_') so a
-// leftover says what it was.
+// The name of the temporary file for finalPath, attempt n, where there is no
+// private folder: beside it, hidden on POSIX, with the final name in it (its
+// bytes outside ASCII as '_') so a leftover says what it was.
 std::string StagedTempPath(const std::string& finalPath, unsigned attempt);
 
 }  // namespace flowarc

@@ -69,6 +69,29 @@ std::string OutputFailureText(const OutputOutcome& outcome) {
     return {};
 }
 
+std::string OutputSharedText(OutputFormat format, const std::string& path, const std::string& firstArchive,
+                             const std::string& laterArchive) {
+    return std::string(FileNoun(format, true)) + " \"" + path + "\" — общий для архивов \"" + firstArchive +
+           "\" и \"" + laterArchive + "\": записывается только для первого";
+}
+
+std::string ArchiveReadFailedText(const std::string& path, const std::string& reason) {
+    return "Не удалось прочитать архивный файл \"" + path + "\": " + reason;
+}
+
+std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error) {
+    switch (error.stage) {
+        case ArchiveLoadError::Stage::Open: break;
+        case ArchiveLoadError::Stage::Read: return ArchiveReadFailedText(path, error.reason);
+        case ArchiveLoadError::Stage::Changed: return ArchiveReadFailedText(path, ArchiveChangedReason);
+    }
+    return ArchiveOpenFailedText(path, error.reason);
+}
+
+std::string ArchiveOutOfMemoryText(const std::string& path) {
+    return "Не удалось преобразовать архивный файл \"" + path + "\": " + OutOfMemoryText;
+}
+
 std::string ApplicationTitle(const std::string& executablePath) {
     const std::size_t slash = executablePath.find_last_of("/\\");
     std::string title = executablePath.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -84,6 +107,74 @@ std::string ExceptionBoxText(const std::string& message) {
         return message + ".";
     }
     return message;
+}
+
+}  // namespace flowarc
+
+namespace flowarc {
+namespace {
+
+// The length of the UTF-8 sequence at s[i], or 0 when the byte there does not
+// begin one (overlong forms and surrogates included).
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return 1;
+    std::size_t n;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (at(i + 1) < low || at(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+void AppendEscape(std::string& out, unsigned char c) {
+    static constexpr char Letters[] = "abtnvfr";
+    out += '\\';
+    if (c >= 0x07 && c <= 0x0D) {
+        out += Letters[c - 0x07];
+        return;
+    }
+    out += static_cast<char>('0' + (c >> 6));
+    out += static_cast<char>('0' + ((c >> 3) & 7));
+    out += static_cast<char>('0' + (c & 7));
+}
+
+}  // namespace
+
+std::string EscapedForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = Utf8Length(text, i);
+        // U+0080 to U+009F: C2 80 to C2 9F.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (n == 0 || c < 0x20 || c == 0x7F || c1) {
+            const std::size_t escaped = c1 ? 2 : 1;
+            for (std::size_t k = 0; k < escaped; ++k) AppendEscape(out, static_cast<unsigned char>(text[i + k]));
+            i += escaped;
+            continue;
+        }
+        out.append(text.substr(i, n));
+        i += n;
+    }
+    return out;
 }
 
 }  // namespace flowarc

@@ -3,6 +3,7 @@
 // The texts users see, shared by every front-end. UTF-8.
 
 #include <string>
+#include <string_view>
 
 namespace flowarc {
 
@@ -49,5 +50,33 @@ std::string ApplicationTitle(const std::string& executablePath);
 // The exception box's text: the message with '.' appended when its last byte
 // is above '.'.
 std::string ExceptionBoxText(const std::string& message);
+
+// An output two archives of one batch would write: the later one is refused
+// for it, the first writes it.
+std::string OutputSharedText(OutputFormat format, const std::string& path, const std::string& firstArchive,
+                             const std::string& laterArchive);
+
+// An archive that could not be read whole once opened; one that ended before
+// the size it had when opened (changed while it was read) is refused with
+// the reason ArchiveChangedReason. ArchiveLoadFailedText picks the words for
+// the stage the load failed at.
+inline constexpr const char* ArchiveChangedReason = "файл изменился во время чтения";
+std::string ArchiveReadFailedText(const std::string& path, const std::string& reason);
+struct ArchiveLoadError;
+std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error);
+
+// An archive whose conversion or summary ran out of memory part way; and
+// what a program says that has too little memory to go on at all.
+std::string ArchiveOutOfMemoryText(const std::string& path);
+inline constexpr const char* OutOfMemoryText = "недостаточно памяти";
+
+// A name, or a message naming files, as a terminal is to show it: every
+// control character (C0, DEL, C1) and every byte that is not part of UTF-8
+// becomes a C escape, as `ls -b` writes them: \a \b \t \n \v \f \r by
+// letter, the rest as three octal digits (ESC is \033). A newline in a name
+// then cannot split a message, nor an escape sequence colour the terminal.
+// Backslashes and spaces stay as they are: a backslash is the Windows
+// separator, and the messages quote their names.
+std::string EscapedForTerminal(std::string_view text);
 
 }  // namespace flowarc

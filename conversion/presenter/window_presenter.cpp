@@ -61,8 +61,8 @@ void WindowPresenter::HandlePendingEvents() {
 
 void WindowPresenter::ReportUnsupportedArchive() { surface_.ShowWarning(UnsupportedArchiveText); }
 
-void WindowPresenter::ReportUnreadableArchive(const std::string& archivePath, const FileError& error) {
-    surface_.ShowWarning(ArchiveOpenFailedText(archivePath, error.reason));
+void WindowPresenter::ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) {
+    surface_.ShowWarning(ArchiveLoadFailedText(archivePath, error));
 }
 
 void WindowPresenter::ReportOutcome(const OutputOutcome& outcome) {

@@ -58,7 +58,7 @@ public:
     std::uint64_t EventPasses() const { return eventPasses_; }
 
     void ReportUnsupportedArchive() override;
-    void ReportUnreadableArchive(const std::string& archivePath, const FileError& error) override;
+    void ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) override;
     // The panel's texts name the output: the table, the workbook or the CSV file.
     void BeginExport(const std::string& path, OutputFormat format = OutputFormat::Table) override;
     void ReportProgress(float ratio) override;

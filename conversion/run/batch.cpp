@@ -4,7 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -13,15 +15,25 @@ namespace flowarc {
 void ConvertBatch(std::size_t count, unsigned workers,
                   const std::function<void(ArchiveConverter& converter, std::size_t i)>& convert,
                   const std::function<void(std::size_t i)>& finished) {
-    const std::size_t threads = std::min<std::size_t>(std::max(workers, 1u), count);
-    if (threads <= 1) {
-        ArchiveConverter converter;
+    if (count == 0) return;
+    const std::size_t wanted = std::min<std::size_t>(std::max(workers, 1u), count);
+    // The images first, one a worker, for as many workers as there is memory:
+    // a worker that has none would fail every archive it takes, while the
+    // others could convert them.
+    std::vector<std::unique_ptr<ArchiveConverter>> converters;
+    converters.reserve(wanted);
+    do {
+        converters.push_back(std::make_unique<ArchiveConverter>());
+    } while (converters.size() < wanted && converters.back()->HasImage());
+    if (converters.size() > 1 && !converters.back()->HasImage()) converters.pop_back();
+
+    const auto serial = [&] {
         for (std::size_t i = 0; i < count; ++i) {
-            convert(converter, i);
+            convert(*converters.front(), i);
             finished(i);
         }
-        return;
-    }
+    };
+    if (converters.size() == 1) return serial();
 
     std::mutex lock;
     std::condition_variable changed;
@@ -39,10 +51,10 @@ void ConvertBatch(std::size_t count, unsigned workers,
             for (std::thread& thread : pool) thread.join();
         }
     } joinAll{pool, stop};
-    pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
-            ArchiveConverter converter;
+    pool.reserve(converters.size());
+    for (std::size_t t = 0; t < converters.size(); ++t) {
+        const auto work = [&, t] {
+            ArchiveConverter& converter = *converters[t];
             for (std::size_t i; !stop && (i = next++) < count;) {
                 try {
                     convert(converter, i);
@@ -57,8 +69,14 @@ void ConvertBatch(std::size_t count, unsigned workers,
                 }
                 changed.notify_all();
             }
-        });
+        };
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the system starts no more threads: those started will do
+        }
     }
+    if (pool.empty()) return serial();
     for (std::size_t i = 0; i < count; ++i) {
         std::unique_lock<std::mutex> guard(lock);
         changed.wait(guard, [&] { return done[i] != 0 || failure; });

@@ -34,7 +34,7 @@ class ConversionView {
 public:
     virtual ~ConversionView() = default;
     virtual void ReportUnsupportedArchive() = 0;
-    virtual void ReportUnreadableArchive(const std::string& archivePath, const FileError& error) = 0;
+    virtual void ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) = 0;
     // The export of one output is about to start; path is its full path.
     virtual void BeginExport(const std::string& path, OutputFormat format = OutputFormat::Table) = 0;
     // One frame written; ratio in [0, 1). The view may handle pending user
@@ -71,6 +71,10 @@ public:
     // made and named: for tests, benchmarks and fuzzing.
     void ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer, ConversionView& view,
                              const std::string& outputName = {}, OutputFormat format = OutputFormat::Table);
+
+    // False while there is no memory for the image: each run then tries
+    // again, and fails for want of memory if there is still none.
+    bool HasImage() const { return image_.Allocated(); }
 
     const std::string& ArchivePath() const { return archivePath_; }
     std::string TextPath() const { return TextPathFor(archivePath_); }

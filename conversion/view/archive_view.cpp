@@ -39,7 +39,7 @@ void ArchiveView::Open(const std::string& archivePath) {
     ArchiveImage image;
     if (auto error = image.LoadArchiveFile(archivePath)) {
         timeline_ = {};
-        problem_ = ArchiveOpenFailedText(archivePath, error->reason);
+        problem_ = ArchiveLoadFailedText(archivePath, *error);
         notes_.clear();
         whole_ = shown_ = {};
         return;

@@ -63,7 +63,7 @@ std::optional<std::string> FramesUnreadable(const ArchiveHeader& header) {
 SummaryOutcome SummarizeArchiveFile(const std::string& archivePath) {
     ArchiveImage image;
     if (auto error = image.LoadArchiveFile(archivePath)) {
-        return {std::nullopt, ArchiveOpenFailedText(archivePath, error->reason)};
+        return {std::nullopt, ArchiveLoadFailedText(archivePath, *error)};
     }
     const ArchiveHeader header = image.ReadArchiveHeader();
     if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem};

@@ -68,7 +68,7 @@ public:
         Require(!begun, "ReportUnsupportedArchive during an export");
         unsupported = true;
     }
-    void ReportUnreadableArchive(const std::string&, const flowarc::FileError&) override {
+    void ReportUnreadableArchive(const std::string&, const flowarc::ArchiveLoadError&) override {
         Fail("ReportUnreadableArchive reading from memory");
     }
     void BeginExport(const std::string&, flowarc::OutputFormat) override {
@@ -99,7 +99,7 @@ public:
 class QuietView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override { Fail("CSV: unsupported after the table was written"); }
-    void ReportUnreadableArchive(const std::string&, const flowarc::FileError&) override {
+    void ReportUnreadableArchive(const std::string&, const flowarc::ArchiveLoadError&) override {
         Fail("CSV: ReportUnreadableArchive reading from memory");
     }
     void BeginExport(const std::string&, flowarc::OutputFormat) override {}

@@ -58,4 +58,10 @@ std::optional<FileError> NotReplaceable(const std::string& path) {
 
 unsigned ProcessId() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
+// None yet: the temporary file lies beside the output.
+int MakePrivateFolder(const std::string&, std::string&, std::string&) {
+    errno = ENOSYS;
+    return -1;
+}
+
 }  // namespace flowarc::staged

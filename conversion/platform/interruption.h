@@ -1,0 +1,24 @@
+#pragma once
+
+// An interrupted program leaves no temporary file behind: it removes those of
+// every staged output in progress before it ends. The system's side is in
+// posix/interruption.cpp or windows/interruption.cpp.
+
+namespace flowarc {
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE (on Windows Ctrl+C,
+// Ctrl+Break, closing the console, logging off and shutting down) remove the
+// temporary files of the staged outputs in progress, then end the program as
+// that interruption ends it by default: the same exit status a shell sees. An
+// interruption ignored when the program started stays ignored. To be called
+// first in main, before any other thread starts: on POSIX the signals are
+// then blocked in every thread and taken by one of their own.
+void CleanUpOnInterruption();
+
+// For a write that failed because the reading end of its pipe is closed: on
+// POSIX the end SIGPIPE gives, after the same clean-up, unless SIGPIPE was
+// ignored when the program started; then, and on Windows, returns, and the
+// program goes on without that output.
+void EndOnBrokenPipe();
+
+}  // namespace flowarc
