@@ -22,6 +22,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/file_io.h"
 #include "platform/interruption.h"
 #include "run/batch.h"
 #include "run/conversion_run.h"
@@ -49,6 +50,9 @@ constexpr const char* Usage =
     "Параметры:\n"
     "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
     "                 Excel (.xlsx), csv - файл CSV (.csv); несколько через запятую\n"
+    "  -o, --output-dir=ПАПКА\n"
+    "                 записывать выходные файлы в эту папку (она должна\n"
+    "                 существовать), а не рядом с архивами\n"
     "  -q, --quiet    не показывать ход преобразования\n"
     "  -j, --jobs=N   преобразовывать до N архивов одновременно (по умолчанию\n"
     "                 по числу ядер); сообщения идут в порядке архивов\n"
@@ -311,6 +315,7 @@ int Run(const std::vector<std::string>& args) {
     std::vector<flowarc::OutputFormat> formats = {flowarc::OutputFormat::Table};
     SummaryStyle summary = SummaryStyle::None;
     bool formatGiven = false;
+    std::string outputFolder;
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -323,6 +328,14 @@ int Run(const std::vector<std::string>& args) {
         } else if (options && (arg == "-V" || arg == "--version")) {
             Write(stdout, std::string("flowarc-cli ") + FLOWARC_VERSION + "\n");
             return ExitConverted;
+        } else if (options && (arg == "-o" || arg == "--output-dir" || arg.starts_with("--output-dir="))) {
+            const bool attached = arg.starts_with("--output-dir=");
+            if (!attached && i + 1 == args.size()) return UsageError("для параметра \"" + args[i] + "\" не указана папка");
+            outputFolder = attached ? args[i].substr(13) : args[++i];
+            if (outputFolder.empty()) return UsageError("для параметра \"" + std::string(arg) + "\" не указана папка");
+            if (auto error = flowarc::RequireFolder(outputFolder)) {
+                return UsageError("папка для выходных файлов \"" + outputFolder + "\": " + error->reason);
+            }
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
         } else if (options && (arg == "-f" || arg.rfind("--format=", 0) == 0 || arg == "--format")) {
@@ -380,7 +393,7 @@ int Run(const std::vector<std::string>& args) {
     // overwrites another's output, at one job or at many.
     std::vector<std::vector<flowarc::OutputFormat>> formatsOf(archives.size(), formats);
     std::vector<std::vector<std::string>> refusals(archives.size());
-    for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats)) {
+    for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats, outputFolder)) {
         if (unmatched[shared.archive]) continue;
         auto& left = formatsOf[shared.archive];
         left.erase(std::find(left.begin(), left.end(), shared.format));
@@ -406,7 +419,7 @@ int Run(const std::vector<std::string>& args) {
             // on: the memory its run held is free again.
             try {
                 for (const std::string& refusal : refusals[i]) views[i].ReportRefusal(refusal);
-                if (!formatsOf[i].empty()) converter.ConvertArchive(archives[i], views[i], formatsOf[i]);
+                if (!formatsOf[i].empty()) converter.ConvertArchive(archives[i], views[i], formatsOf[i], outputFolder);
             } catch (const std::bad_alloc&) {
                 views[i].ReportRefusal(flowarc::ArchiveOutOfMemoryText(archives[i]));
             }

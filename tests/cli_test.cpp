@@ -242,7 +242,7 @@ TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
         "\n" + (dir / ".other") + ": " +
         OutputSharedText(OutputFormat::Csv, dir / ".csv", dir / ".hidden", dir / ".other") + "\n" +
         "Архивов: 5, преобразовано: 3, не преобразовано: 2\n";
-    EXPECT_NE(expected.find("общий для архивов \"" + (dir / "a.bin") + "\" и \"" + (dir / "a.dat") + "\""),
+    EXPECT_NE(expected.find("совпадает у архивов \"" + (dir / "a.bin") + "\" и \"" + (dir / "a.dat") + "\""),
               std::string::npos);
     for (const char* jobs : {"-j1", "-j5"}) {
         SCOPED_TRACE(jobs);
@@ -256,6 +256,46 @@ TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
         const std::string csv = ReadFileBytes(dir / "a.csv");
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
     }
+}
+
+TEST(Cli, OutputFolderTakesEveryOutputNamedAsBesideTheArchiveAndMustExist) {
+    TempDir dir;
+    std::filesystem::create_directories(test::PathOf(dir / "one"));
+    std::filesystem::create_directories(test::PathOf(dir / "two"));
+    std::filesystem::create_directories(test::PathOf(dir / "вывод"));
+    WriteFileBytes(dir / "one/a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "two/a.bin", MakeArchive(24, {Reading(2), Reading(3)}));
+    WriteFileBytes(dir / "two/b.bin", MakeArchive(24, {Reading(4)}));
+    const std::string out = dir / "вывод";
+    const std::string a = OutputPathIn(out, "a.bin", ".txt"), b = OutputPathIn(out, "b.bin", ".txt");
+    for (const char* jobs : {"-j1", "-j3"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult r = RunCli(dir, {"-q", jobs, "-o", out, dir / "one/a.bin", dir / "two/a.bin", dir / "two/b.bin"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, (dir / "one/a.bin") + ": готово. " + ExportFileLabel + a + "\n" + (dir / "two/a.bin") + ": " +
+                             OutputSharedText(OutputFormat::Table, a, dir / "one/a.bin", dir / "two/a.bin") + "\n" +
+                             (dir / "two/b.bin") + ": готово. " + ExportFileLabel + b + "\n" +
+                             "Архивов: 3, преобразовано: 2, не преобразовано: 1\n");
+        EXPECT_TRUE(ReadFileBytes(a) == CoreTable(dir / "one/a.bin")) << "not the first archive's table";
+        EXPECT_TRUE(ReadFileBytes(b) == CoreTable(dir / "two/b.bin"));
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "one/a.txt")));
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "two/b.txt")));
+    }
+    // The same through --output-dir=, with the other outputs.
+    EXPECT_EQ(RunCli(dir, {"-q", "--output-dir=" + out, "-f", "csv", dir / "two/b.bin"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(test::PathOf(OutputPathIn(out, "b.bin", ".csv"))));
+
+    WriteFileBytes(dir / "file", "not a folder");
+    const struct {
+        std::string folder, reason;
+    } bad[] = {{dir / "missing", "нет такого файла или папки"}, {dir / "file", "это не папка"}};
+    for (const auto& c : bad) {
+        const CliResult r = RunCli(dir, {"-o", c.folder, dir / "two/b.bin"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "flowarc-cli: папка для выходных файлов \"" + c.folder + "\": " + c.reason +
+                             "\nПодробнее: flowarc-cli --help\n");
+    }
+    EXPECT_EQ(RunCli(dir, {"-o"}).status, 2);
 }
 
 TEST(Cli, RefusesToOverwriteAnArchiveNamedTxt) {

@@ -267,6 +267,27 @@ TEST(TextPath, ChangeFileExtRule) {
     for (const auto& c : cases) EXPECT_EQ(TextPathFor(c.archive), c.text) << c.archive;
 }
 
+TEST(OutputPath, InAnOutputFolderNamedAsBesideTheArchive) {
+#ifdef _WIN32
+    const char* const out = "E:\\out";
+    const char* const sep = "\\";
+#else
+    const char* const out = "/out";
+    const char* const sep = "/";
+#endif
+    const struct {
+        std::string folder, archive, path;
+    } cases[] = {
+        {"", "/data/arch.bin", "/data/arch.csv"},
+        {out, "/data/arch.bin", std::string(out) + sep + "arch.csv"},
+        {std::string(out) + sep, "D:\\logs\\arch", std::string(out) + sep + "arch.csv"},
+        {out, "C:arch.x", std::string(out) + sep + "arch.csv"},
+        {out, "журнал.дата", std::string(out) + sep + "журнал.csv"},
+        {"папка", "a/.hidden", std::string("папка") + sep + ".csv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OutputPathIn(c.folder, c.archive, ".csv"), c.path) << c.folder << " " << c.archive;
+}
+
 TEST(Table, WholeExportOfASmallArchive) {
     test::FrameBytes f;
     f.year = 2020;

@@ -35,6 +35,21 @@ std::string OutputPathFor(const std::string& archivePath, std::string_view exten
     return archivePath.substr(0, keep).append(extension);
 }
 
+std::string OutputPathIn(const std::string& outputFolder, const std::string& archivePath, std::string_view extension) {
+    const std::string beside = OutputPathFor(archivePath, extension);
+    if (outputFolder.empty()) return beside;
+    const std::size_t at = beside.find_last_of("\\:/");
+    const std::string name = at == std::string::npos ? beside : beside.substr(at + 1);
+#ifdef _WIN32
+    constexpr char Separator = '\\';
+    const bool ends = outputFolder.back() == '\\' || outputFolder.back() == '/' || outputFolder.back() == ':';
+#else
+    constexpr char Separator = '/';
+    const bool ends = outputFolder.back() == '/';
+#endif
+    return ends ? outputFolder + name : outputFolder + Separator + name;
+}
+
 std::string TextPathFor(const std::string& archivePath) { return OutputPathFor(archivePath, ".txt"); }
 
 }  // namespace flowarc

@@ -41,6 +41,9 @@ std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 
 // ChangeFileExt(path, extension), with '/' a separator as well as '\' and ':'.
 std::string OutputPathFor(const std::string& archivePath, std::string_view extension);
+// The output's path in outputFolder, named as beside the archive; beside the
+// archive (OutputPathFor) when outputFolder is empty.
+std::string OutputPathIn(const std::string& outputFolder, const std::string& archivePath, std::string_view extension);
 // The table's: OutputPathFor(archivePath, ".txt").
 std::string TextPathFor(const std::string& archivePath);
 

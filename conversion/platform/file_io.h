@@ -49,6 +49,10 @@ private:
     int fd_ = -1;
 };
 
+// Nothing when the path names an existing folder; else why it cannot take
+// files.
+std::optional<FileError> RequireFolder(const std::string& path);
+
 // True when both paths name one existing file (the same path, a link, a hard link).
 bool SameExistingFile(const std::string& a, const std::string& b);
 

@@ -71,7 +71,7 @@ std::string OutputFailureText(const OutputOutcome& outcome) {
 
 std::string OutputSharedText(OutputFormat format, const std::string& path, const std::string& firstArchive,
                              const std::string& laterArchive) {
-    return std::string(FileNoun(format, true)) + " \"" + path + "\" — общий для архивов \"" + firstArchive +
+    return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает у архивов \"" + firstArchive +
            "\" и \"" + laterArchive + "\": записывается только для первого";
 }
 

@@ -15,7 +15,7 @@ void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWri
 }
 
 void ArchiveConverter::ConvertArchive(const std::string& archivePath, ConversionView& view,
-                                      std::span<const OutputFormat> formats) {
+                                      std::span<const OutputFormat> formats, const std::string& outputFolder) {
     archivePath_ = archivePath;
     if (auto error = image_.LoadArchiveFile(archivePath_)) {
         view.ReportUnreadableArchive(archivePath_, *error);
@@ -27,7 +27,7 @@ void ArchiveConverter::ConvertArchive(const std::string& archivePath, Conversion
         return;
     }
     for (const OutputFormat format : formats) {
-        const std::string path = OutputPathFor(archivePath_, OutputExtension(format));
+        const std::string path = OutputPathIn(outputFolder, archivePath_, OutputExtension(format));
         if (SameExistingFile(archivePath_, path)) {
             view.ReportOutcome({format, path, OutputOutcome::Result::IsArchive, {}});
         } else if (format == OutputFormat::Table) {

@@ -61,10 +61,11 @@ void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWri
 // The program's conversion state: the image and the paths of the last run.
 class ArchiveConverter {
 public:
-    // Loads the archive, checks its kind and writes each output beside it.
-    // The table goes through ExportTextTable.
+    // Loads the archive, checks its kind and writes each output beside it,
+    // or into outputFolder when one is given. The table goes through
+    // ExportTextTable.
     void ConvertArchive(const std::string& archivePath, ConversionView& view,
-                        std::span<const OutputFormat> formats = DefaultFormats);
+                        std::span<const OutputFormat> formats = DefaultFormats, const std::string& outputFolder = {});
     void ExportTextTable(const std::string& textPath, std::uint16_t frameLength, ConversionView& view);
 
     // The same run for an archive held in memory, into a writer the caller

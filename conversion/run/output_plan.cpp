@@ -8,7 +8,8 @@
 namespace flowarc {
 
 std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archives,
-                                            std::span<const OutputFormat> formats) {
+                                            std::span<const OutputFormat> formats,
+                                            const std::string& outputFolder) {
     struct Planned {
         std::size_t archive;
         bool inPlace;
@@ -20,7 +21,7 @@ std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archive
     std::vector<SharedOutput> shared;
     for (std::size_t a = 0; a < archives.size(); ++a) {
         for (const OutputFormat format : formats) {
-            std::string path = OutputPathFor(archives[a], OutputExtension(format));
+            std::string path = OutputPathIn(outputFolder, archives[a], OutputExtension(format));
             const bool inPlace = format == OutputFormat::Table;
             std::string comparable = ComparablePath(path);
             std::optional<std::size_t> first;

@@ -25,7 +25,9 @@ struct SharedOutput {
 // outputs are one when the file system resolves both paths to one entry
 // (ComparablePath), or when one is the table, which is written through links,
 // and both paths reach one existing file.
+// Outputs go into outputFolder, or beside their archives when it is empty.
 std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archives,
-                                            std::span<const OutputFormat> formats);
+                                            std::span<const OutputFormat> formats,
+                                            const std::string& outputFolder = {});
 
 }  // namespace flowarc

@@ -54,6 +54,13 @@ std::optional<FileError> TableFileWriter::Open(const std::string& path) {
     return std::nullopt;
 }
 
+std::optional<FileError> RequireFolder(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return ErrnoError();
+    if (!S_ISDIR(st.st_mode)) return FileError{"это не папка"};
+    return std::nullopt;
+}
+
 bool SameExistingFile(const std::string& a, const std::string& b) {
     struct stat sa{}, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

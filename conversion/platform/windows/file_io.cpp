@@ -129,6 +129,13 @@ std::optional<FileError> TableFileWriter::Open(const std::string& path) {
     return std::nullopt;
 }
 
+std::optional<FileError> RequireFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FileError{SystemErrorReason(file_io::ErrnoOfWindowsError(GetLastError()))};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FileError{"это не папка"};
+    return std::nullopt;
+}
+
 bool SameExistingFile(const std::string& a, const std::string& b) {
     HANDLE ha = CreateFileW(Wide(a).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
