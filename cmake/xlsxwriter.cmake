@@ -1,5 +1,5 @@
 # libxlsxwriter, built from Debian's source package (scripts/fetch-xlsxwriter
-# unpacks it into build/deps once) as a static library of this build, for
+# unpacks and patches it into build/deps) as a static library of this build, for
 # Linux and Windows alike. Not Debian's binary package: that one formats
 # numbers with printf's "%.16G", which follows LC_NUMERIC and leaves 16
 # digits, too few for a float's exact value in about a third of the cases;
@@ -7,9 +7,15 @@
 # whatever the locale, and the same bytes on both systems.
 include(ExternalProject)
 
-set(FLOWARC_XLSXWRITER_SOURCE "${PROJECT_SOURCE_DIR}/build/deps/libxlsxwriter" CACHE PATH
+set(flowarc_xlsxwriter_fetched "${PROJECT_SOURCE_DIR}/build/deps/libxlsxwriter")
+set(FLOWARC_XLSXWRITER_SOURCE "${flowarc_xlsxwriter_fetched}" CACHE PATH
     "Unpacked source of libxlsxwriter (Debian's source package)")
-if(NOT EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt")
+# Our patches to it (scripts/xlsxwriter-patches): a changed one unpacks and
+# patches the source afresh at the next build, which then rebuilds it.
+file(GLOB xlsxwriter_patches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/xlsxwriter-patches/*.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${xlsxwriter_patches})
+if("${FLOWARC_XLSXWRITER_SOURCE}" STREQUAL "${flowarc_xlsxwriter_fetched}"
+   OR NOT EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt")
   execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/fetch-xlsxwriter" RESULT_VARIABLE fetched)
   if(NOT fetched EQUAL 0 OR NOT EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt")
     message(FATAL_ERROR "No libxlsxwriter source in ${FLOWARC_XLSXWRITER_SOURCE}: scripts/fetch-xlsxwriter failed")
@@ -54,6 +60,10 @@ ExternalProject_Add(xlsxwriter_build
   BUILD_BYPRODUCTS ${xlsxwriter_library}
   # Its own warnings are not ours to fix.
   LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+
+if(EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patches")
+  ExternalProject_Add_StepDependencies(xlsxwriter_build configure "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patches")
+endif()
 
 add_library(xlsxwriter STATIC IMPORTED GLOBAL)
 set_target_properties(xlsxwriter PROPERTIES
