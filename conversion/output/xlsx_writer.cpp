@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "text/spreadsheet_text.h"
 #include "platform/staged_file.h"
 #include "text/time_text.h"
+#include "output/xlsx_frame_rows.h"
 #include "output/zip_check.h"
 
 namespace flowarc {
@@ -64,6 +66,11 @@ FileError LibraryError(lxw_error error, int systemError) {
 }
 
 constexpr const char* IncompleteReason = "временный файл книги записан не полностью";
+
+// The frame rows' temporary file refused bytes.
+FileError RowsRefused() {
+    return errno != 0 ? FileError{SystemErrorReason(errno)} : FileError{IncompleteReason};
+}
 
 // Each sheet's XML in the packed workbook holds at least its rows' bytes and
 // the sheet's end.
@@ -138,6 +145,7 @@ private:
     lxw_format* dateTime_ = nullptr;
     lxw_format* flow_ = nullptr;
     lxw_format* text_ = nullptr;
+    std::unique_ptr<XlsxFrameRows> frameRows_;
     std::optional<FileError> error_;
 };
 
@@ -236,7 +244,9 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     WriteSummary(summary, image, frameLength);
     WritePeriods(hours, image, frameLength, Period::Hour);
     WritePeriods(days, image, frameLength, Period::Day);
-    return error_ ? 0 : held;
+    if (error_) return 0;
+    frameRows_ = std::make_unique<XlsxFrameRows>(frames_, dateTime_, flow_, text_);
+    return held;
 }
 
 void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameLength, std::uint32_t held) {
@@ -263,25 +273,7 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
 }
 
 void XlsxWriter::WriteFrame(std::uint32_t i, const FrameRecord& r) {
-    const std::uint32_t row = i + 1;
-    Number(frames_, row, 0, i, nullptr);
-    if (const auto t = FrameTime(r)) Time(frames_, row, 1, *t, dateTime_);
-    if (std::isfinite(r.izm_flow_v)) {
-        Number(frames_, row, 2, r.izm_flow_v, flow_);
-    } else {
-        char text[FlowTextMaxLength + 1];
-        *FormatFlowValue(r.izm_flow_v, text) = '\0';
-        Text(frames_, row, 2, text, nullptr);
-    }
-    char word[WordTextLength + 1];
-    word[WordTextLength] = '\0';
-    WordText(word, r.izm_flow_v_err_hi);
-    Text(frames_, row, 3, word, text_);
-    WordText(word, r.izm_flow_v_err_lo);
-    Text(frames_, row, 4, word, text_);
-    WordText(word, r.izm_flow_v_state);
-    Text(frames_, row, 5, word, text_);
-    Number(frames_, row, 6, r.izm_flow_v_unit, nullptr);
+    if (!error_ && !frameRows_->Add(i, r)) error_ = RowsRefused();
 }
 
 void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength) {
@@ -375,6 +367,7 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
 std::optional<FileError> XlsxWriter::Finish() {
     if (workbook_) {
         std::uint64_t rowBytes[SheetCount] = {};
+        if (!error_ && frameRows_ && !frameRows_->Finish()) error_ = RowsRefused();
         if (!error_) error_ = SheetDataWritten(rowBytes);
         errno = 0;
         const lxw_error closed = Close();
