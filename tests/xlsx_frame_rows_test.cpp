@@ -1,10 +1,11 @@
-// The frame rows written straight into the sheet's temporary file: the same
-// bytes as libxlsxwriter's own cell calls for the same cells, and a refused
+// The frame rows deflated into the sheet's temporary file: the same XML as
+// libxlsxwriter's own cell calls write for the same cells, and a refused
 // write reported.
 
 #include <gtest/gtest.h>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <bit>
 #include <cerrno>
@@ -67,8 +68,10 @@ const Case Cases[] = {
 const std::uint32_t FrameNumbers[] = {0,    1,    8,     9,     10,     98,     99,     998,   999,
                                       9998, 9999, 10000, 99998, 99999, 100000, 131069, 131070};
 
+const char* const Header[XlsxFrameRows::Columns] = {"Кадр", "Дата и время", "Расход", "Ст.", "Мл.", "Статус", "Ед."};
+
 // The sheet's temporary file so far, left positioned at its end.
-std::string RowsOf(lxw_worksheet* sheet) {
+std::string FileOf(lxw_worksheet* sheet) {
     std::FILE* file = sheet->optimize_tmpfile;
     std::fflush(file);
     std::rewind(file);
@@ -77,6 +80,26 @@ std::string RowsOf(lxw_worksheet* sheet) {
     for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.append(block, n);
     std::fseek(file, 0, SEEK_END);
     return bytes;
+}
+
+// Raw deflate, as the rows' file holds it.
+std::string Inflated(const std::string& deflated) {
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, -MAX_WBITS), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    stream.avail_in = static_cast<uInt>(deflated.size());
+    std::string xml;
+    char block[4096];
+    int status = Z_OK;
+    while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0)) {
+        stream.next_out = reinterpret_cast<Bytef*>(block);
+        stream.avail_out = sizeof block;
+        status = inflate(&stream, Z_NO_FLUSH);
+        xml.append(block, sizeof block - stream.avail_out);
+    }
+    EXPECT_EQ(stream.avail_in, 0u) << "status " << status;
+    inflateEnd(&stream);
+    return xml;
 }
 
 std::vector<std::string> Rows(const std::string& xml) {
@@ -103,11 +126,7 @@ public:
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
-    lxw_worksheet* Sheet(const char* name) {
-        lxw_worksheet* sheet = workbook_add_worksheet(book, name);
-        for (lxw_col_t c = 0; c < 7; ++c) worksheet_write_string(sheet, 0, c, "Заголовок", header);
-        return sheet;
-    }
+    lxw_worksheet* Sheet(const char* name) { return workbook_add_worksheet(book, name); }
 
     lxw_workbook* book;
     lxw_format *header, *dateTime, *flow, *text;
@@ -120,12 +139,16 @@ private:
     }
 };
 
-TEST(XlsxFrameRows, SameBytesAndDimensionAsTheLibrarysCellCalls) {
+TEST(XlsxFrameRows, SameXmlAndDimensionAsTheLibrarysCellCalls) {
     TempDir dir;
     Workbook book(dir / "rows.xlsx");
     lxw_worksheet* expected = book.Sheet("cell calls");
     lxw_worksheet* actual = book.Sheet("rows");
-    XlsxFrameRows rows(actual, book.dateTime, book.flow, book.text);
+    for (lxw_col_t c = 0; c < XlsxFrameRows::Columns; ++c) {
+        worksheet_write_string(expected, 0, c, Header[c], book.header);
+    }
+    const auto rows = XlsxFrameRows::Open(actual, Header, book.header, book.dateTime, book.flow, book.text);
+    ASSERT_NE(rows, nullptr);
     std::size_t k = 0;
     for (const std::uint32_t i : FrameNumbers) {
         const Case& c = Cases[k++ % std::size(Cases)];
@@ -140,16 +163,23 @@ TEST(XlsxFrameRows, SameBytesAndDimensionAsTheLibrarysCellCalls) {
         }
         for (lxw_col_t w = 0; w < 3; ++w) worksheet_write_string(expected, row, 3 + w, c.words[w], book.text);
         worksheet_write_number(expected, row, 6, c.frame.izm_flow_v_unit, nullptr);
-        ASSERT_TRUE(rows.Add(i, c.frame));
+        ASSERT_TRUE(rows->Add(i, c.frame));
     }
     lxw_worksheet_write_single_row(expected);
-    ASSERT_TRUE(rows.Finish());
+    ASSERT_TRUE(rows->Finish());
 
-    const std::vector<std::string> want = Rows(RowsOf(expected)), got = Rows(RowsOf(actual));
-    ASSERT_EQ(got.size(), std::size(FrameNumbers) + 1);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t r = 0; r < want.size(); ++r) EXPECT_EQ(got[r], want[r]) << "row " << r;
-    EXPECT_EQ(RowsOf(actual), RowsOf(expected));
+    const std::string want = FileOf(expected), got = Inflated(FileOf(actual));
+    const std::vector<std::string> wantRows = Rows(want), gotRows = Rows(got);
+    ASSERT_EQ(gotRows.size(), std::size(FrameNumbers) + 1);
+    ASSERT_EQ(gotRows.size(), wantRows.size());
+    for (std::size_t r = 0; r < wantRows.size(); ++r) EXPECT_EQ(gotRows[r], wantRows[r]) << "row " << r;
+    EXPECT_EQ(got, want);
+    // What the library packs the rows by.
+    EXPECT_TRUE(actual->optimize_rows_deflated);
+    EXPECT_EQ(actual->optimize_rows_size, want.size());
+    EXPECT_EQ(rows->XmlBytes(), want.size());
+    EXPECT_EQ(actual->optimize_rows_crc,
+              crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(want.data()), static_cast<uInt>(want.size())));
     const auto dimension = [](const lxw_worksheet* s) {
         return std::vector<std::uint32_t>{s->dim_rowmin, s->dim_rowmax, s->dim_colmin, s->dim_colmax};
     };
@@ -163,12 +193,10 @@ TEST(XlsxFrameRows, SameBytesAndDimensionAsTheLibrarysCellCalls) {
 // A file that refuses every byte: the rows fail once they reach it, from a
 // row or at the end, with the system's reason.
 TEST(XlsxFrameRows, RefusedWriteFailsWithTheSystemsReason) {
-    // 100 rows: more than the C library's buffer of the file holds, less
-    // than the rows' own buffer, so only the end writes them out.
     const struct {
         std::uint32_t frames;
         bool addsAll;
-    } cases[] = {{100, true}, {5'000, false}};
+    } cases[] = {{0, true}, {3, true}, {20'000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
         TempDir dir;
@@ -176,14 +204,17 @@ TEST(XlsxFrameRows, RefusedWriteFailsWithTheSystemsReason) {
         lxw_worksheet* sheet = book.Sheet("rows");
         std::FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
+        // Every write reaches the device, none waits in the C library's buffer.
+        std::setvbuf(full, nullptr, _IONBF, 0);
         std::fclose(sheet->optimize_tmpfile);
         sheet->optimize_tmpfile = sheet->file = full;
-        XlsxFrameRows rows(sheet, book.dateTime, book.flow, book.text);
+        const auto rows = XlsxFrameRows::Open(sheet, Header, book.header, book.dateTime, book.flow, book.text);
+        ASSERT_NE(rows, nullptr);
         bool added = true;
-        for (std::uint32_t i = 0; i < c.frames && added; ++i) added = rows.Add(i, Cases[i % std::size(Cases)].frame);
+        for (std::uint32_t i = 0; i < c.frames && added; ++i) added = rows->Add(i, Cases[i % std::size(Cases)].frame);
         EXPECT_EQ(added, c.addsAll);
         if (added) {
-            EXPECT_FALSE(rows.Finish());
+            EXPECT_FALSE(rows->Finish());
         }
         EXPECT_EQ(errno, ENOSPC);
     }

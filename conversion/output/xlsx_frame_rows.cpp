@@ -34,7 +34,7 @@ char* NumberText(char* out, double value) {
 }
 
 constexpr std::string_view NumberEnd = "</v></c>";
-constexpr lxw_col_t LastColumn = 6;
+constexpr lxw_col_t LastColumn = XlsxFrameRows::Columns - 1;
 constexpr std::string_view TextEnd = "</t></is></c>";
 
 }  // namespace
@@ -53,18 +53,42 @@ XlsxFrameRows::Opening XlsxFrameRows::MakeOpening(lxw_format* format, bool text)
     return opening;
 }
 
-XlsxFrameRows::XlsxFrameRows(lxw_worksheet* sheet, lxw_format* dateTime, lxw_format* flow, lxw_format* text)
-    : sheet_(sheet) {
-    lxw_worksheet_write_single_row(sheet_);
-    number_ = MakeOpening(nullptr, false);
-    dateTime_ = MakeOpening(dateTime, false);
-    flow_ = MakeOpening(flow, false);
-    text_ = MakeOpening(text, true);
-    flowText_ = MakeOpening(nullptr, true);
+std::unique_ptr<XlsxFrameRows> XlsxFrameRows::Open(lxw_worksheet* sheet, const char* const (&header)[Columns],
+                                                   lxw_format* headerFormat, lxw_format* dateTime,
+                                                   lxw_format* flow, lxw_format* text) {
+    std::unique_ptr<XlsxFrameRows> rows(new XlsxFrameRows(sheet));
+    // Raw deflate at the level the library packs with.
+    if (deflateInit2(&rows->stream_, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return nullptr;
+    }
+    rows->streaming_ = true;
+    rows->crc_ = crc32(0L, Z_NULL, 0);
+    rows->number_ = MakeOpening(nullptr, false);
+    rows->dateTime_ = MakeOpening(dateTime, false);
+    rows->flow_ = MakeOpening(flow, false);
+    rows->text_ = MakeOpening(text, true);
+    rows->flowText_ = MakeOpening(nullptr, true);
+
+    const Opening bold = MakeOpening(headerFormat, true);
+    char* out = Put(rows->buffer_, "<row r=\"1\">");
+    for (std::size_t c = 0; c < Columns; ++c) {
+        out = Put(out, "<c r=\"");
+        *out++ = static_cast<char>('A' + c);
+        out = Put(out, "1");
+        out = Put(out, std::string_view(bold.text, bold.size));
+        out = Put(Put(out, header[c]), TextEnd);
+    }
+    out = Put(out, "</row>");
+    rows->used_ = static_cast<std::size_t>(out - rows->buffer_);
+    return rows;
+}
+
+XlsxFrameRows::~XlsxFrameRows() {
+    if (streaming_) deflateEnd(&stream_);
 }
 
 bool XlsxFrameRows::Add(std::uint32_t i, const FrameRecord& r) {
-    if (BufferSize - used_ < RowRoom && !WriteOut()) return false;
+    if (BufferSize - used_ < RowRoom && !WriteOut(Z_NO_FLUSH)) return false;
     const std::uint32_t row = i + 1;
     char number[10];
     const std::string_view rowText(number, static_cast<std::size_t>(digits::Decimal(number, row + 1) - number));
@@ -108,29 +132,44 @@ bool XlsxFrameRows::Add(std::uint32_t i, const FrameRecord& r) {
     out = Put(out, "</row>");
 
     used_ = static_cast<std::size_t>(out - buffer_);
-    anyRow_ = true;
     lastRow_ = row;
     return true;
 }
 
-bool XlsxFrameRows::WriteOut() {
-    errno = 0;
-    const std::size_t written = std::fwrite(buffer_, 1, used_, sheet_->optimize_tmpfile);
-    const bool whole = written == used_;
+bool XlsxFrameRows::WriteOut(int flush) {
+    crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(buffer_), static_cast<uInt>(used_));
+    xmlBytes_ += used_;
+    stream_.next_in = reinterpret_cast<Bytef*>(buffer_);
+    stream_.avail_in = static_cast<uInt>(used_);
     used_ = 0;
-    return whole;
+    do {
+        stream_.next_out = out_ + deflated_;
+        stream_.avail_out = static_cast<uInt>(BufferSize - deflated_);
+        deflate(&stream_, flush);
+        deflated_ = BufferSize - stream_.avail_out;
+        if (deflated_ == BufferSize || (flush != Z_NO_FLUSH && stream_.avail_out != 0)) {
+            errno = 0;
+            if (std::fwrite(out_, 1, deflated_, sheet_->optimize_tmpfile) != deflated_) return false;
+            deflated_ = 0;
+        }
+    } while (stream_.avail_out == 0);
+    return true;
 }
 
 bool XlsxFrameRows::Finish() {
-    if (!WriteOut()) return false;
-    if (!anyRow_) return true;
+    // The deflated rows end on a byte boundary, not the stream's end: the
+    // library deflates the rest of the sheet's XML after them.
+    if (!WriteOut(Z_SYNC_FLUSH)) return false;
     // What the cell calls would have kept: the dimension the sheet's XML
     // names, and rows already written out refused to later cell calls.
-    if (sheet_->dim_rowmin > 1) sheet_->dim_rowmin = 1;
+    if (sheet_->dim_rowmin > 0) sheet_->dim_rowmin = 0;
     if (sheet_->dim_rowmax < lastRow_) sheet_->dim_rowmax = lastRow_;
     if (sheet_->dim_colmin > 0) sheet_->dim_colmin = 0;
     if (sheet_->dim_colmax < LastColumn) sheet_->dim_colmax = LastColumn;
     sheet_->optimize_row->row_num = lastRow_ + 1;
+    sheet_->optimize_rows_deflated = 1;
+    sheet_->optimize_rows_size = xmlBytes_;
+    sheet_->optimize_rows_crc = static_cast<std::uint32_t>(crc_);
     return true;
 }
 

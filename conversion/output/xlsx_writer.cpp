@@ -245,7 +245,11 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     WritePeriods(hours, image, frameLength, Period::Hour);
     WritePeriods(days, image, frameLength, Period::Day);
     if (error_) return 0;
-    frameRows_ = std::make_unique<XlsxFrameRows>(frames_, dateTime_, flow_, text_);
+    frameRows_ = XlsxFrameRows::Open(frames_, FrameHeader, header_, dateTime_, flow_, text_);
+    if (!frameRows_) {
+        Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        return 0;
+    }
     return held;
 }
 
@@ -269,7 +273,6 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
     worksheet_freeze_panes(frames_, 1, 0);
     Check(worksheet_autofilter(frames_, 0, 0, held, 6));
     PrintSetUp(frames_);
-    Header(frames_, FrameHeader, 7);
 }
 
 void XlsxWriter::WriteFrame(std::uint32_t i, const FrameRecord& r) {
@@ -361,6 +364,8 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
         const long at = std::ftell(rows);
         sizes[k] = at > 0 ? static_cast<std::uint64_t>(at) : 0;
     }
+    // The frame rows' file holds them deflated.
+    if (frameRows_) sizes[0] = frameRows_->XmlBytes();
     return std::nullopt;
 }
 
