@@ -1,7 +1,7 @@
 // Where the workbook's time goes: the writer driven phase by phase on one
 // archive. Begin (the figures and the three small sheets), the frame rows
-// (their XML into the sheet's temporary file), and Finish (the sheets
-// deflated into the zip, and checked).
+// (their XML, deflated into the sheet's temporary file), and Finish (the
+// rest deflated, the zip written, and checked).
 // Usage: xlsx_phases ARCHIVE OUT.xlsx
 
 #include <chrono>
