@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "archive/archive_summary.h"
 #include "text/flow_text.h"
@@ -66,6 +71,17 @@ FileError LibraryError(lxw_error error, int systemError) {
 }
 
 constexpr const char* IncompleteReason = "временный файл книги записан не полностью";
+
+// Packing allocates and frees zlib's state, some 300 KiB, part after part.
+// glibc handed the freed top of the heap back to the system every time, and
+// each hand-back (brk, with its TLB flush) cost about 0.5 ms in a virtual
+// machine, a tenth of a workbook's CPU time: it keeps that much now.
+void KeepFreedHeap() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024); });
+#endif
+}
 
 // The frame rows' temporary file refused bytes.
 FileError RowsRefused() {
@@ -208,6 +224,7 @@ void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::siz
 std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
     // The library's own temporary files go beside the workbook: on the same
     // disk, a disk that fills up fails the workbook's own writing too.
+    KeepFreedHeap();
     NarrowPathScope narrow(file_->TempPath());
     std::string folder = narrow.Folder();
     lxw_workbook_options options{};
