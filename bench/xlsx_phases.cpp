@@ -1,7 +1,7 @@
 // Where the workbook's time goes: the writer driven phase by phase on one
 // archive. Begin (the figures and the three small sheets), the frame rows
-// (cell text and XML into libxlsxwriter's temporary file), and Finish (the
-// rows copied into the sheet's XML, deflated into the zip, and checked).
+// (their XML, deflated into the sheet's temporary file), and Finish (the
+// rest deflated, the zip written, and checked).
 // Usage: xlsx_phases ARCHIVE OUT.xlsx
 
 #include <chrono>

@@ -7,46 +7,22 @@
 # whatever the locale, and the same bytes on both systems.
 include(ExternalProject)
 
-# With cmake/xlsxwriter.patch applied (it says what and why): the unpacked
-# source records the patch it carries, and is unpacked again when that changed.
-set(default_source "${PROJECT_SOURCE_DIR}/build/deps/libxlsxwriter")
-set(FLOWARC_XLSXWRITER_SOURCE "${default_source}" CACHE PATH
-    "Unpacked source of libxlsxwriter (Debian's source package) with cmake/xlsxwriter.patch applied")
-set(xlsxwriter_patch "${PROJECT_SOURCE_DIR}/cmake/xlsxwriter.patch")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${xlsxwriter_patch}")
-file(SHA256 "${xlsxwriter_patch}" patch_hash)
-function(flowarc_applied_patch result)
-  set(applied "")
-  if(EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt" AND EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patch")
-    file(STRINGS "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patch" applied LIMIT_COUNT 1)
-  endif()
-  set(${result} "${applied}" PARENT_SCOPE)
-endfunction()
-flowarc_applied_patch(applied)
-if(NOT applied STREQUAL patch_hash)
-  if(NOT FLOWARC_XLSXWRITER_SOURCE STREQUAL default_source)
-    message(FATAL_ERROR "${FLOWARC_XLSXWRITER_SOURCE} lacks this cmake/xlsxwriter.patch: "
-                        "unpack it with scripts/fetch-xlsxwriter")
-  endif()
+set(flowarc_xlsxwriter_fetched "${PROJECT_SOURCE_DIR}/build/deps/libxlsxwriter")
+set(FLOWARC_XLSXWRITER_SOURCE "${flowarc_xlsxwriter_fetched}" CACHE PATH
+    "Unpacked source of libxlsxwriter (Debian's source package)")
+# Our patches to it (scripts/xlsxwriter-patches): a changed one unpacks and
+# patches the source afresh at the next build, which then rebuilds it.
+file(GLOB xlsxwriter_patches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/xlsxwriter-patches/*.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${xlsxwriter_patches})
+if("${FLOWARC_XLSXWRITER_SOURCE}" STREQUAL "${flowarc_xlsxwriter_fetched}"
+   OR NOT EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt")
   execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/fetch-xlsxwriter" RESULT_VARIABLE fetched)
-  flowarc_applied_patch(applied)
-  if(NOT fetched EQUAL 0 OR NOT applied STREQUAL patch_hash)
-    message(FATAL_ERROR "No patched libxlsxwriter source in ${FLOWARC_XLSXWRITER_SOURCE}: "
-                        "scripts/fetch-xlsxwriter failed")
+  if(NOT fetched EQUAL 0 OR NOT EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/CMakeLists.txt")
+    message(FATAL_ERROR "No libxlsxwriter source in ${FLOWARC_XLSXWRITER_SOURCE}: scripts/fetch-xlsxwriter failed")
   endif()
 endif()
 
-# A library built from another patch is built anew: its unpacked files may
-# be older than its objects.
 set(xlsxwriter_prefix ${CMAKE_BINARY_DIR}/xlsxwriter)
-set(built_with "")
-if(EXISTS ${xlsxwriter_prefix}/flowarc-patch)
-  file(STRINGS ${xlsxwriter_prefix}/flowarc-patch built_with LIMIT_COUNT 1)
-endif()
-if(NOT built_with STREQUAL patch_hash)
-  file(REMOVE_RECURSE ${xlsxwriter_prefix})
-  file(WRITE ${xlsxwriter_prefix}/flowarc-patch "${patch_hash}\n")
-endif()
 set(xlsxwriter_library ${xlsxwriter_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}xlsxwriter${CMAKE_STATIC_LIBRARY_SUFFIX})
 set(xlsxwriter_args
   -DCMAKE_BUILD_TYPE=Release
@@ -58,7 +34,7 @@ set(xlsxwriter_args
   -DUSE_SYSTEM_MINIZIP=OFF
   -DBUILD_TESTS=OFF
   -DBUILD_EXAMPLES=OFF
-  # Nothing of its own on standard error (see the patch).
+  # Nothing of its own on standard error (see 00-windows-names-and-errors.patch).
   -DCMAKE_C_FLAGS=-DLXW_NO_STDERR)
 
 if(WIN32)
@@ -86,6 +62,10 @@ ExternalProject_Add(xlsxwriter_build
   BUILD_BYPRODUCTS ${xlsxwriter_library}
   # Its own warnings are not ours to fix.
   LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+
+if(EXISTS "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patches")
+  ExternalProject_Add_StepDependencies(xlsxwriter_build configure "${FLOWARC_XLSXWRITER_SOURCE}/.flowarc-patches")
+endif()
 
 add_library(xlsxwriter STATIC IMPORTED GLOBAL)
 set_target_properties(xlsxwriter PROPERTIES

@@ -7,14 +7,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "archive/archive_summary.h"
 #include "text/flow_text.h"
 #include "text/spreadsheet_text.h"
 #include "platform/staged_file.h"
 #include "text/time_text.h"
+#include "output/xlsx_frame_rows.h"
 #include "output/zip_check.h"
 
 namespace flowarc {
@@ -94,6 +101,22 @@ std::string FolderOf(const std::string& path) {
     return (end == std::string::npos ? std::string() : path.substr(0, end + 1)) + ".";
 }
 
+// Packing allocates and frees zlib's state, some 300 KiB, part after part.
+// glibc handed the freed top of the heap back to the system every time, and
+// each hand-back (brk, with its TLB flush) cost about 0.5 ms in a virtual
+// machine, a tenth of a workbook's CPU time: it keeps that much now.
+void KeepFreedHeap() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024); });
+#endif
+}
+
+// The frame rows' temporary file refused bytes.
+FileError RowsRefused() {
+    return errno != 0 ? FileError{SystemErrorReason(errno)} : FileError{IncompleteReason};
+}
+
 // Each sheet's XML in the packed workbook holds at least its rows' bytes and
 // the sheet's end.
 std::optional<FileError> CheckPackedSheets(const std::string& path, const std::uint64_t (&rowBytes)[4]) {
@@ -166,6 +189,7 @@ private:
     lxw_format* dateTime_ = nullptr;
     lxw_format* flow_ = nullptr;
     lxw_format* text_ = nullptr;
+    std::unique_ptr<XlsxFrameRows> frameRows_;
     std::optional<FileError> error_;
 };
 
@@ -228,9 +252,10 @@ void XlsxWriter::Header(lxw_worksheet* sheet, const char* const* texts, std::siz
 std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLength) {
     // The library's own temporary files go beside the workbook: on the same
     // disk, a disk that fills up fails the workbook's own writing too. Its
-    // names are UTF-8, on Windows too (cmake/xlsxwriter.patch). Both are
+    // names are UTF-8, on Windows too (scripts/xlsxwriter-patches). Both are
     // reached through the staged file's own folder, which no one else can
     // redirect (OpenPath).
+    KeepFreedHeap();
     std::string folder = FolderOf(file_->OpenPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -266,7 +291,13 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     WriteSummary(summary, image, frameLength);
     WritePeriods(hours, image, frameLength, Period::Hour);
     WritePeriods(days, image, frameLength, Period::Day);
-    return error_ ? 0 : held;
+    if (error_) return 0;
+    frameRows_ = XlsxFrameRows::Open(frames_, FrameHeader, header_, dateTime_, flow_, text_);
+    if (!frameRows_) {
+        Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        return 0;
+    }
+    return held;
 }
 
 void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameLength, std::uint32_t held) {
@@ -289,29 +320,10 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
     worksheet_freeze_panes(frames_, 1, 0);
     Check(worksheet_autofilter(frames_, 0, 0, held, 6));
     PrintSetUp(frames_);
-    Header(frames_, FrameHeader, 7);
 }
 
 void XlsxWriter::WriteFrame(std::uint32_t i, const FrameRecord& r) {
-    const std::uint32_t row = i + 1;
-    Number(frames_, row, 0, i, nullptr);
-    if (const auto t = FrameTime(r)) Time(frames_, row, 1, *t, dateTime_);
-    if (std::isfinite(r.izm_flow_v)) {
-        Number(frames_, row, 2, r.izm_flow_v, flow_);
-    } else {
-        char text[FlowTextMaxLength + 1];
-        *FormatFlowValue(r.izm_flow_v, text) = '\0';
-        Text(frames_, row, 2, text, nullptr);
-    }
-    char word[WordTextLength + 1];
-    word[WordTextLength] = '\0';
-    WordText(word, r.izm_flow_v_err_hi);
-    Text(frames_, row, 3, word, text_);
-    WordText(word, r.izm_flow_v_err_lo);
-    Text(frames_, row, 4, word, text_);
-    WordText(word, r.izm_flow_v_state);
-    Text(frames_, row, 5, word, text_);
-    Number(frames_, row, 6, r.izm_flow_v_unit, nullptr);
+    if (!error_ && !frameRows_->Add(i, r)) error_ = RowsRefused();
 }
 
 void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength) {
@@ -399,12 +411,15 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
         const long at = std::ftell(rows);
         sizes[k] = at > 0 ? static_cast<std::uint64_t>(at) : 0;
     }
+    // The frame rows' file holds them deflated.
+    if (frameRows_) sizes[0] = frameRows_->XmlBytes();
     return std::nullopt;
 }
 
 std::optional<FileError> XlsxWriter::Finish() {
     if (workbook_) {
         std::uint64_t rowBytes[SheetCount] = {};
+        if (!error_ && frameRows_ && !frameRows_->Finish()) error_ = RowsRefused();
         if (!error_) error_ = SheetDataWritten(rowBytes);
         errno = 0;
         const lxw_error closed = Close();
