@@ -57,5 +57,32 @@ TEST(Messages, EscapedForTerminalEscapesControlsAndStrayBytesOnly) {
     for (const auto& c : cases) EXPECT_EQ(EscapedForTerminal(c.text), c.shown) << c.shown;
 }
 
+TEST(Messages, ReportOfSeveralArchivesCountsThemAndListsEachFailureWithItsPlural) {
+    const auto failures = [](std::size_t n) {
+        std::vector<ArchiveFailure> list;
+        for (std::size_t k = 1; k <= n; ++k) list.push_back({"/d/" + std::to_string(k) + ".arc", "причина"});
+        return list;
+    };
+    const auto listed = [](std::size_t n) {
+        std::string text;
+        for (std::size_t k = 1; k <= n; ++k) text += "\n/d/" + std::to_string(k) + ".arc — причина";
+        return text;
+    };
+    const struct {
+        std::size_t archives, failed;
+        std::string text;
+    } cases[] = {
+        {2, 0, "Преобразовано архивов: 2 из 2"},
+        {12, 1, "Преобразовано архивов: 11 из 12\n\nНе преобразован 1 архив:" + listed(1)},
+        {2, 2, "Преобразовано архивов: 0 из 2\n\nНе преобразованы 2 архива:" + listed(2)},
+        {9, 4, "Преобразовано архивов: 5 из 9\n\nНе преобразованы 4 архива:" + listed(4)},
+        {6, 5, "Преобразовано архивов: 1 из 6\n\nНе преобразованы 5 архивов:" + listed(5)},
+        {11, 11, "Преобразовано архивов: 0 из 11\n\nНе преобразованы 11 архивов:" + listed(11)},
+        {30, 21, "Преобразовано архивов: 9 из 30\n\nНе преобразован 21 архив:" + listed(21)},
+        {30, 22, "Преобразовано архивов: 8 из 30\n\nНе преобразованы 22 архива:" + listed(22)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArchivesReportText(c.archives, failures(c.failed)), c.text) << c.failed;
+}
+
 }  // namespace
 }  // namespace flowarc

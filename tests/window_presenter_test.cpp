@@ -13,6 +13,7 @@ namespace flowarc {
 namespace {
 
 using test::CoreTable;
+using test::FileNames;
 using test::FrameBytes;
 using test::MakeArchive;
 using test::ReadFileBytes;
@@ -22,7 +23,7 @@ using test::WriteFileBytes;
 // A window that records what the presenter asks of it, one line a call.
 class RecordingSurface : public WindowSurface {
 public:
-    std::optional<std::string> ChooseArchive(OutputFormat command) override {
+    std::vector<std::string> ChooseArchives(OutputFormat command) override {
         calls.push_back(command == OutputFormat::Xlsx ? "dialog xlsx" : "dialog");
         return chosen;
     }
@@ -37,6 +38,9 @@ public:
         if (onEvents) onEvents();
     }
     void ShowWarning(const std::string& text) override { calls.push_back("warning " + text); }
+    void ShowReport(const std::string& text, bool warning) override {
+        calls.push_back((warning ? "report warning " : "report information ") + text);
+    }
     void EnableCommands(bool enabled) override { calls.push_back(enabled ? "commands on" : "commands off"); }
     void ShowArchiveView(const std::string& archivePath) override { calls.push_back("view " + archivePath); }
     void Close() override {
@@ -44,7 +48,7 @@ public:
         if (onClose) onClose();
     }
 
-    std::optional<std::string> chosen;
+    std::vector<std::string> chosen;
     std::function<void()> onEvents, onClose;
     std::vector<std::string> calls;
 };
@@ -75,7 +79,7 @@ protected:
 
 TEST_F(Presenter, ExportShowsThePanelSetsWhatChangedInFrameOrderAndHandlesEventsOnlyThen) {
     WriteFileBytes(dir / "arch.bin", Archive());
-    surface.chosen = dir / "arch.bin";
+    surface.chosen = {dir / "arch.bin"};
     presenter.ConvertChosenArchive();
 
     const std::vector<std::string> head = {
@@ -138,7 +142,7 @@ TEST_F(Presenter, OutcomesWithoutAnExportAreWarningsBetweenTheCommandGoingOffAnd
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
         surface.calls.clear();
-        surface.chosen = c.archive;
+        surface.chosen = {c.archive};
         presenter.ConvertChosenArchive();
         const std::vector<std::string> calls = {"dialog", "commands off", "warning " + c.warning, "panel hidden",
                                                 "commands on"};
@@ -151,7 +155,7 @@ TEST_F(Presenter, OutcomesWithoutAnExportAreWarningsBetweenTheCommandGoingOffAnd
 TEST_F(Presenter, TableThatCannotBeWrittenIsWarnedOfAfterThePanelIsHidden) {
     WriteFileBytes(dir / "a.bin", Archive());
     std::filesystem::create_directory(dir / "a.txt");
-    surface.chosen = dir / "a.bin";
+    surface.chosen = {dir / "a.bin"};
     presenter.ConvertChosenArchive();
     const std::vector<std::string> tail = {
         "panel shown", "events", "panel hidden",
@@ -161,7 +165,7 @@ TEST_F(Presenter, TableThatCannotBeWrittenIsWarnedOfAfterThePanelIsHidden) {
 
 TEST_F(Presenter, ExcelCommandNamesTheWorkbookAndSaysSoBeforePackingIt) {
     WriteFileBytes(dir / "arch.bin", Archive());
-    surface.chosen = dir / "arch.bin";
+    surface.chosen = {dir / "arch.bin"};
     // Whether the workbook was in place when the packing was announced.
     std::optional<bool> workbookAtPackingNotice;
     surface.onEvents = [&] {
@@ -198,7 +202,7 @@ TEST_F(Presenter, CancelledDialogStartsNothing) {
 
 TEST_F(Presenter, CloseDuringAnExportIsCarriedOutOnceTheTableIsComplete) {
     WriteFileBytes(dir / "arch.bin", Archive());
-    surface.chosen = dir / "arch.bin";
+    surface.chosen = {dir / "arch.bin"};
     const std::string expected = CoreTable(dir / "arch.bin");
     std::vector<bool> answers;
     surface.onEvents = [&] {
@@ -219,10 +223,10 @@ TEST_F(Presenter, CloseDuringAnExportIsCarriedOutOnceTheTableIsComplete) {
 TEST_F(Presenter, SecondCommandDuringAnExportIsIgnored) {
     WriteFileBytes(dir / "arch.bin", Archive());
     WriteFileBytes(dir / "other.bin", Archive());
-    surface.chosen = dir / "arch.bin";
+    surface.chosen = {dir / "arch.bin"};
     surface.onEvents = [&] {
         EXPECT_TRUE(presenter.Running());
-        surface.chosen = dir / "other.bin";
+        surface.chosen = {dir / "other.bin"};
         presenter.ConvertChosenArchive();
         presenter.ConvertArchive(dir / "other.bin");
     };
@@ -238,7 +242,7 @@ TEST_F(Presenter, ViewCommandOpensAViewOfTheChosenArchiveWritingNothingAndNotDur
     EXPECT_EQ(surface.calls, std::vector<std::string>{"dialog"});
 
     WriteFileBytes(dir / "arch.bin", Archive());
-    surface.chosen = dir / "arch.bin";
+    surface.chosen = {dir / "arch.bin"};
     surface.calls.clear();
     presenter.ViewChosenArchive();
     EXPECT_EQ(surface.calls, (std::vector<std::string>{"dialog", "view " + (dir / "arch.bin")}));
@@ -267,6 +271,163 @@ TEST_F(Presenter, ExceptionOutOfTheRunHidesThePanelAndGivesTheCommandBack) {
     surface.calls.clear();
     presenter.ConvertArchive(dir / "arch.bin");
     EXPECT_EQ(ReadFileBytes(dir / "arch.txt"), CoreTable(dir / "arch.bin"));
+}
+
+// The calls that start with this prefix, the prefix taken off.
+std::vector<std::string> CallsStarting(const std::vector<std::string>& calls, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& call : calls) {
+        if (call.rfind(prefix, 0) == 0) found.push_back(call.substr(prefix.size()));
+    }
+    return found;
+}
+
+TEST_F(Presenter, SeveralArchivesRunInTurnUnderOneGuardAndEndInOneReportOfTheFailures) {
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "other.bin", Archive('K'));
+    WriteFileBytes(dir / "c.bin", Archive());
+    WriteFileBytes(dir / "d.bin", Archive());
+    std::filesystem::create_directory(dir / "d.txt");
+    surface.chosen = {dir / "a.bin", dir / "other.bin", dir / "missing.bin", dir / "c.bin", dir / "d.bin"};
+    presenter.ConvertChosenArchive();
+
+    // Each archive that got as far as its output has the panel of a run of it alone.
+    EXPECT_EQ(CallsStarting(surface.calls, "label2 "),
+              (std::vector<std::string>{ExportFileLabel + (dir / "a.txt"), ExportFileLabel + (dir / "c.txt"),
+                                        ExportFileLabel + (dir / "d.txt")}));
+    EXPECT_EQ(CallsStarting(surface.calls, "label1 "), std::vector<std::string>(3, ExportStatusText));
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 3);
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "label3 0%"), 3);
+    EXPECT_TRUE(CallsStarting(surface.calls, "warning ").empty());
+
+    const std::string report =
+        "Преобразовано архивов: 2 из 5\n"
+        "\n"
+        "Не преобразованы 3 архива:\n" +
+        (dir / "other.bin") + " — Архив не поддерживается этой программой\n" + (dir / "missing.bin") +
+        " — Не удалось открыть архивный файл \"" + (dir / "missing.bin") + "\": нет такого файла или папки\n" +
+        (dir / "d.bin") + " — Не удалось записать текстовый файл \"" + (dir / "d.txt") + "\": это папка, а не файл";
+    const std::vector<std::string> ends = {"dialog", "commands off", "panel hidden", "report warning " + report,
+                                           "panel hidden", "commands on"};
+    EXPECT_EQ(Head(surface.calls, 2), Head(ends, 2));
+    EXPECT_EQ(Tail(surface.calls, 4), Tail(ends, 4));
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "commands off"), 1);
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "commands on"), 1);
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), CoreTable(dir / "a.bin"));
+    EXPECT_EQ(ReadFileBytes(dir / "c.txt"), CoreTable(dir / "c.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+    EXPECT_FALSE(presenter.Running());
+}
+
+TEST_F(Presenter, SeveralArchivesAllConvertedAreReportedWithoutAWarning) {
+    const struct {
+        OutputFormat format;
+        const char* extension;
+    } cases[] = {{OutputFormat::Table, ".txt"}, {OutputFormat::Xlsx, ".xlsx"}};
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "b.bin", Archive());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        surface.calls.clear();
+        surface.chosen = {dir / "a.bin", dir / "b.bin"};
+        presenter.ConvertChosenArchive(c.format);
+        const std::vector<std::string> tail = {"report information Преобразовано архивов: 2 из 2", "panel hidden",
+                                               "commands on"};
+        EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+        EXPECT_EQ(CallsStarting(surface.calls, "label2 "),
+                  (std::vector<std::string>{ExportFileLabelFor(c.format) + (dir / ("a" + std::string(c.extension))),
+                                            ExportFileLabelFor(c.format) + (dir / ("b" + std::string(c.extension)))}));
+        EXPECT_TRUE(std::filesystem::exists(dir / ("a" + std::string(c.extension))));
+        EXPECT_TRUE(std::filesystem::exists(dir / ("b" + std::string(c.extension))));
+    }
+}
+
+TEST_F(Presenter, OneArchiveGivenAsAListIsWarnedOfAsAloneWithNoReport) {
+    WriteFileBytes(dir / "other.bin", Archive('K'));
+    presenter.ConvertArchives({dir / "other.bin"});
+    const std::vector<std::string> calls = {"commands off", std::string("warning ") + UnsupportedArchiveText,
+                                            "panel hidden", "commands on"};
+    EXPECT_EQ(surface.calls, calls);
+    // And an empty list starts nothing.
+    surface.calls.clear();
+    presenter.ConvertArchives({});
+    EXPECT_TRUE(surface.calls.empty());
+}
+
+TEST_F(Presenter, CloseDuringARunOfSeveralEndsItOnceTheCurrentOutputIsCompleteWithNoReport) {
+    const struct {
+        int closedDuring;  // the archive, from 1, whose export asks for the close
+    } cases[] = {{1}, {2}, {3}};
+    const std::vector<std::string> archives = {"a.bin", "b.bin", "c.bin"}, tables = {"a.txt", "b.txt", "c.txt"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closedDuring);
+        TempDir run;
+        WindowPresenter fresh{surface};
+        surface.calls.clear();
+        surface.chosen.clear();
+        for (const std::string& name : archives) {
+            WriteFileBytes(run / name, Archive());
+            surface.chosen.push_back(run / name);
+        }
+        std::vector<bool> answers;
+        surface.onEvents = [&] {
+            if (answers.empty() &&
+                std::count(surface.calls.begin(), surface.calls.end(), "panel shown") == c.closedDuring) {
+                answers.push_back(fresh.RequestClose());
+            }
+        };
+        std::vector<bool> tablesAtClose;
+        surface.onClose = [&] {
+            for (const std::string& name : tables) tablesAtClose.push_back(std::filesystem::exists(run / name));
+        };
+        fresh.ConvertChosenArchive();
+        surface.onEvents = nullptr;
+        surface.onClose = nullptr;
+        EXPECT_EQ(answers, std::vector<bool>{false});
+        const std::vector<std::string> tail = {"panel hidden", "commands on", "close"};
+        EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "close"), 1);
+        EXPECT_TRUE(CallsStarting(surface.calls, "report ").empty());
+        // The archives up to the one in progress converted, that one in full; none after it started.
+        std::vector<bool> expected(archives.size(), false);
+        for (int k = 0; k < c.closedDuring; ++k) expected[k] = true;
+        EXPECT_EQ(tablesAtClose, expected);
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), c.closedDuring);
+        EXPECT_EQ(ReadFileBytes(run / tables[c.closedDuring - 1]), CoreTable(run / archives[c.closedDuring - 1]));
+        // Once closed, the window closes at once when asked again.
+        EXPECT_TRUE(fresh.RequestClose());
+    }
+}
+
+TEST_F(Presenter, ExceptionDuringARunOfSeveralShowsNoReportAndTheNextRunWarnsAsAlone) {
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "b.bin", Archive());
+    WriteFileBytes(dir / "other.bin", Archive('K'));
+    surface.onEvents = [] { throw std::runtime_error("boom"); };
+    EXPECT_THROW(presenter.ConvertArchives({dir / "a.bin", dir / "b.bin"}), std::runtime_error);
+    EXPECT_TRUE(CallsStarting(surface.calls, "report ").empty());
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 1);
+    EXPECT_EQ(Tail(surface.calls, 2), (std::vector<std::string>{"panel hidden", "commands on"}));
+    EXPECT_FALSE(presenter.Running());
+
+    surface.onEvents = nullptr;
+    surface.calls.clear();
+    presenter.ConvertArchive(dir / "other.bin");
+    const std::vector<std::string> calls = {"commands off", std::string("warning ") + UnsupportedArchiveText,
+                                            "panel hidden", "commands on"};
+    EXPECT_EQ(surface.calls, calls);
+}
+
+TEST_F(Presenter, ViewCommandOpensAViewOfEachChosenArchiveInTurn) {
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "b.bin", Archive());
+    surface.chosen = {dir / "a.bin", dir / "missing.bin", dir / "b.bin"};
+    presenter.ViewChosenArchive();
+    // A view says itself why it cannot plot an archive: nothing is warned of here.
+    const std::vector<std::string> calls = {"dialog", "view " + (dir / "a.bin"), "view " + (dir / "missing.bin"),
+                                            "view " + (dir / "b.bin")};
+    EXPECT_EQ(surface.calls, calls);
+    EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"a.bin", "b.bin"}));
 }
 
 }  // namespace

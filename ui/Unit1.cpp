@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -19,6 +21,8 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
+
+#include <algorithm>
 
 #include "archive_view_window.h"
 #include "exception_box.h"
@@ -47,6 +51,60 @@ void SetLabelText(QLabel* label, const QString& text) {
     label->setText(text);
     label->adjustSize();
 }
+
+// Qt's dialog taking several files. In this mode it refuses a name that does
+// not exist with a box of its own, and leaves one of several typed in quotes
+// out without a word: such names are taken here, for the run to report.
+class ArchivesDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The archives of the last accept.
+    const QStringList& Chosen() const { return chosen_; }
+
+protected:
+    void accept() override {
+        QStringList selected;
+        for (const QString& file : selectedFiles()) selected << directory().absoluteFilePath(file);
+        // Qt's selection holds the names that exist, as paths or, once it has
+        // rewritten the name box, as bare names; the typed order is kept.
+        chosen_.clear();
+        for (const QString& name : QuotedNames()) {
+            const QString path = directory().absoluteFilePath(name);
+            const auto found = std::find_if(selected.cbegin(), selected.cend(), [&](const QString& file) {
+                return file == path || QFileInfo(file).fileName() == name;
+            });
+            chosen_ << (found == selected.cend() ? path : *found);
+        }
+        for (const QString& file : selected) {
+            if (!chosen_.contains(file)) chosen_ << file;
+        }
+        const auto missing = [](const QString& file) { return !QFileInfo::exists(file); };
+        const auto folder = [](const QString& file) { return QFileInfo(file).isDir(); };
+        // A folder is opened by Qt's own accept.
+        if (std::any_of(chosen_.cbegin(), chosen_.cend(), missing) &&
+            std::none_of(chosen_.cbegin(), chosen_.cend(), folder)) {
+            QDialog::accept();
+        } else {
+            QFileDialog::accept();
+        }
+    }
+
+private:
+    QStringList QuotedNames() const {
+        auto* box = findChild<QLineEdit*>("fileNameEdit");
+        QStringList names;
+        if (!box) return names;
+        const QStringList parts = box->text().split(u'"');
+        // Every other part is a name, the rest what separates them.
+        for (qsizetype i = 1; i + 1 < parts.size(); i += 2) {
+            if (!parts[i].isEmpty()) names << parts[i];
+        }
+        return names;
+    }
+
+    QStringList chosen_;
+};
 
 }  // namespace
 
@@ -86,11 +144,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 QFileDialog* TForm1::MakeOpenDialog() {
-    auto* dialog = new QFileDialog(this);
+    auto* dialog = new ArchivesDialog(this);
     dialog->setObjectName("OpenDialog1");
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // A name that does not exist is accepted; the run reports it.
-    dialog->setFileMode(QFileDialog::AnyFile);
+    // Several archives at once; a name that does not exist is accepted, and
+    // the run reports it.
+    dialog->setFileMode(QFileDialog::ExistingFiles);
     // Qt's own dialog behaves the same on every desktop and under a bare X server.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     return dialog;
@@ -122,46 +181,60 @@ void TForm1::ShowArchiveView(const std::string& archivePath) {
     view->show();
 }
 
-void TForm1::OpenArchiveFile(const QString& path) {
+namespace {
+
+std::vector<std::string> EncodedNames(const QStringList& paths) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) names.push_back(QFile::encodeName(path).toStdString());
+    return names;
+}
+
+}  // namespace
+
+void TForm1::OpenArchiveFiles(const QStringList& paths) {
     // After the drop or the start has returned to the event loop: the run
     // handles events itself, and the sender of a drop waits for its answer.
-    QTimer::singleShot(0, this, [this, path] {
-        RunHandler(this, [this, &path] {
-            if (presenter_.Running()) return;
-            fileNames_[flowarc::OutputFormat::Table] = path;
-            presenter_.ConvertArchive(QFile::encodeName(path).toStdString());
+    QTimer::singleShot(0, this, [this, paths] {
+        RunHandler(this, [this, &paths] {
+            if (presenter_.Running() || paths.isEmpty()) return;
+            fileNames_[flowarc::OutputFormat::Table] = paths.last();
+            presenter_.ConvertArchives(EncodedNames(paths));
         });
     });
 }
 
 namespace {
 
-// The one local file a drop carries, or nothing.
-QString DroppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1) return QString();
-    const QUrl url = data->urls().first();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+// The local files a drop carries, in its order; anything else is left out.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    return files;
 }
 
 }  // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    draggedFile_ = presenter_.Running() ? QString() : DroppedFile(event->mimeData());
-    if (!draggedFile_.isEmpty()) event->acceptProposedAction();
+    draggedFiles_ = presenter_.Running() ? QStringList() : DroppedFiles(event->mimeData());
+    if (!draggedFiles_.isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     // The data is asked of the sender again at the drop, and with some senders
-    // that second answer is empty; the drag's file cannot have changed since.
-    QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty()) path = draggedFile_;
-    draggedFile_.clear();
-    if (path.isEmpty()) return;
+    // that second answer is empty; the drag's files cannot have changed since.
+    QStringList paths = DroppedFiles(event->mimeData());
+    if (paths.isEmpty()) paths = draggedFiles_;
+    draggedFiles_.clear();
+    if (paths.isEmpty()) return;
     event->acceptProposedAction();
-    OpenArchiveFile(path);
+    OpenArchiveFiles(paths);
 }
 
-std::optional<std::string> TForm1::ChooseArchive(flowarc::OutputFormat command) {
+std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command) {
     // A new dialog each time, with the last one's folder history and view:
     // a dialog's file list keeps each file as it first saw it, and would show
     // the table just written at the size it had when it was created, 0 bytes.
@@ -171,16 +244,16 @@ std::optional<std::string> TForm1::ChooseArchive(flowarc::OutputFormat command) 
     delete previous;
     QString& fileName = fileNames_[command];
     OpenDialog1->selectFile(fileName);
-    if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = OpenDialog1->selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    fileName = files.first();
+    if (OpenDialog1->exec() != QDialog::Accepted) return {};
+    const QStringList files = static_cast<ArchivesDialog*>(OpenDialog1)->Chosen();
+    if (files.isEmpty()) return {};
+    fileName = files.last();
     // The dialog's name completion list may outlive the dialog on a desktop
     // without a window manager; it must not cover the window during the run.
     for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>()) {
         if (completer->popup()) completer->popup()->hide();
     }
-    return QFile::encodeName(fileName).toStdString();
+    return EncodedNames(files);
 }
 
 void TForm1::ShowPhotograph(const QByteArray& jpeg) {
@@ -195,6 +268,13 @@ void TForm1::ShowPhotograph(const QByteArray& jpeg) {
 void TForm1::ShowWarning(const std::string& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(flowarc::WarningCaption), QString::fromStdString(text),
                     QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TForm1::ShowReport(const std::string& text, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
+                    QString::fromUtf8(flowarc::WindowCaption), QString::fromStdString(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -3,9 +3,11 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "presenter/window_presenter.h"
 #include "ui_Unit1.h"
@@ -27,9 +29,10 @@ public:
     void FormCreate();
     // "Файл" -> "Открыть архивный файл".
     void N2Click();
-    // An archive dropped on the window or named on the program's command
-    // line: converted as by the menu command, and offered by its dialog next.
-    void OpenArchiveFile(const QString& path);
+    // Archives dropped on the window or named on the program's command line:
+    // converted as by the menu command, and the last offered by its dialog next.
+    void OpenArchiveFiles(const QStringList& paths);
+    void OpenArchiveFile(const QString& path) { OpenArchiveFiles({path}); }
     // "Файл" -> "Экспорт архивного файла в Excel".
     void N3Click();
     // "Файл" -> "Просмотр архивного файла".
@@ -41,13 +44,14 @@ public:
     // The view of every conversion run.
     flowarc::WindowPresenter& Presenter() { return presenter_; }
 
-    std::optional<std::string> ChooseArchive(flowarc::OutputFormat command) override;
+    std::vector<std::string> ChooseArchives(flowarc::OutputFormat command) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
     void SetBarWidth(int width) override;
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
+    void ShowReport(const std::string& text, bool warning) override;
     void EnableCommands(bool enabled) override;
     void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
@@ -71,8 +75,8 @@ private:
     // The dialog's file name per command: offered again by that command's next
     // dialog, kept when it is cancelled.
     std::map<flowarc::OutputFormat, QString> fileNames_;
-    // The file of the drag in progress, as its entry showed it.
-    QString draggedFile_;
+    // The files of the drag in progress, as its entry showed them.
+    QStringList draggedFiles_;
     // When the progress panel was last drawn during a run, and what was set
     // on it since, to be drawn when the display's frame is over.
     QElapsedTimer panelDrawn_;

@@ -19,10 +19,10 @@ int main(int argc, char** argv) {
         TForm1 form;
         Form1 = &form;
         form.show();
-        // "Open with", or a file dropped on the program's icon: the archive is
+        // "Open with", or files dropped on the program's icon: the archives are
         // converted once the window is up. Qt has taken its own options out.
         const QStringList arguments = QCoreApplication::arguments();
-        if (arguments.size() > 1) form.OpenArchiveFile(arguments.at(1));
+        if (arguments.size() > 1) form.OpenArchiveFiles(arguments.mid(1));
         application.exec();
         Form1 = nullptr;
     } catch (const std::exception& e) {

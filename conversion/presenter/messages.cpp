@@ -2,6 +2,7 @@
 
 #include "output/output.h"
 #include "run/conversion_run.h"
+#include "text/plural.h"
 
 namespace flowarc {
 
@@ -90,6 +91,17 @@ std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadErro
 
 std::string ArchiveOutOfMemoryText(const std::string& path) {
     return "Не удалось преобразовать архивный файл \"" + path + "\": " + OutOfMemoryText;
+}
+
+std::string ArchivesReportText(std::size_t archives, const std::vector<ArchiveFailure>& failures) {
+    const std::size_t failed = failures.size();
+    std::string text = "Преобразовано архивов: " + std::to_string(archives - failed) + " из " + std::to_string(archives);
+    if (failed == 0) return text;
+    // The participle agrees with the count: "Не преобразован 21 архив".
+    text += RussianPluralForm(failed) == PluralForm::One ? "\n\nНе преобразован " : "\n\nНе преобразованы ";
+    text += CountedNoun(failed, "архив", "архива", "архивов") + ":";
+    for (const ArchiveFailure& failure : failures) text += "\n" + failure.archivePath + " — " + failure.text;
+    return text;
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {

@@ -2,8 +2,10 @@
 
 // The texts users see, shared by every front-end. UTF-8.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace flowarc {
 
@@ -42,6 +44,16 @@ std::string OutputIsArchiveText(OutputFormat format, const std::string& path);
 // of it; empty for one that was.
 struct OutputOutcome;
 std::string OutputFailureText(const OutputOutcome& outcome);
+
+// An archive of a run of several that was not converted, and what the
+// warning of a run of it alone would have said.
+struct ArchiveFailure {
+    std::string archivePath;
+    std::string text;
+};
+// The box that ends a run of several archives: how many were converted, then
+// each failure.
+std::string ArchivesReportText(std::size_t archives, const std::vector<ArchiveFailure>& failures);
 
 // The application's title, shown as the exception box's caption: the
 // executable's file name without its folder, cut at its first '.', the first

@@ -7,7 +7,7 @@ namespace flowarc {
 // The command is off while a run is in progress, so that no second run starts
 // from inside this one's progress reports. Also when the run ends by an
 // exception, the panel is hidden and the command given back; a close asked
-// for meanwhile is carried out now, the output being complete.
+// for meanwhile is carried out now, the output being complete, and only once.
 class WindowPresenter::RunInProgress {
 public:
     explicit RunInProgress(WindowPresenter& presenter) : presenter_(presenter) {
@@ -19,7 +19,11 @@ public:
         surface.SetPanelVisible(false);
         surface.EnableCommands(true);
         presenter_.running_ = false;
-        if (presenter_.closeRequested_) surface.Close();
+        presenter_.severalArchives_ = false;
+        if (presenter_.closeRequested_) {
+            presenter_.closeRequested_ = false;
+            surface.Close();
+        }
     }
     RunInProgress(const RunInProgress&) = delete;
     RunInProgress& operator=(const RunInProgress&) = delete;
@@ -30,22 +34,34 @@ private:
 
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    const std::optional<std::string> path = surface_.ChooseArchive(format);
-    if (path) ConvertArchive(*path, format);
+    ConvertArchives(surface_.ChooseArchives(format), format);
 }
 
 void WindowPresenter::ViewChosenArchive() {
     if (running_) return;
     // The view offers the archive last opened for the table.
-    const std::optional<std::string> path = surface_.ChooseArchive(OutputFormat::Table);
-    if (path) surface_.ShowArchiveView(*path);
+    for (const std::string& path : surface_.ChooseArchives(OutputFormat::Table)) surface_.ShowArchiveView(path);
 }
 
 void WindowPresenter::ConvertArchive(const std::string& archivePath, OutputFormat format) {
-    if (running_) return;
+    ConvertArchives({archivePath}, format);
+}
+
+void WindowPresenter::ConvertArchives(const std::vector<std::string>& archivePaths, OutputFormat format) {
+    if (running_ || archivePaths.empty()) return;
     RunInProgress run(*this);
     const OutputFormat formats[] = {format};
-    converter_.ConvertArchive(archivePath, *this, formats);
+    severalArchives_ = archivePaths.size() > 1;
+    failures_.clear();
+    for (const std::string& path : archivePaths) {
+        if (closeRequested_) break;
+        archiveInProgress_ = path;
+        converter_.ConvertArchive(path, *this, formats);
+    }
+    // The user who closed the window waits for no report.
+    if (severalArchives_ && !closeRequested_) {
+        surface_.ShowReport(ArchivesReportText(archivePaths.size(), failures_), !failures_.empty());
+    }
 }
 
 bool WindowPresenter::RequestClose() {
@@ -59,14 +75,22 @@ void WindowPresenter::HandlePendingEvents() {
     surface_.HandlePendingEvents();
 }
 
-void WindowPresenter::ReportUnsupportedArchive() { surface_.ShowWarning(UnsupportedArchiveText); }
+void WindowPresenter::Fail(const std::string& text) {
+    if (severalArchives_) {
+        failures_.push_back({archiveInProgress_, text});
+    } else {
+        surface_.ShowWarning(text);
+    }
+}
+
+void WindowPresenter::ReportUnsupportedArchive() { Fail(UnsupportedArchiveText); }
 
 void WindowPresenter::ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) {
-    surface_.ShowWarning(ArchiveLoadFailedText(archivePath, error));
+    Fail(ArchiveLoadFailedText(archivePath, error));
 }
 
 void WindowPresenter::ReportOutcome(const OutputOutcome& outcome) {
-    if (outcome.result != OutputOutcome::Result::Written) surface_.ShowWarning(OutputFailureText(outcome));
+    if (outcome.result != OutputOutcome::Result::Written) Fail(OutputFailureText(outcome));
 }
 
 void WindowPresenter::BeginExport(const std::string& path, OutputFormat format) {

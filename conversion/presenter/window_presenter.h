@@ -5,9 +5,10 @@
 // window implements WindowSurface with its own toolkit and nothing more.
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include "presenter/messages.h"
 #include "run/conversion_run.h"
 
 namespace flowarc {
@@ -18,8 +19,9 @@ class WindowSurface {
 public:
     virtual ~WindowSurface() = default;
     // The file dialog of the command that writes this output, offering the
-    // last archive chosen by that command; nothing when cancelled.
-    virtual std::optional<std::string> ChooseArchive(OutputFormat command) = 0;
+    // last archive chosen by that command: the archives chosen, in the
+    // dialog's order; none when cancelled.
+    virtual std::vector<std::string> ChooseArchives(OutputFormat command) = 0;
     virtual void SetPanelVisible(bool visible) = 0;
     virtual void SetLabel(PanelLabel label, const std::string& text) = 0;
     virtual int TroughWidth() const = 0;
@@ -28,6 +30,9 @@ public:
     virtual void HandlePendingEvents() = 0;
     // A modal warning box; returns once it is dismissed.
     virtual void ShowWarning(const std::string& text) = 0;
+    // The modal box that ends a run of several archives, captioned with the
+    // window's caption: a warning icon when some failed, else an information one.
+    virtual void ShowReport(const std::string& text, bool warning) = 0;
     virtual void EnableCommands(bool enabled) = 0;
     // Opens a view window of the archive beside this one.
     virtual void ShowArchiveView(const std::string& archivePath) = 0;
@@ -44,14 +49,19 @@ public:
     // A conversion command: the dialog, then the run. Ignored during a run,
     // which may be handling events inside its progress reports.
     void ConvertChosenArchive(OutputFormat format = OutputFormat::Table);
-    // The view command: the dialog, then a view window of the archive.
+    // The view command: the dialog, then a view window of each archive.
     // Ignored during a run, as the dialog would run inside its progress reports.
     void ViewChosenArchive();
     // The run for an archive the window already has a path for.
     void ConvertArchive(const std::string& archivePath, OutputFormat format = OutputFormat::Table);
+    // One run for several: each archive in turn as by ConvertArchive, except
+    // that, for more than one, their failures are told together in one
+    // report at the end instead of a warning each.
+    void ConvertArchives(const std::vector<std::string>& archivePaths, OutputFormat format = OutputFormat::Table);
 
     // The user asked to close the window: true when it may close now.
-    // During a run the close is carried out once the output is complete.
+    // During a run the close is carried out once the output is complete; the
+    // archives after it are not started.
     bool RequestClose();
     bool Running() const { return running_; }
     // How often the window was asked to handle pending events.
@@ -71,6 +81,9 @@ public:
 private:
     class RunInProgress;
     void HandlePendingEvents();
+    // A failure of the archive in progress: warned of at once, or kept for
+    // the report of a run of several.
+    void Fail(const std::string& text);
 
     WindowSurface& surface_;
     ArchiveConverter converter_;
@@ -79,6 +92,11 @@ private:
     std::uint64_t eventPasses_ = 0;
     bool running_ = false;
     bool closeRequested_ = false;
+    // A run of several archives is in progress: the one being converted and
+    // the failures so far.
+    bool severalArchives_ = false;
+    std::string archiveInProgress_;
+    std::vector<ArchiveFailure> failures_;
 };
 
 }  // namespace flowarc

@@ -1,9 +1,9 @@
 // A drag source for the end-to-end runs: a small window titled "drag_file"
-// at the screen's top left; a press on it starts a drag of the file named,
+// at the screen's top left; a press on it starts a drag of the files named,
 // as a file manager's would (text/uri-list), which the X server's drag and
 // drop protocol carries to whatever window the pointer is released over.
 // Prints the drop action taken ("copy", or "none" when nobody took it).
-// Usage: drag_file FILE
+// Usage: drag_file FILE...
 
 #include <QApplication>
 #include <QDrag>
@@ -19,7 +19,7 @@ namespace {
 
 class DragSource final : public QWidget {
 public:
-    explicit DragSource(QString file) : file_(std::move(file)) {
+    explicit DragSource(QStringList files) : files_(std::move(files)) {
         setWindowTitle("drag_file");
         setGeometry(0, 0, 120, 80);
     }
@@ -27,7 +27,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override {
         auto* mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(QFileInfo(file_).absoluteFilePath())});
+        QList<QUrl> urls;
+        for (const QString& file : files_) urls << QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+        mime->setUrls(urls);
         QDrag drag(this);
         drag.setMimeData(mime);
         const Qt::DropAction action = drag.exec(Qt::CopyAction);
@@ -36,18 +38,18 @@ protected:
     }
 
 private:
-    QString file_;
+    QStringList files_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (application.arguments().size() != 2) {
-        std::fprintf(stderr, "usage: drag_file FILE\n");
+    if (application.arguments().size() < 2) {
+        std::fprintf(stderr, "usage: drag_file FILE...\n");
         return 2;
     }
-    DragSource source(application.arguments().at(1));
+    DragSource source(application.arguments().mid(1));
     source.show();
     return application.exec();
 }

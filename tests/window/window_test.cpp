@@ -118,6 +118,28 @@ ModalAnswers::Answer AcceptPath(const std::string& path, QStringList* offered = 
     };
 }
 
+// Types the names into the dialog's name box, each in quotes as the dialog
+// shows several, and accepts them; relative names are of the folder given.
+ModalAnswers::Answer AcceptPaths(const std::vector<std::string>& names, const std::string& folder = {}) {
+    return [names, folder](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "expected the file dialog, got " << modal->metaObject()->className();
+        if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder));
+        QStringList quoted;
+        for (const std::string& name : names) quoted << '"' + QString::fromStdString(name) + '"';
+        auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nameBox, nullptr);
+        // Typed, the names stay as they are: the dialog rewrites its name box
+        // from its selection only while the box has no focus.
+        dialog->activateWindow();
+        QApplication::processEvents();
+        nameBox->setFocus();
+        ASSERT_TRUE(nameBox->hasFocus());
+        nameBox->setText(quoted.join(' '));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
 ModalAnswers::Answer Cancel(QStringList* offered = nullptr) {
     return [offered](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -399,8 +421,6 @@ TEST_F(Window, DroppedArchiveIsConvertedAndOfferedByTheDialogNext) {
     const std::string archive = dir / "dropped.bin";
     WriteFileBytes(archive, SmallArchive());
     EXPECT_FALSE(DropFiles(form, {QUrl("https://example.com/a.bin")}));
-    EXPECT_FALSE(DropFiles(form, {QUrl::fromLocalFile(QString::fromStdString(archive)),
-                                  QUrl::fromLocalFile(QString::fromStdString(dir / "second.bin"))}));
     ASSERT_TRUE(DropFiles(form, {QUrl::fromLocalFile(QString::fromStdString(archive))}));
     RunQueued([&] { return std::filesystem::exists(dir / "dropped.txt") && !form.Presenter().Running(); });
     EXPECT_TRUE(SameTable(ReadFileBytes(dir / "dropped.txt"), CoreTable(archive)));
@@ -426,8 +446,156 @@ TEST_F(Window, ArchiveNamedAtStartIsConvertedOnceTheWindowIsUp) {
     EXPECT_FALSE(std::filesystem::exists(dir / "started.txt"));
 }
 
-TEST_F(Window, DialogAcceptsAnyNameWithNoFilterOrSuffix) {
-    EXPECT_EQ(form.OpenDialog1->fileMode(), QFileDialog::AnyFile);
+const QString ReportCaption = QString::fromUtf8("Разбор архивного файла  V003");
+
+TEST_F(Window, DialogAnsweredWithSeveralArchivesConvertsEachAndEndsInOneReport) {
+    for (const char* name : {"a.bin", "b.bin"}) WriteFileBytes(dir / name, SmallArchive());
+    WriteFileBytes(dir / "other.bin", SmallArchive('K'));
+    const std::string a = dir / "a.bin", b = dir / "b.bin", other = dir / "other.bin", missing = dir / "missing.bin";
+    const std::string unsupported = " — Архив не поддерживается этой программой";
+    const std::string unreadable =
+        " — Не удалось открыть архивный файл \"" + missing + "\": нет такого файла или папки";
+    struct Case {
+        const char* what;
+        std::vector<std::string> typed;
+        std::string folder;
+        QMessageBox::Icon icon;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"all converted", {a, b}, {}, QMessageBox::Information, "Преобразовано архивов: 2 из 2"},
+        {"in the dialog's folder", {"b.bin", "a.bin"}, dir.path().string(), QMessageBox::Information,
+         "Преобразовано архивов: 2 из 2"},
+        {"with failures", {other, a, missing}, {}, QMessageBox::Warning,
+         "Преобразовано архивов: 1 из 3\n\nНе преобразованы 2 архива:\n" + other + unsupported + "\n" + missing +
+             unreadable},
+        {"a missing one in the dialog's folder", {"missing.bin", "b.bin"}, dir.path().string(),
+         QMessageBox::Warning, "Преобразовано архивов: 1 из 2\n\nНе преобразован 1 архив:\n" + missing + unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"a.txt", "b.txt"}) std::filesystem::remove(dir / table);
+        std::vector<int> panelsShownFor;
+        QString lastLabel2;
+        ModalAnswers answers([&] {
+            if (form.Panel1->isVisible() && form.Label2->text() != lastLabel2) {
+                lastLabel2 = form.Label2->text();
+                panelsShownFor.push_back(1);
+            }
+        });
+        BoxSeen box;
+        answers.Then(AcceptPaths(c.typed, c.folder));
+        answers.Then(PressOk(box));
+        ChooseMenuCommand();
+        EXPECT_TRUE(answers.AllAnswered());
+        // No warning box of its own for any failure: the report is the only box.
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+        EXPECT_EQ(box.caption, ReportCaption);
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_EQ(box.text, QString::fromStdString(c.text));
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        EXPECT_EQ(box.buttonCount, 1);
+        for (const std::string& typed : c.typed) {
+            const std::string archive = c.folder.empty() ? typed : dir / typed;
+            if (archive != a && archive != b) continue;
+            const std::string table = archive.substr(0, archive.size() - 4) + ".txt";
+            EXPECT_TRUE(SameTable(ReadFileBytes(table), CoreTable(archive))) << table;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
+        EXPECT_FALSE(form.Panel1->isVisible());
+        EXPECT_TRUE(form.N2->isEnabled());
+    }
+    // The dialog offers the last archive of the last command next.
+    QStringList offered;
+    ModalAnswers answers;
+    answers.Then(Cancel(&offered));
+    ChooseMenuCommand();
+    EXPECT_EQ(offered, QStringList{QString::fromStdString(b)});
+}
+
+TEST_F(Window, SeveralArchivesDroppedOrNamedAtStartAreConvertedInTurnAndReported) {
+    const std::string a = dir / "a.bin", b = dir / "b.bin", other = dir / "other.bin";
+    WriteFileBytes(a, SmallArchive());
+    WriteFileBytes(b, SmallArchive());
+    WriteFileBytes(other, SmallArchive('K'));
+    const QString expected = QString::fromStdString("Преобразовано архивов: 2 из 3\n\nНе преобразован 1 архив:\n" +
+                                                    other + " — Архив не поддерживается этой программой");
+    const std::function<void()> ways[] = {
+        [&] {
+            // A web address among the files is left out.
+            ASSERT_TRUE(DropFiles(form, {QUrl::fromLocalFile(QString::fromStdString(a)),
+                                         QUrl("https://example.com/c.bin"),
+                                         QUrl::fromLocalFile(QString::fromStdString(other)),
+                                         QUrl::fromLocalFile(QString::fromStdString(b))}));
+        },
+        [&] { form.OpenArchiveFiles({QString::fromStdString(a), QString::fromStdString(other), QString::fromStdString(b)}); },
+    };
+    for (const auto& way : ways) {
+        for (const char* table : {"a.txt", "b.txt"}) std::filesystem::remove(dir / table);
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.Then(PressOk(box));
+        way();
+        EXPECT_FALSE(form.Presenter().Running()) << "the run waits for the event loop";
+        RunQueued([&] { return answers.AllAnswered() && !form.Presenter().Running(); });
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+        EXPECT_EQ(box.caption, ReportCaption);
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_EQ(box.text, expected);
+        EXPECT_TRUE(SameTable(ReadFileBytes(dir / "a.txt"), CoreTable(a)));
+        EXPECT_TRUE(SameTable(ReadFileBytes(dir / "b.txt"), CoreTable(b)));
+        EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+        QStringList offered;
+        answers.Then(Cancel(&offered));
+        ChooseMenuCommand();
+        EXPECT_EQ(offered, QStringList{QString::fromStdString(b)});
+    }
+}
+
+TEST_F(Window, CloseDuringARunOfSeveralEndsItAfterTheCurrentTableWithNoReport) {
+    const std::string a = dir / "a.bin", b = dir / "b.bin";
+    WriteFileBytes(a, SmallArchive());
+    WriteFileBytes(b, SmallArchive());
+    bool closeRequested = false;
+    ModalAnswers answers([&] {
+        if (form.Panel1->isVisible() && !closeRequested) {
+            closeRequested = true;
+            form.close();
+        }
+    });
+    answers.Then(AcceptPaths({a, b}));
+    ChooseMenuCommand();
+    EXPECT_TRUE(closeRequested);
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(SameTable(ReadFileBytes(dir / "a.txt"), CoreTable(a)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.txt"));
+}
+
+TEST_F(Window, ViewCommandOpensAViewWindowOfEachChosenArchive) {
+    WriteFileBytes(dir / "a.bin", SmallArchive());
+    WriteFileBytes(dir / "b.bin", SmallArchive());
+    ModalAnswers answers;
+    answers.Then(AcceptPaths({dir / "a.bin", dir / "b.bin"}));
+    form.ViewArchiveAction->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    QStringList titles;
+    for (ArchiveViewWindow* view : form.findChildren<ArchiveViewWindow*>()) {
+        EXPECT_TRUE(view->isVisible());
+        titles << view->windowTitle();
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{U("a.bin — Просмотр архивного файла"), U("b.bin — Просмотр архивного файла")}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST_F(Window, DialogTakesSeveralFilesAndAnyNameWithNoFilterOrSuffix) {
+    // Names that do not exist are taken all the same (FailuresOfTheRunAreWarnings).
+    EXPECT_EQ(form.OpenDialog1->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_FALSE(form.OpenDialog1->testOption(QFileDialog::ReadOnly));
     EXPECT_TRUE(form.OpenDialog1->defaultSuffix().isEmpty());

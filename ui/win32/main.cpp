@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "main_window.h"
 
@@ -15,10 +17,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         flowarc::win32::MainWindow window(instance);
         ShowWindow(window.Handle(), show);
         UpdateWindow(window.Handle());
-        // "Open with", or a file dropped on the program's icon.
+        // "Open with", or files dropped on the program's icon.
         int argc = 0;
         if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-            if (argc > 1) window.OpenArchiveFile(argv[1]);
+            if (argc > 1) window.OpenArchiveFiles(std::vector<std::wstring>(argv + 1, argv + argc));
             LocalFree(argv);
         }
         MSG message;

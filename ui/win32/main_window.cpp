@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <exception>
 #include <stdexcept>
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const wchar_t* WindowClass = L"FlowarcMainWindow";
 constexpr const wchar_t* PanelClass = L"FlowarcPanel";
-// Posted to convert openedFile_.
+// Posted to convert openedFiles_.
 constexpr UINT WM_OPEN_ARCHIVE_FILE = WM_APP + 1;
 
 // The stored layout, in pixels at 96 dots per inch.
@@ -65,6 +66,36 @@ UINT_PTR CALLBACK PlaceDialog(HWND child, UINT message, WPARAM, LPARAM lParam) {
     const int y = area.top + ((area.bottom - area.top) - (frame.bottom - frame.top)) / 3;
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return 0;
+}
+
+// Room for the names of several archives: the folder and a few thousand names.
+constexpr DWORD ChosenNamesLength = 64 * 1024;
+
+bool IsAbsolute(const std::wstring& path) {
+    return (path.size() >= 2 && path[1] == L':') || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
+}
+
+// The dialog's answer: one path, its name at nameOffset; or, for several
+// names, their folder, then the names from nameOffset on, each ended by a NUL
+// and the list by another. A name typed with its folder stands as typed.
+std::vector<std::wstring> ChosenFiles(const wchar_t* answer, std::size_t nameOffset) {
+    const std::wstring first(answer);
+    if (first.empty()) return {};
+    if (nameOffset <= first.size()) return {first};
+    const bool separated = first.back() == L'\\' || first.back() == L'/';
+    std::vector<std::wstring> files;
+    for (const wchar_t* name = answer + nameOffset; *name != L'\0'; name += std::wcslen(name) + 1) {
+        const std::wstring file(name);
+        files.push_back(IsAbsolute(file) ? file : first + (separated ? L"" : L"\\") + file);
+    }
+    return files;
+}
+
+std::vector<std::string> Utf8Paths(const std::vector<std::wstring>& paths) {
+    std::vector<std::string> utf8;
+    utf8.reserve(paths.size());
+    for (const std::wstring& path : paths) utf8.push_back(Utf8(path));
+    return utf8;
 }
 
 void SetMenuText(HMENU menu, UINT item, BOOL byPosition, const char* utf8) {
@@ -223,20 +254,23 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DROPFILES: {
             const auto drop = reinterpret_cast<HDROP>(wParam);
-            // One file at a time, as the dialog gives.
-            if (!presenter_.Running() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-                std::wstring path(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
-                DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
-                OpenArchiveFile(path);
+            if (!presenter_.Running()) {
+                std::vector<std::wstring> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+                for (UINT i = 0; i < paths.size(); ++i) {
+                    paths[i].resize(DragQueryFileW(drop, i, nullptr, 0));
+                    DragQueryFileW(drop, i, paths[i].data(), static_cast<UINT>(paths[i].size() + 1));
+                }
+                if (!paths.empty()) OpenArchiveFiles(std::move(paths));
             }
             DragFinish(drop);
             return 0;
         }
         case WM_OPEN_ARCHIVE_FILE:
-            if (!presenter_.Running() && !openedFile_.empty()) {
-                fileNames_[OutputFormat::Table] = std::move(openedFile_);
-                openedFile_.clear();
-                presenter_.ConvertArchive(Utf8(fileNames_[OutputFormat::Table]));
+            if (!presenter_.Running() && !openedFiles_.empty()) {
+                const std::vector<std::wstring> files = std::move(openedFiles_);
+                openedFiles_.clear();
+                fileNames_[OutputFormat::Table] = files.back();
+                presenter_.ConvertArchives(Utf8Paths(files));
             }
             return 0;
         case WM_PAINT:
@@ -336,28 +370,36 @@ void MainWindow::Scroll(int bar, WORD request) {
                    nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-std::optional<std::string> MainWindow::ChooseArchive(OutputFormat command) {
+std::vector<std::string> MainWindow::ChooseArchives(OutputFormat command) {
     // The command's previous archive is offered again, at most 260 characters.
     std::wstring& fileName = fileNames_[command];
-    wchar_t name[MAX_PATH] = {};
-    fileName.copy(name, MAX_PATH - 1);
+    std::vector<wchar_t> names(ChosenNamesLength, L'\0');
+    fileName.copy(names.data(), MAX_PATH - 1);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
-    dialog.lpstrFile = name;
-    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrFile = names.data();
+    dialog.nMaxFile = ChosenNamesLength;
     // No filter, no title, no initial folder, no default extension; neither
-    // the file nor its folder need exist. The working folder stays: it is the
-    // whole process's, and a conversion may be naming files relative to it.
-    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_NOCHANGEDIR;
+    // the files nor their folder need exist. The working folder stays: it is
+    // the whole process's, and a conversion may be naming files relative to it.
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ALLOWMULTISELECT |
+                   OFN_NOCHANGEDIR;
     dialog.lpfnHook = PlaceDialog;
-    if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-    fileName = name;
-    return Utf8(fileName);
+    if (!GetOpenFileNameW(&dialog)) return {};
+    const std::vector<std::wstring> files = ChosenFiles(names.data(), dialog.nFileOffset);
+    if (files.empty()) return {};
+    fileName = files.back();
+    return Utf8Paths(files);
 }
 
 void MainWindow::ShowWarning(const std::string& text) {
     MessageBoxW(window_, Wide(text).c_str(), Wide(WarningCaption).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void MainWindow::ShowReport(const std::string& text, bool warning) {
+    MessageBoxW(window_, Wide(text).c_str(), Wide(WindowCaption).c_str(),
+                MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
 void MainWindow::SetPanelVisible(bool visible) { ShowWindow(panel1_.window, visible ? SW_SHOW : SW_HIDE); }
@@ -408,8 +450,8 @@ void MainWindow::ShowArchiveView(const std::string& archivePath) {
 
 void MainWindow::Close() { DestroyWindow(window_); }
 
-void MainWindow::OpenArchiveFile(const std::wstring& path) {
-    openedFile_ = path;
+void MainWindow::OpenArchiveFiles(std::vector<std::wstring> paths) {
+    openedFiles_ = std::move(paths);
     PostMessageW(window_, WM_OPEN_ARCHIVE_FILE, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/utf16.h"
 #include "presenter/window_presenter.h"
@@ -25,18 +26,19 @@ public:
 
     HWND Handle() const { return window_; }
 
-    // An archive dropped on the window or named on the program's command
-    // line: converted as by the menu command, once the message that brought
-    // it has been answered, and offered by the dialog next.
-    void OpenArchiveFile(const std::wstring& path);
+    // Archives dropped on the window or named on the program's command line:
+    // converted as by the menu command, once the message that brought them
+    // has been answered, and the last offered by the dialog next.
+    void OpenArchiveFiles(std::vector<std::wstring> paths);
 
-    std::optional<std::string> ChooseArchive(OutputFormat command) override;
+    std::vector<std::string> ChooseArchives(OutputFormat command) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
     void SetBarWidth(int width) override;
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
+    void ShowReport(const std::string& text, bool warning) override;
     void EnableCommands(bool enabled) override;
     void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
@@ -84,8 +86,8 @@ private:
     // The dialog's file name per command: offered again by that command's next
     // dialog, kept when it is cancelled.
     std::map<OutputFormat, std::wstring> fileNames_;
-    // Waiting for its posted message to be converted.
-    std::wstring openedFile_;
+    // Waiting for their posted message to be converted.
+    std::vector<std::wstring> openedFiles_;
 };
 
 }  // namespace flowarc::win32
