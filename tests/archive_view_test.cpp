@@ -27,10 +27,7 @@ using test::FrameBytes;
 using test::Inf;
 using test::MakeArchive;
 using test::NaN;
-using test::Reading;
-using test::RecordAt;
 using test::T0;
-using test::TimelineOf;
 
 TEST(ArchiveView, SaysWhatItFoundInAnArchiveItCannotPlot) {
     const std::int64_t t = T0;

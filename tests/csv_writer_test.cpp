@@ -20,51 +20,21 @@
 #include "output/csv_writer.h"
 #include "output_reference.h"
 #include "presenter/messages.h"
-#include "text/spreadsheet_text.h"
-#include "platform/staged_file.h"
+#include "csv_fixture.h"
 #include "test_support.h"
-#include "output/xlsx_writer.h"
 
 namespace flowarc {
 namespace {
 
-namespace fs = std::filesystem;
 using test::FrameBytes;
 using test::FullDiskSink;
 using test::MakeArchive;
-using test::ReadFileBytes;
 using test::RecordingView;
-using test::TempDir;
-using test::WriteFileBytes;
 
-FrameBytes Reading(std::uint8_t sec, float flow, std::uint16_t errLo = 0) {
-    FrameBytes f;
-    f.year = 2024;
-    f.month = 3;
-    f.day = 14;
-    f.hour = 9;
-    f.sec = sec;
-    f.flowBits = std::bit_cast<std::uint32_t>(flow);
-    f.errLo = errLo;
-    f.unit = 3;
-    return f;
-}
-
-std::string ArchiveBytes() { return MakeArchive(24, {Reading(0, 1.5f), Reading(1, -0.25f, 0x1E5), Reading(2, 7.0f)}); }
-
-std::span<const std::uint8_t> Bytes(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string CoreCsv(const std::string& archive) {
-    ArchiveConverter converter;
-    MemoryTableSink sink;
-    CsvWriter writer(sink);
-    RecordingView view;
-    converter.ConvertArchiveBytes(Bytes(archive), writer, view, "mem.csv", OutputFormat::Csv);
-    EXPECT_TRUE(view.failures.empty());
-    return sink.bytes;
-}
+using test::ArchiveBytes;
+using test::Bytes;
+using test::CoreCsv;
+using test::Reading;
 
 TEST(CsvWriter, HeaderAndOneRowPerFrameHeld) {
     const std::string expected = std::string(CsvHeader) +

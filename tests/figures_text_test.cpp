@@ -12,21 +12,10 @@
 #include <vector>
 
 #include "test_support.h"
-#include "timeline_fixture.h"
 
 namespace flowarc {
 namespace {
 
-using test::Bytes;
-using test::BytesAt;
-using test::FrameBytes;
-using test::Inf;
-using test::MakeArchive;
-using test::NaN;
-using test::Reading;
-using test::RecordAt;
-using test::T0;
-using test::TimelineOf;
 
 TEST(FiguresText, NumbersWithoutTheLocale) {
     const struct {

@@ -18,14 +18,9 @@
 namespace flowarc {
 namespace {
 
-using test::Bytes;
-using test::BytesAt;
-using test::FrameBytes;
 using test::Inf;
-using test::MakeArchive;
 using test::NaN;
 using test::Reading;
-using test::RecordAt;
 using test::T0;
 using test::TimelineOf;
 

@@ -22,24 +22,16 @@
 #endif
 
 #include "run/conversion_run.h"
-#include "output/csv_writer.h"
-#include "output_reference.h"
 #include "presenter/messages.h"
-#include "text/spreadsheet_text.h"
 #include "platform/staged_file.h"
 #include "test_support.h"
-#include "output/xlsx_writer.h"
 
 namespace flowarc {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FrameBytes;
 using test::FileNames;
-using test::FullDiskSink;
-using test::MakeArchive;
 using test::ReadFileBytes;
-using test::RecordingView;
 using test::TempDir;
 using test::WriteFileBytes;
 

@@ -17,16 +17,7 @@
 namespace flowarc {
 namespace {
 
-using test::Bytes;
-using test::BytesAt;
-using test::FrameBytes;
-using test::Inf;
-using test::MakeArchive;
-using test::NaN;
-using test::Reading;
-using test::RecordAt;
 using test::T0;
-using test::TimelineOf;
 
 TEST(TimeText, DatesAndTimesInEachForm) {
     EXPECT_EQ(DateTimeText(T0 + 30 * 60 + 15), "14.03.2024 09:30:15");

@@ -17,25 +17,13 @@
 #include <vector>
 
 #include "run/conversion_run.h"
-#include "output/csv_writer.h"
-#include "output_reference.h"
 #include "presenter/messages.h"
-#include "text/spreadsheet_text.h"
-#include "platform/staged_file.h"
 #include "test_support.h"
 #include "output/xlsx_writer.h"
 
 namespace flowarc {
 namespace {
 
-namespace fs = std::filesystem;
-using test::FrameBytes;
-using test::FullDiskSink;
-using test::MakeArchive;
-using test::ReadFileBytes;
-using test::RecordingView;
-using test::TempDir;
-using test::WriteFileBytes;
 
 TEST(ExcelSerial, DayNumbersWithExcels1900LeapDay) {
     constexpr std::int64_t Day = 86'400;
