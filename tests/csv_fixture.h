@@ -14,7 +14,7 @@
 #include "run/conversion_run.h"
 #include "test_support.h"
 
-namespace flowarc::test {
+namespace flowarc::test::csv {
 
 inline FrameBytes Reading(std::uint8_t sec, float flow, std::uint16_t errLo = 0) {
     FrameBytes f;
@@ -46,4 +46,4 @@ inline std::string CoreCsv(const std::string& archive) {
     return sink.bytes;
 }
 
-}  // namespace flowarc::test
+}  // namespace flowarc::test::csv

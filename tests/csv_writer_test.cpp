@@ -31,10 +31,10 @@ using test::FullDiskSink;
 using test::MakeArchive;
 using test::RecordingView;
 
-using test::ArchiveBytes;
-using test::Bytes;
-using test::CoreCsv;
-using test::Reading;
+using test::csv::ArchiveBytes;
+using test::csv::Bytes;
+using test::csv::CoreCsv;
+using test::csv::Reading;
 
 TEST(CsvWriter, HeaderAndOneRowPerFrameHeld) {
     const std::string expected = std::string(CsvHeader) +

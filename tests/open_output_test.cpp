@@ -36,10 +36,10 @@ using test::RecordingView;
 using test::TempDir;
 using test::WriteFileBytes;
 
-using test::ArchiveBytes;
-using test::Bytes;
-using test::CoreCsv;
-using test::Reading;
+using test::csv::ArchiveBytes;
+using test::csv::Bytes;
+using test::csv::CoreCsv;
+using test::csv::Reading;
 
 TEST(ConvertArchive, SeveralFormatsInOrderEachBesideTheArchive) {
     TempDir dir;
