@@ -340,7 +340,7 @@ TEST(Cli, SummaryAloneWritesNoTable) {
     const std::string demo = SummaryText(dir / "demo.arc", SummarizeArchive(image, image.ReadArchiveHeader().FrameLength));
     EXPECT_EQ(r.out, "Архив: " + (dir / "a.bin") +
                          "\n"
-                         "  длина кадра: 24 байт\n"
+                         "  длина кадра: 24 байта\n"
                          "  кадров в файле: 2\n"
                          "  с верной датой и временем: 2\n"
                          "  первый по времени: 01.03.2021 00:00:01\n"

@@ -47,7 +47,7 @@ const std::vector<FrameBytes> Frames = {
 TEST(SummaryText, RussianLinesWithTheTablesFlowTexts) {
     EXPECT_EQ(SummaryText("/data/a.arc", Summary(Frames)),
               "Архив: /data/a.arc\n"
-              "  длина кадра: 24 байт\n"
+              "  длина кадра: 24 байта\n"
               "  кадров в файле: 5\n"
               "  с верной датой и временем: 4\n"
               "  первый по времени: 14.03.2024 09:00:00\n"

@@ -4,6 +4,7 @@
 
 #include "text/figures_text.h"
 #include "text/flow_text.h"
+#include "text/plural.h"
 #include "presenter/messages.h"
 #include "text/time_text.h"
 
@@ -53,8 +54,8 @@ std::size_t Utf8Length(std::string_view s) {
 std::optional<std::string> FramesUnreadable(const ArchiveHeader& header) {
     if (header.ArchiveKind != SupportedArchiveKind) return std::string(UnsupportedArchiveText);
     if (header.FrameLength < MinReadableFrameLength || header.FrameLength > MaxReadableFrameLength) {
-        return "длина кадра в заголовке архива " + Count(header.FrameLength) +
-               " байт, а прочитать кадр целиком можно при длине от " + Count(MinReadableFrameLength) + " до " +
+        return "длина кадра в заголовке архива " + Counted(header.FrameLength, nouns::Byte) +
+               ", а прочитать кадр целиком можно при длине от " + Count(MinReadableFrameLength) + " до " +
                Count(MaxReadableFrameLength) + " байт";
     }
     return std::nullopt;
@@ -72,7 +73,7 @@ SummaryOutcome SummarizeArchiveFile(const std::string& archivePath) {
 
 std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s) {
     std::string text = "Архив: " + archivePath + "\n";
-    text += "  длина кадра: " + Count(s.frameLength) + " байт\n";
+    text += "  длина кадра: " + Counted(s.frameLength, nouns::Byte) + "\n";
     text += "  кадров в файле: " + Count(s.framesHeld) + "\n";
     text += "  с верной датой и временем: " + Count(s.validTimestamps) + "\n";
     if (s.firstTime) {
