@@ -3,7 +3,8 @@
 // chosen to the first drawn view, a redraw at 1600 × 600, and a zoom or a
 // pan with its redraw.
 // For comparison, a polyline through every frame in the same picture.
-// Usage: archive_view_bench [RUNS] [PICTURE.png]   (PICTURE: the view drawn)
+// Usage: archive_view_bench [RUNS] [PICTURE.png [PAGE.png]]   (the view drawn, and
+// the page it prints on A4 landscape at 96 dots per inch)
 
 #include <time.h>
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const char* picturePath = argc > 2 ? argv[2] : nullptr;
+    const char* pagePath = argc > 3 ? argv[3] : nullptr;
 
     const std::filesystem::path archive = std::filesystem::temp_directory_path() / "flowarc_view_bench.arc";
     {
@@ -161,6 +163,13 @@ int main(int argc, char** argv) {
     screen.ResetRange();
     draw();
     if (picturePath) picture.save(picturePath, "PNG");
+    if (pagePath) {
+        QImage page(1123, 794, QImage::Format_RGB32);
+        QPainter painter(&page);
+        PaintScene(painter, screen.Page(page.width(), page.height(), flowarc::LocalClockNow()), window.Fonts());
+        painter.end();
+        page.save(pagePath, "PNG");
+    }
 
     // Every frame through one polyline, for comparison: what min/max columns save.
     const flowarc::ArchiveTimeline& timeline = window.View().Timeline();

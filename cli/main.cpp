@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 #include <mutex>
+#include <optional>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "platform/utf16.h"
+#include "text/time_text.h"
 
 namespace {
 
@@ -47,6 +49,12 @@ constexpr const char* Usage =
     "                 с ошибкой, расход по кодам единиц; json - по объекту\n"
     "                 JSON в строке. Таблицы при этом не записываются,\n"
     "                 если не указан и --format\n"
+    "  --from=ВРЕМЯ --to=ВРЕМЯ\n"
+    "                 только кадры с верной датой и временем от --from\n"
+    "                 (включая) до --to (не включая), для xlsx, csv и --summary;\n"
+    "                 ВРЕМЯ: ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс.\n"
+    "                 Файлы диапазона называются АРХИВ_ОТ_ДО.xlsx и .csv\n"
+    "                 и полных не заменяют\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
     "\n"
@@ -206,18 +214,20 @@ bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& for
 enum class SummaryStyle { None, Text, Json };
 
 // Prints each archive's summary on standard output; returns how many had one.
-std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style) {
+std::size_t PrintSummaries(const std::vector<std::string>& archives, SummaryStyle style,
+                           const std::optional<flowarc::TimeWindow>& window) {
     std::size_t summarized = 0;
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
-        const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive);
+        const flowarc::SummaryOutcome outcome = flowarc::SummarizeArchiveFile(archive, window);
+        const flowarc::FrameRange* range = outcome.range ? &*outcome.range : nullptr;
         if (outcome.summary) ++summarized;
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
-            Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
+            Write(stdout, outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary, range)
                                           : flowarc::SummaryJsonProblem(archive, outcome.problem));
         } else if (outcome.summary) {
-            Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary));
+            Write(stdout, (i != 0 ? "\n" : "") + flowarc::SummaryText(archive, *outcome.summary, range));
         }
         if (!outcome.summary) Write(stderr, archive + ": " + outcome.problem + "\n");
     }
@@ -232,6 +242,7 @@ int Run(const std::vector<std::string>& args) {
     std::vector<flowarc::OutputFormat> formats = {flowarc::OutputFormat::Table};
     SummaryStyle summary = SummaryStyle::None;
     bool formatGiven = false;
+    std::optional<std::int64_t> from, to;
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -275,6 +286,24 @@ int Run(const std::vector<std::string>& args) {
             summary = SummaryStyle::Text;
         } else if (options && arg == "--summary=json") {
             summary = SummaryStyle::Json;
+        } else if (options && (arg.starts_with("--from") || arg.starts_with("--to"))) {
+            const bool isFrom = arg.starts_with("--from");
+            const std::string_view name = isFrom ? "--from" : "--to";
+            std::string_view value;
+            if (arg == name) {
+                if (++i == args.size()) return UsageError("не указано время для " + std::string(name));
+                value = args[i];
+            } else if (arg.size() > name.size() && arg[name.size()] == '=') {
+                value = arg.substr(name.size() + 1);
+            } else {
+                return UsageError("неизвестный параметр \"" + args[i] + "\"");
+            }
+            const auto time = flowarc::ParseIsoDateTime(value);
+            if (!time) {
+                return UsageError("время " + std::string(name) + " \"" + std::string(value) +
+                                  "\" не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс");
+            }
+            (isFrom ? from : to) = time;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return UsageError("неизвестный параметр \"" + args[i] + "\"");
         } else {
@@ -282,9 +311,21 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
+    std::optional<flowarc::TimeWindow> window;
+    if (from || to) {
+        if (!from || !to) return UsageError("--from и --to указываются вместе");
+        if (*from >= *to) return UsageError("время --from должно быть раньше времени --to");
+        if (summary == SummaryStyle::None && !formatGiven) {
+            return UsageError("для диапазона укажите --format=xlsx, csv или --summary");
+        }
+        if (formatGiven && std::find(formats.begin(), formats.end(), flowarc::OutputFormat::Table) != formats.end()) {
+            return UsageError("текстовая таблица всегда содержит все кадры: для диапазона формат xlsx или csv");
+        }
+        window = flowarc::TimeWindow{*from, *to};
+    }
 
     bool allSummarized = true;
-    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary) == archives.size();
+    if (summary != SummaryStyle::None) allSummarized = PrintSummaries(archives, summary, window) == archives.size();
     // A summary alone writes no table.
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
     if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
@@ -298,7 +339,11 @@ int Run(const std::vector<std::string>& args) {
     flowarc::ConvertBatch(
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
-            converter.ConvertArchive(archives[i], views[i], formats);
+            if (window) {
+                converter.ConvertRange(archives[i], *window, views[i], formats);
+            } else {
+                converter.ConvertArchive(archives[i], views[i], formats);
+            }
             views[i].ReportDone();
         },
         [&](std::size_t i) {

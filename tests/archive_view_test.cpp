@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -32,6 +33,7 @@ using test::Reading;
 using test::RecordAt;
 using test::T0;
 using test::TimelineOf;
+using test::WriteFileBytes;
 
 TEST(ArchiveView, SaysWhatItFoundInAnArchiveItCannotPlot) {
     const std::int64_t t = T0;
@@ -207,6 +209,55 @@ TEST(ArchiveView, InAGapThePointerFindsTheGapNearItsEndsTheFrame) {
               "Пропуск в записи: 14.03.2024 09:00:30 – 14.03.2024 09:01:40, 1 мин 10 с");
     const std::vector<std::string> summary = view.RangeSummary();
     EXPECT_NE(std::find(summary.begin(), summary.end(), "Пропусков в записи: 1"), summary.end());
+}
+
+TEST(ArchiveView, ExportsTheRangeShownThroughTheFullExportsWritersAndMessages) {
+    test::TempDir dir;
+    // One frame a second from 14.03.2024 23:59:50 for 20 s.
+    std::vector<FrameBytes> frames;
+    for (int s = 0; s < 20; ++s) frames.push_back(BytesAt(T0 + 15 * 3600 - 10 + s, static_cast<float>(s)));
+    WriteFileBytes(dir / "arch.arc", MakeArchive(24, frames));
+    ArchiveView view;
+    view.Open(dir / "arch.arc");
+    ASSERT_TRUE(view.Plottable());
+    const double t = static_cast<double>(T0 + 15 * 3600);
+    ASSERT_TRUE(view.Show({t - 5.5, t + 3.25}));
+    // The range's whole seconds, its last included.
+    EXPECT_EQ(view.ExportWindow(), (TimeWindow{T0 + 15 * 3600 - 6, T0 + 15 * 3600 + 4}));
+    EXPECT_EQ(view.DefaultRangeExportPath(OutputFormat::Xlsx), dir / "arch_14.03.2024-15.03.2024.xlsx");
+
+    const std::string path = dir / "part.csv";
+    EXPECT_TRUE(view.ExportShownRange({path, OutputFormat::Csv}).empty());
+    const std::string csv = test::ReadFileBytes(path);
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2, 26), "4,2024-03-14 23:59:54,4,0x");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 10);
+
+    const std::string missing = dir / "no/such/part.xlsx";
+    EXPECT_EQ(view.ExportShownRange({missing, OutputFormat::Xlsx}),
+              (std::vector<std::string>{OutputWriteFailedText(OutputFormat::Xlsx, missing, "нет такого файла или папки")}));
+    std::filesystem::remove(test::PathOf(dir / "arch.arc"));
+    EXPECT_EQ(view.ExportShownRange({path, OutputFormat::Csv}),
+              (std::vector<std::string>{ArchiveOpenFailedText(dir / "arch.arc", "нет такого файла или папки")}));
+}
+
+TEST(RangeExportTarget, TheNamesExtensionOrTheFormatChosen) {
+    const struct {
+        const char* chosen;
+        OutputFormat format;
+        const char* path;
+        OutputFormat written;
+    } cases[] = {
+        {"/d/a.csv", OutputFormat::Xlsx, "/d/a.csv", OutputFormat::Csv},
+        {"/d/a.XLSX", OutputFormat::Csv, "/d/a.XLSX", OutputFormat::Xlsx},
+        {"/d/a", OutputFormat::Csv, "/d/a.csv", OutputFormat::Csv},
+        {"/d/a.txt", OutputFormat::Xlsx, "/d/a.txt.xlsx", OutputFormat::Xlsx},
+        {"/d/a", OutputFormat::Table, "/d/a.xlsx", OutputFormat::Xlsx},
+    };
+    for (const auto& c : cases) {
+        const ExportTarget t = RangeExportTarget(c.chosen, c.format);
+        EXPECT_EQ(t.path, c.path);
+        EXPECT_EQ(t.format, c.written) << c.chosen;
+    }
 }
 
 TEST(DurationText, FromTheLargestPartDown) {

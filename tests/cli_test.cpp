@@ -18,6 +18,7 @@ extern char** environ;
 
 #include "archive/archive_summary.h"
 #include "run/conversion_run.h"
+#include "output/csv_writer.h"
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "test_support.h"
@@ -283,6 +284,62 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
     }
+}
+
+TEST(Cli, ARangeOfTimeWritesItsOwnNamedOutputsAndItsSummary) {
+    TempDir dir;
+    // What the runs left beside the archive, the runs' own captures aside.
+    const auto written = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : test::FileNames(dir)) {
+            if (name[0] != '.') names.push_back(name);
+        }
+        return names;
+    };
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, {Reading(1), Reading(2), Reading(3)}));
+    const struct {
+        std::vector<std::string> args;
+        std::string fault;
+    } refused[] = {
+        {{"-f", "csv", "--from=2021-03-01", archive}, "--from и --to указываются вместе"},
+        {{"-f", "csv", "--to", "2021-03-01", archive}, "--from и --to указываются вместе"},
+        {{"-f", "csv", "--from=2021-03-01", "--to=2021-03-01", archive},
+         "время --from должно быть раньше времени --to"},
+        {{"-f", "csv", "--from=01.03.2021", "--to=2021-03-02", archive},
+         "время --from \"01.03.2021\" не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс"},
+        {{"-f", "csv", "--from=2021-03-01", archive, "--to"}, "не указано время для --to"},
+        {{"--from=2021-03-01", "--to=2021-03-02", archive}, "для диапазона укажите --format=xlsx, csv или --summary"},
+        {{"-f", "csv,table", "--from=2021-03-01", "--to=2021-03-02", archive},
+         "текстовая таблица всегда содержит все кадры: для диапазона формат xlsx или csv"},
+        {{"--fromage", archive}, "неизвестный параметр \"--fromage\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "flowarc-cli: " + c.fault + "\nПодробнее: flowarc-cli --help\n");
+        EXPECT_EQ(written(), (std::vector<std::string>{"a.bin"}));
+    }
+
+    // Seconds 2 and 3 of 01.03.2021: the range's own CSV file beside the
+    // archive, and no other.
+    const CliResult r = RunCli(dir, {"-q", "-f", "csv", "--from=2021-03-01T00:00:02", "--to", "2021-03-01 00:00:04",
+                                     archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(written(), (std::vector<std::string>{"a.bin", "a_2021-03-01T00-00-02_2021-03-01T00-00-04.csv"}));
+    EXPECT_EQ(ReadFileBytes(dir / "a_2021-03-01T00-00-02_2021-03-01T00-00-04.csv"),
+              std::string(CsvHeader) + "1,2021-03-01 00:00:02,10,0x0000,0x0000,0x0000,3\r\n"
+                                       "2,2021-03-01 00:00:03,10,0x0000,0x0000,0x0000,3\r\n");
+    const CliResult summary = RunCli(dir, {"--summary", "--from=2021-03-01T00:00:02", "--to=2021-03-02", archive});
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("  диапазон: с 01.03.2021 00:00:02 до 02.03.2021 00:00:00 (не включая)\n"
+                               "  длина кадра: 24 байта\n"
+                               "  кадров в файле: 3\n"
+                               "  в диапазоне: 2\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_EQ(written().size(), 2u);
 }
 
 TEST(Cli, HelpAndVersion) {

@@ -226,6 +226,20 @@ TEST_F(Screen, ThePanelSumsUpTheRangeAndAllNumbersTakeTheUsersSeparator) {
     EXPECT_NE(std::find(comma.begin(), comma.end(), "  мин  10,000000"), comma.end());
 }
 
+TEST(ShortcutCommand, CtrlWithSPOrEAndNothingElse) {
+    const struct {
+        char letter;
+        Modifiers modifiers;
+        std::optional<ViewCommand> command;
+    } cases[] = {
+        {'s', {false, true}, ViewCommand::SaveImage}, {'S', {false, true}, ViewCommand::SaveImage},
+        {'p', {false, true}, ViewCommand::Print},     {'E', {false, true}, ViewCommand::ExportRange},
+        {'p', {false, false}, std::nullopt},          {'p', {true, true}, std::nullopt},
+        {'x', {false, true}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShortcutCommand(c.letter, c.modifiers), c.command) << c.letter;
+}
+
 TEST(ScreenOfABadArchive, SaysWhatItFoundAndTakesNoInput) {
     test::FixedMeasure measure;
     ViewScreen screen(measure);

@@ -1,5 +1,6 @@
 #include "archive_view_window.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "exception_box.h"
+#include "presenter/messages.h"
 #include "platform/staged_file.h"
 #include "view/view_style.h"
 
@@ -143,6 +146,15 @@ void ArchiveCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ArchiveCanvas::keyPressEvent(QKeyEvent* event) {
+    // The Latin letter of the key whatever the layout: Qt's key codes are those of the US layout.
+    if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        const flowarc::Modifiers modifiers{(event->modifiers() & Qt::ShiftModifier) != 0,
+                                           (event->modifiers() & Qt::ControlModifier) != 0};
+        if (const auto command = flowarc::ShortcutCommand(static_cast<char>('a' + (event->key() - Qt::Key_A)), modifiers)) {
+            emit CommandAsked(*command);
+            return;
+        }
+    }
     std::optional<flowarc::ViewKey> key;
     switch (event->key()) {
         case Qt::Key_Home: key = flowarc::ViewKey::Home; break;
@@ -178,6 +190,9 @@ ArchiveViewWindow::ArchiveViewWindow(const std::string& archivePath, QWidget* pa
     }
     commands->addStretch(1);
     canvas_ = new ArchiveCanvas(screen_, fonts_, this);
+    connect(canvas_, &ArchiveCanvas::CommandAsked, this, [this](flowarc::ViewCommand command) {
+        if (screen_.CommandEnabled(command)) RunHandler(this, [this, command] { Run(command); });
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(commands);
     layout->addWidget(canvas_, 1);
@@ -192,7 +207,7 @@ void ArchiveViewWindow::Run(flowarc::ViewCommand command) {
             break;
         case flowarc::ViewCommand::SaveImage: ChooseAndSaveImage(); break;
         case flowarc::ViewCommand::Print: ChooseAndPrint(); break;
-        case flowarc::ViewCommand::ExportRange: break;
+        case flowarc::ViewCommand::ExportRange: ChooseAndExportRange(); break;
     }
     canvas_->setFocus();
 }
@@ -272,8 +287,40 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
 void ArchiveViewWindow::ChooseAndPrint() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
+    // With no printer the dialog offers a PDF file, named after the archive beside it.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer.setOutputFileName(
+            QFile::decodeName(QByteArray::fromStdString(flowarc::OutputPathFor(View().ArchivePath(), ".pdf"))));
+    }
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintDialog");
     if (dialog.exec() != QDialog::Accepted) return;
     if (const auto error = Print(printer)) Warn(QString::fromUtf8(flowarc::PrintCommand), *error);
+}
+
+std::vector<std::string> ArchiveViewWindow::ExportRange(const QString& path, flowarc::OutputFormat format) {
+    const flowarc::ExportTarget target =
+        flowarc::RangeExportTarget(QFile::encodeName(path).toStdString(), format);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<std::string> warnings = View().ExportShownRange(target);
+    QApplication::restoreOverrideCursor();
+    return warnings;
+}
+
+void ArchiveViewWindow::ChooseAndExportRange() {
+    const QString xlsx = QString::fromUtf8("Книга Excel (*.xlsx)");
+    const QString csv = QString::fromUtf8("Файл CSV (*.csv)");
+    QFileDialog dialog(this, QString::fromUtf8(flowarc::ExportRangeCommand));
+    dialog.setObjectName("ExportRangeDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters({xlsx, csv});
+    dialog.selectFile(QFile::decodeName(
+        QByteArray::fromStdString(View().DefaultRangeExportPath(flowarc::OutputFormat::Xlsx))));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const flowarc::OutputFormat format =
+        dialog.selectedNameFilter() == csv ? flowarc::OutputFormat::Csv : flowarc::OutputFormat::Xlsx;
+    for (const std::string& warning : ExportRange(dialog.selectedFiles().first(), format)) {
+        Warn(QString::fromUtf8(flowarc::WarningCaption), Q(warning));
+    }
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "view/view_screen.h"
 
@@ -35,6 +36,10 @@ class ArchiveCanvas : public QWidget {
 
 public:
     ArchiveCanvas(flowarc::ViewScreen& screen, const ViewFonts& fonts, QWidget* parent = nullptr);
+
+signals:
+    // A key the core makes a command of.
+    void CommandAsked(flowarc::ViewCommand command);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,11 +78,14 @@ public:
     std::optional<QString> SaveImage(const QString& path);
     // The page on a printer the user has chosen.
     std::optional<QString> Print(QPrinter& printer);
+    // The frames of the range shown into a workbook or CSV file; the warnings, if any.
+    std::vector<std::string> ExportRange(const QString& path, flowarc::OutputFormat format);
 
 private:
     void Run(flowarc::ViewCommand command);
     void ChooseAndSaveImage();
     void ChooseAndPrint();
+    void ChooseAndExportRange();
     void Warn(const QString& caption, const QString& text);
 
     ViewFonts fonts_;

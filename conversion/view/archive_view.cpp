@@ -5,6 +5,7 @@
 
 #include "output/output.h"
 #include "presenter/messages.h"
+#include "run/conversion_run.h"
 #include "text/plural.h"
 #include "text/spreadsheet_text.h"
 #include "text/time_text.h"
@@ -44,6 +45,42 @@ std::string DurationText(std::int64_t seconds) {
     if (minutes != 0) return std::to_string(minutes) + " мин " + TwoDigits(rest) + " с";
     return std::to_string(rest) + " с";
 }
+
+ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat) {
+    const auto endsWith = [&](std::string_view suffix) {
+        if (chosen.size() < suffix.size()) return false;
+        for (std::size_t k = 0; k < suffix.size(); ++k) {
+            const char c = chosen[chosen.size() - suffix.size() + k];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[k]) return false;
+        }
+        return true;
+    };
+    if (endsWith(".csv")) return {chosen, OutputFormat::Csv};
+    if (endsWith(".xlsx")) return {chosen, OutputFormat::Xlsx};
+    const OutputFormat format = chosenFormat == OutputFormat::Csv ? OutputFormat::Csv : OutputFormat::Xlsx;
+    return {chosen + std::string(OutputExtension(format)), format};
+}
+
+namespace {
+
+// What a run says, as the warnings of the full exports word it.
+class CollectedWarnings final : public ConversionView {
+public:
+    void ReportUnsupportedArchive() override { warnings.push_back(UnsupportedArchiveText); }
+    void ReportUnreadableArchive(const std::string& archivePath, const FileError& error) override {
+        warnings.push_back(ArchiveOpenFailedText(archivePath, error.reason));
+    }
+    void BeginExport(const std::string&, OutputFormat) override {}
+    void ReportProgress(float) override {}
+    bool FollowsProgress() const override { return false; }
+    void EndExport() override {}
+    void ReportOutcome(const OutputOutcome& outcome) override {
+        if (std::string text = OutputFailureText(outcome); !text.empty()) warnings.push_back(std::move(text));
+    }
+    std::vector<std::string> warnings;
+};
+
+}  // namespace
 
 void ArchiveView::Open(const std::string& archivePath) {
     path_ = archivePath;
@@ -189,6 +226,23 @@ std::string ArchiveView::TargetText(const HoverTarget& target) const {
 std::string ArchiveView::ShownText() const {
     return DateTimeText(static_cast<std::int64_t>(std::floor(shown_.begin))) + " – " +
            DateTimeText(static_cast<std::int64_t>(std::ceil(shown_.end)));
+}
+
+TimeWindow ArchiveView::ExportWindow() const {
+    return {static_cast<std::int64_t>(std::floor(shown_.begin)), static_cast<std::int64_t>(std::floor(shown_.end)) + 1};
+}
+
+std::string ArchiveView::DefaultRangeExportPath(OutputFormat format) const {
+    const TimeWindow w = ExportWindow();
+    return OutputPathFor(path_, "") + "_" + DateTimeText(w.from, ClockDetail::Day) + "-" +
+           DateTimeText(w.to - 1, ClockDetail::Day) + std::string(OutputExtension(format));
+}
+
+std::vector<std::string> ArchiveView::ExportShownRange(const ExportTarget& target) const {
+    CollectedWarnings warnings;
+    ArchiveConverter converter;
+    converter.ExportRange(path_, ExportWindow(), target.format, target.path, warnings);
+    return std::move(warnings.warnings);
 }
 
 std::vector<std::string> ArchiveView::RangeSummary() const {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "archive/archive_timeline.h"
+#include "output/frame_range.h"
+#include "output/output.h"
 #include "text/local_figures.h"
 #include "view/plot_model.h"
 
@@ -40,6 +42,14 @@ struct HoverTarget {
     std::size_t index = 0;
     bool operator==(const HoverTarget&) const = default;
 };
+
+// Where a range export goes and as what: a name ending ".csv" or ".xlsx"
+// (in any case) says so, any other gets the extension of the format chosen.
+struct ExportTarget {
+    std::string path;
+    OutputFormat format = OutputFormat::Xlsx;
+};
+ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat);
 
 // "45 с", "12 мин 05 с", "1 ч 00 мин 00 с", "3 сут 04 ч 00 мин 00 с".
 std::string DurationText(std::int64_t seconds);
@@ -96,6 +106,15 @@ public:
     std::vector<std::string> RangeSummary() const;
     // "25.09.2020 12:07:13 – 27.09.2020 00:07:12": the range shown.
     std::string ShownText() const;
+
+    // The frames of the range shown, as an export holds them: from its first
+    // whole second to past its last.
+    TimeWindow ExportWindow() const;
+    // "arch_16.11.2023-17.11.2023.xlsx" beside the archive: the first and the last day.
+    std::string DefaultRangeExportPath(OutputFormat format) const;
+    // Writes the range's frames through the full exports' writers, staged
+    // file and messages: nothing when written, else the warnings.
+    std::vector<std::string> ExportShownRange(const ExportTarget& target) const;
 
 private:
     void Read(const ArchiveImage& image);

@@ -61,21 +61,35 @@ std::optional<std::string> FramesUnreadable(const ArchiveHeader& header) {
     return std::nullopt;
 }
 
-SummaryOutcome SummarizeArchiveFile(const std::string& archivePath) {
+SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::optional<TimeWindow>& window) {
     ArchiveImage image;
     if (auto error = image.LoadArchiveFile(archivePath)) {
-        return {std::nullopt, ArchiveOpenFailedText(archivePath, error->reason)};
+        return {std::nullopt, ArchiveOpenFailedText(archivePath, error->reason), std::nullopt};
     }
     const ArchiveHeader header = image.ReadArchiveHeader();
-    if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem};
-    return {SummarizeArchive(image, header.FrameLength), {}};
+    if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem, std::nullopt};
+    if (!window) return {SummarizeArchive(image, header.FrameLength), {}, std::nullopt};
+    FrameRange range = SelectFrames(image, header.FrameLength, *window);
+    ArchiveImage part;
+    LoadRangeImage(image, header.FrameLength, range, part);
+    return {SummarizeArchive(part, header.FrameLength), {}, std::move(range)};
 }
 
-std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s) {
+std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range) {
     std::string text = "Архив: " + archivePath + "\n";
+    if (range) {
+        text += "  диапазон: с " + DateTimeText(range->window.from) + " до " + DateTimeText(range->window.to) +
+                " (не включая)\n";
+    }
     text += "  длина кадра: " + Counted(s.frameLength, nouns::Byte) + "\n";
-    text += "  кадров в файле: " + Count(s.framesHeld) + "\n";
-    text += "  с верной датой и временем: " + Count(s.validTimestamps) + "\n";
+    if (range) {
+        text += "  кадров в файле: " + Count(range->held) + "\n";
+        text += "  в диапазоне: " + Count(s.framesHeld) + "\n";
+        text += "  без верной даты и времени, не вошли: " + Count(range->withoutTime) + "\n";
+    } else {
+        text += "  кадров в файле: " + Count(s.framesHeld) + "\n";
+        text += "  с верной датой и временем: " + Count(s.validTimestamps) + "\n";
+    }
     if (s.firstTime) {
         text += "  первый по времени: " + DateTimeText(*s.firstTime) + "\n";
         text += "  последний по времени: " + DateTimeText(*s.lastTime) + "\n";
@@ -95,14 +109,24 @@ std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s)
     return text;
 }
 
-std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s) {
+std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range) {
     const auto time = [](const std::optional<std::int64_t>& t) {
         return t ? JsonString(IsoDateTimeText(*t)) : std::string("null");
     };
     std::string json = "{\"archive\":" + JsonString(archivePath);
+    if (range) {
+        json += ",\"from\":" + time(range->window.from) + ",\"to\":" + time(range->window.to);
+    }
     json += ",\"frame_length\":" + Count(s.frameLength);
-    json += ",\"frames\":" + Count(s.framesHeld);
-    json += ",\"valid_timestamps\":" + Count(s.validTimestamps);
+    if (range) {
+        json += ",\"frames\":" + Count(range->held);
+        json += ",\"valid_timestamps\":" + Count(range->held - range->withoutTime);
+        json += ",\"frames_in_range\":" + Count(s.framesHeld);
+        json += ",\"without_time\":" + Count(range->withoutTime);
+    } else {
+        json += ",\"frames\":" + Count(s.framesHeld);
+        json += ",\"valid_timestamps\":" + Count(s.validTimestamps);
+    }
     json += ",\"first\":" + time(s.firstTime);
     json += ",\"last\":" + time(s.lastTime);
     json += ",\"error_frames\":" + Count(s.tally.ErrorFrames());

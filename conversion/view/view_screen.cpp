@@ -52,6 +52,19 @@ void DrawProblem(Scene& scene, const std::string& problem, Box box, const TextMe
 
 }  // namespace
 
+std::optional<ViewCommand> ShortcutCommand(char latinLetter, Modifiers modifiers) {
+    if (!modifiers.control || modifiers.shift) return std::nullopt;
+    switch (latinLetter) {
+        case 'S':
+        case 's': return ViewCommand::SaveImage;
+        case 'P':
+        case 'p': return ViewCommand::Print;
+        case 'E':
+        case 'e': return ViewCommand::ExportRange;
+        default: return std::nullopt;
+    }
+}
+
 ViewScreen::ViewScreen(const TextMeasure& measure, double scale) : measure_(measure), scale_(scale) {
     leftMargin_ = InitialLeftMargin(measure_, scale_);
 }

@@ -51,6 +51,10 @@ inline constexpr CommandButton ViewCommands[] = {
     {ViewCommand::ExportRange, ExportRangeCommand},
 };
 
+// Ctrl with a letter: Ctrl+S saves the picture, Ctrl+P prints, Ctrl+E
+// exports the range shown. Any letter case, any keyboard layout's Latin key.
+std::optional<ViewCommand> ShortcutCommand(char latinLetter, Modifiers modifiers);
+
 // Where the canvas's parts lie.
 struct CanvasLayout {
     PlotFrame plot;

@@ -13,6 +13,7 @@
 
 #include "main_window.h"
 #include "platform/staged_file.h"
+#include "presenter/messages.h"
 #include "view/view_style.h"
 #include "window_support.h"
 
@@ -267,6 +268,12 @@ LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             React(screen_.Leave());
             return 0;
         case WM_KEYDOWN: {
+            if (wParam >= 'A' && wParam <= 'Z') {
+                const Modifiers modifiers{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0};
+                const auto command = ShortcutCommand(static_cast<char>(wParam), modifiers);
+                if (command && screen_.CommandEnabled(*command)) Run(*command);
+                return 0;
+            }
             std::optional<ViewKey> key;
             switch (wParam) {
                 case VK_HOME: key = ViewKey::Home; break;
@@ -337,7 +344,7 @@ void ArchiveViewWindow::Run(ViewCommand command) {
         case ViewCommand::Reset: React(screen_.ResetRange()); break;
         case ViewCommand::SaveImage: ChooseAndSaveImage(); break;
         case ViewCommand::Print: ChooseAndPrint(); break;
-        case ViewCommand::ExportRange: break;
+        case ViewCommand::ExportRange: ChooseAndExportRange(); break;
     }
 }
 
@@ -474,6 +481,32 @@ void ArchiveViewWindow::ChooseAndPrint() {
     if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
     if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
     if (error) MessageBoxW(window_, Wide(*error).c_str(), Wide(PrintCommand).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void ArchiveViewWindow::ChooseAndExportRange() {
+    wchar_t name[MAX_PATH] = {};
+    Wide(screen_.View().DefaultRangeExportPath(OutputFormat::Xlsx)).copy(name, MAX_PATH - 1);
+    const std::wstring filter = Wide("Книга Excel (*.xlsx)") + L'\0' + L"*.xlsx" + L'\0' + Wide("Файл CSV (*.csv)") +
+                                L'\0' + L"*.csv" + L'\0' + L'\0';
+    const std::wstring title = Wide(ExportRangeCommand);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = name;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
+    if (!GetSaveFileNameW(&dialog)) return;
+    const ExportTarget target =
+        RangeExportTarget(Utf8(name), dialog.nFilterIndex == 2 ? OutputFormat::Csv : OutputFormat::Xlsx);
+    HCURSOR old = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
+    const std::vector<std::string> warnings = screen_.View().ExportShownRange(target);
+    SetCursor(old);
+    for (const std::string& warning : warnings) {
+        MessageBoxW(window_, Wide(warning).c_str(), Wide(WarningCaption).c_str(), MB_OK | MB_ICONWARNING);
+    }
 }
 
 }  // namespace flowarc::win32

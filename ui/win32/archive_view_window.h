@@ -58,6 +58,7 @@ private:
     void Run(ViewCommand command);
     void ChooseAndSaveImage();
     void ChooseAndPrint();
+    void ChooseAndExportRange();
     // Nothing when saved or printed, else why not.
     std::optional<std::string> SaveImage(const std::string& path);
     std::optional<std::string> Print(HDC printer);

@@ -1,0 +1,46 @@
+#pragma once
+
+// Part of an archive for an output: the frames whose own valid time lies in
+// a window of time, in the archive's order, whatever the order of their
+// times. A frame without a valid time lies in no window: it is counted and
+// left out.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/archive.h"
+
+namespace flowarc {
+
+// [from, to), seconds as FrameTime counts them.
+struct TimeWindow {
+    std::int64_t from = 0, to = 0;
+    bool operator==(const TimeWindow&) const = default;
+};
+
+struct FrameRange {
+    TimeWindow window;
+    // The frames' numbers in the archive, ascending.
+    std::vector<std::uint32_t> numbers;
+    // Of the frames the archive holds, those without a valid time.
+    std::uint32_t held = 0;
+    std::uint32_t withoutTime = 0;
+    // Every frame the archive holds, and so in the archive's own numbers.
+    bool Whole() const { return numbers.size() == held; }
+};
+
+FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, TimeWindow window);
+
+// An image of the archive's header and the range's frames alone, which
+// outputs then see as frames 0, 1, …: their summaries cover the range.
+void LoadRangeImage(const ArchiveImage& whole, std::uint16_t frameLength, const FrameRange& range,
+                    ArchiveImage& part);
+
+// "arch_2023-11-16_2023-11-17.csv" beside the archive, times of day added
+// when not midnight ("arch_2023-11-16T08-30_2023-11-16T12-00-30.csv"): never
+// the name of the whole archive's output.
+std::string RangeOutputPath(const std::string& archivePath, TimeWindow window, std::string_view extension);
+
+}  // namespace flowarc
