@@ -240,6 +240,25 @@ TEST(ArchiveView, ExportsTheRangeShownThroughTheFullExportsWritersAndMessages) {
               (std::vector<std::string>{ArchiveOpenFailedText(dir / "arch.arc", "нет такого файла или папки")}));
 }
 
+TEST(ImageSaveTarget, NoPngUnderAnotherNamesExtension) {
+    const struct {
+        const char* chosen;
+        bool pdfChosen, pdfWritable;
+        const char* path;
+        bool pdf;
+    } cases[] = {
+        {"/d/v.png", true, true, "/d/v.png", false},      {"/d/v.PNG", false, false, "/d/v.PNG", false},
+        {"/d/v.pdf", false, true, "/d/v.pdf", true},      {"/d/v.pdf", true, false, "/d/v.pdf.png", false},
+        {"/d/v", true, true, "/d/v.pdf", true},           {"/d/v", true, false, "/d/v.png", false},
+        {"/d/v.jpg", false, true, "/d/v.jpg.png", false},
+    };
+    for (const auto& c : cases) {
+        const ImageTarget t = ImageSaveTarget(c.chosen, c.pdfChosen, c.pdfWritable);
+        EXPECT_EQ(t.path, c.path);
+        EXPECT_EQ(t.pdf, c.pdf) << c.chosen;
+    }
+}
+
 TEST(RangeExportTarget, TheNamesExtensionOrTheFormatChosen) {
     const struct {
         const char* chosen;

@@ -216,8 +216,8 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
     const std::string target = QFile::encodeName(path).toStdString();
     const auto failed = [&](const std::string& reason) { return Q(flowarc::ImageSaveFailedText(target, reason)); };
     if (!path.endsWith(".pdf", Qt::CaseInsensitive)) {
-        // The page at the canvas's size, and no smaller than a screen's worth.
-        const QSize size(std::max(canvas_->width(), 1000), std::max(canvas_->height(), 600));
+        // Whatever the name, PNG bytes: the dialog gives every other name its extension.
+        const QSize size(screen_.PictureSize().first, screen_.PictureSize().second);
         QImage image(size, QImage::Format_RGB32);
         QPainter painter(&image);
         PaintPage(painter, screen_, fonts_, QSizeF(size), 1);
@@ -279,9 +279,9 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
     dialog.setNameFilters({png, pdf});
     dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(flowarc::DefaultImagePath(View().ArchivePath()))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    QString path = dialog.selectedFiles().first();
-    if (QFileInfo(path).suffix().isEmpty()) path += dialog.selectedNameFilter() == pdf ? ".pdf" : ".png";
-    if (const auto error = SaveImage(path)) Warn(QString::fromUtf8(flowarc::SaveImageCommand), *error);
+    const flowarc::ImageTarget target = flowarc::ImageSaveTarget(
+        QFile::encodeName(dialog.selectedFiles().first()).toStdString(), dialog.selectedNameFilter() == pdf, true);
+    if (const auto error = SaveImage(QFile::decodeName(QByteArray::fromStdString(target.path)))) Warn(QString::fromUtf8(flowarc::SaveImageCommand), *error);
 }
 
 void ArchiveViewWindow::ChooseAndPrint() {

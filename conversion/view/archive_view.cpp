@@ -46,15 +46,29 @@ std::string DurationText(std::int64_t seconds) {
     return std::to_string(rest) + " с";
 }
 
+namespace {
+
+// The name ends with the lower-case ASCII suffix, in any case.
+bool EndsWith(const std::string& name, std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    for (std::size_t k = 0; k < suffix.size(); ++k) {
+        const char c = name[name.size() - suffix.size() + k];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfWritable) {
+    if (EndsWith(chosen, ".png")) return {chosen, false};
+    if (pdfWritable && EndsWith(chosen, ".pdf")) return {chosen, true};
+    const bool pdf = pdfWritable && pdfChosen;
+    return {chosen + (pdf ? ".pdf" : ".png"), pdf};
+}
+
 ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat) {
-    const auto endsWith = [&](std::string_view suffix) {
-        if (chosen.size() < suffix.size()) return false;
-        for (std::size_t k = 0; k < suffix.size(); ++k) {
-            const char c = chosen[chosen.size() - suffix.size() + k];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[k]) return false;
-        }
-        return true;
-    };
+    const auto endsWith = [&](std::string_view suffix) { return EndsWith(chosen, suffix); };
     if (endsWith(".csv")) return {chosen, OutputFormat::Csv};
     if (endsWith(".xlsx")) return {chosen, OutputFormat::Xlsx};
     const OutputFormat format = chosenFormat == OutputFormat::Csv ? OutputFormat::Csv : OutputFormat::Xlsx;

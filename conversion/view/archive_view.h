@@ -43,6 +43,15 @@ struct HoverTarget {
     bool operator==(const HoverTarget&) const = default;
 };
 
+// Where a saved picture goes and as what: a name ending ".png" (or ".pdf"
+// where PDF can be written) in any case says so, any other gets the
+// extension of the kind chosen; so no PNG is ever written under ".pdf".
+struct ImageTarget {
+    std::string path;
+    bool pdf = false;
+};
+ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfWritable);
+
 // Where a range export goes and as what: a name ending ".csv" or ".xlsx"
 // (in any case) says so, any other gets the extension of the format chosen.
 struct ExportTarget {

@@ -230,6 +230,10 @@ Reaction ViewScreen::CaptureLost() {
 
 Reaction ViewScreen::ResetRange() { return Changed(view_.Reset()); }
 
+std::pair<int, int> ViewScreen::PictureSize() const {
+    return {std::max(static_cast<int>(width_), 1000), std::max(static_cast<int>(height_), 600)};
+}
+
 ViewCursor ViewScreen::Cursor() const {
     switch (drag_) {
         case Drag::None: break;

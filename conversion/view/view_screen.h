@@ -113,6 +113,9 @@ public:
     // The panel beside the plot: the summary of the range and the notes.
     std::vector<std::string> PanelLines() const;
 
+    // A saved picture's size: the canvas's, and no smaller than a screen's worth, 1000 × 600.
+    std::pair<int, int> PictureSize() const;
+
     const CanvasLayout& Layout();
     // Composed again only after a change.
     const Scene& Canvas();

@@ -350,10 +350,7 @@ void ArchiveViewWindow::Run(ViewCommand command) {
 
 std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path) {
     const auto failed = [&](const std::string& reason) { return ImageSaveFailedText(path, reason); };
-    // The page at the canvas's size, and no smaller than a screen's worth.
-    const Scene& canvas = screen_.Canvas();
-    const int width = std::max(static_cast<int>(canvas.width), 1000);
-    const int height = std::max(static_cast<int>(canvas.height), 600);
+    const auto [width, height] = screen_.PictureSize();
     const Scene page = screen_.Page(width, height, LocalClockNow());
     void* bits = nullptr;
     Gdi bitmap(TopDownBitmap(width, height, &bits));
@@ -419,9 +416,8 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
     dialog.lpstrDefExt = L"png";
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
     if (!GetSaveFileNameW(&dialog)) return;
-    // Only PNG is written here: a name of another kind gets ".png".
-    std::string path = Utf8(name);
-    if (path.size() < 4 || _wcsicmp(Wide(path.substr(path.size() - 4)).c_str(), L".png") != 0) path += ".png";
+    // Only PNG is written here.
+    const std::string path = ImageSaveTarget(Utf8(name), false, false).path;
     if (const auto error = SaveImage(path)) MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
 }
 
