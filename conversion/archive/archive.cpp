@@ -101,6 +101,25 @@ void ArchiveImage::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
     ForgetBytesPast(n);
 }
 
+void ArchiveImage::LoadFramesOf(const ArchiveImage& whole, std::uint16_t frameLength,
+                                std::span<const std::uint32_t> numbers) {
+    // Frame i lies at L × (i + 1) + 1, the header before the first; bytes
+    // past what whole holds read as zero there as here.
+    const std::size_t length = frameLength;
+    const auto copy = [&](std::size_t to, std::size_t from, std::size_t n) {
+        const std::size_t held = from < whole.loaded_ ? std::min(n, whole.loaded_ - from) : 0;
+        if (held != 0) std::memcpy(bytes_.get() + to, whole.bytes_.get() + from, held);
+        if (held < n) std::memset(bytes_.get() + to + held, 0, n - held);
+    };
+    const std::size_t size = std::min(length * (numbers.size() + 1) + 1, ArchiveLoadLimit);
+    copy(0, 0, std::min(length + 1, size));
+    for (std::size_t k = 0; k < numbers.size() && length * (k + 1) + 1 < size; ++k) {
+        const std::size_t to = length * (k + 1) + 1;
+        copy(to, length * (numbers[k] + std::size_t{1}) + 1, std::min(length, size - to));
+    }
+    ForgetBytesPast(size);
+}
+
 ArchiveHeader ArchiveImage::ReadArchiveHeader() const {
     return ArchiveHeader{static_cast<std::uint16_t>(ByteAt(2) | (ByteAt(3) << 8)), ByteAt(18)};
 }

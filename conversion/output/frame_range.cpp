@@ -11,6 +11,7 @@ FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, Ti
     FrameRange range;
     range.window = window;
     range.held = FramesHeld(image, frameLength);
+    range.numbers.reserve(range.held);
     for (std::uint32_t i = 0; i < range.held; ++i) {
         const auto t = FrameTime(image.DecodeFrame(i, frameLength));
         if (!t) {
@@ -24,16 +25,7 @@ FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, Ti
 
 void LoadRangeImage(const ArchiveImage& whole, std::uint16_t frameLength, const FrameRange& range,
                     ArchiveImage& part) {
-    // Frame i lies at L × (i + 1) + 1; the header before the first.
-    const std::size_t length = frameLength;
-    std::vector<std::uint8_t> bytes(length * (range.numbers.size() + 1) + 1);
-    for (std::size_t b = 0; b <= length; ++b) bytes[b] = whole.ByteAt(b);
-    for (std::size_t k = 0; k < range.numbers.size(); ++k) {
-        const std::size_t from = length * (range.numbers[k] + std::size_t{1}) + 1;
-        const std::size_t to = length * (k + 1) + 1;
-        for (std::size_t b = 0; b < length; ++b) bytes[to + b] = whole.ByteAt(from + b);
-    }
-    part.LoadArchiveBytes(bytes);
+    part.LoadFramesOf(whole, frameLength, range.numbers);
 }
 
 namespace {

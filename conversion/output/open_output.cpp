@@ -19,7 +19,8 @@ std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string&
                 return nullptr;
             }
             auto writer = std::make_unique<CsvWriter>(std::move(file));
-            if (range) writer->NumberFrames(range->numbers);
+            // A range of every frame is numbered as the archive is.
+            if (range && !range->Whole()) writer->NumberFrames(range->numbers);
             return writer;
         }
     }

@@ -13,7 +13,8 @@ namespace flowarc {
 // the path, renamed onto it by Finish only when complete. archivePath is
 // what the workbook names as its source. With a range the run feeds the
 // range's frames alone, which the output names by their numbers in the
-// archive; the workbook's summary says what the range holds.
+// archive; the workbook's summary says what the range holds. The range
+// outlives the writer.
 std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error,
                                          const std::string& archivePath = {}, const FrameRange* range = nullptr);
 

@@ -91,9 +91,7 @@ std::optional<FileError> CheckPackedSheets(const std::string& path, const std::u
 class XlsxWriter final : public OutputWriter {
 public:
     XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath, const FrameRange* range)
-        : file_(std::move(file)), archivePath_(std::move(archivePath)) {
-        if (range) range_ = *range;
-    }
+        : file_(std::move(file)), archivePath_(std::move(archivePath)), range_(range) {}
     ~XlsxWriter() override {
         // An unfinished workbook is closed into its temporary file, which the
         // staged file then removes.
@@ -133,7 +131,8 @@ private:
 
     std::unique_ptr<StagedFile> file_;
     std::string archivePath_;
-    std::optional<FrameRange> range_;
+    // The run's, which outlives the writer.
+    const FrameRange* range_ = nullptr;
     lxw_worksheet* sheets_[SheetCount] = {};
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* frames_ = nullptr;
@@ -267,7 +266,7 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
 
 void XlsxWriter::WriteFrame(std::uint32_t i, const FrameRecord& r) {
     const std::uint32_t row = i + 1;
-    Number(frames_, row, 0, range_ ? range_->numbers[i] : i, nullptr);
+    Number(frames_, row, 0, range_ && !range_->Whole() ? range_->numbers[i] : i, nullptr);
     if (const auto t = FrameTime(r)) Time(frames_, row, 1, *t, dateTime_);
     if (std::isfinite(r.izm_flow_v)) {
         Number(frames_, row, 2, r.izm_flow_v, flow_);

@@ -17,7 +17,8 @@ namespace flowarc {
 // file beside path and renamed onto it by Finish once complete. Fails with
 // no writer when the temporary file cannot be made. Of a range, "Архив"
 // names each frame by its number in the archive, and "Сводка" gives the
-// range and the frames it leaves out for want of a valid time.
+// range and the frames it leaves out for want of a valid time; the range
+// outlives the writer.
 std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const std::string& archivePath,
                                                FileError& error, const FrameRange* range = nullptr);
 
