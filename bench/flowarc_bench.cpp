@@ -159,7 +159,7 @@ void ExportToMemory(benchmark::State& state) {
 BENCHMARK(ExportToMemory)->Unit(benchmark::kMillisecond);
 
 // What a range export does before its frames are written: which frames a
-// window holds (all but the first second here), and their image of their own.
+// window holds (all but the first second here), and the image left holding them alone.
 void SelectRangeFrames(benchmark::State& state) {
     const ArchiveImage& image = BenchImage();
     const std::int64_t first = *FrameTime(image.DecodeFrame(0, 64));
@@ -169,19 +169,23 @@ void SelectRangeFrames(benchmark::State& state) {
 }
 BENCHMARK(SelectRangeFrames)->Unit(benchmark::kMillisecond);
 
-void LoadRangeFrames(benchmark::State& state) {
+void KeepRangeFrames(benchmark::State& state) {
     const ArchiveImage& image = BenchImage();
     const std::int64_t first = *FrameTime(image.DecodeFrame(0, 64));
     const FrameRange range = SelectFrames(image, 64, {first + 1, first + 86'400 * 10});
+    const std::vector<std::uint8_t> bytes = bench::BenchArchiveBytes(64);
     ArchiveImage part;
     for (auto _ : state) {
-        LoadRangeImage(image, 64, range, part);
+        state.PauseTiming();
+        part.LoadArchiveBytes(bytes);
+        state.ResumeTiming();
+        KeepRange(part, 64, range);
         benchmark::DoNotOptimize(part.ByteAt(100));
     }
     state.counters["per_frame"] =
         benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(LoadRangeFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeepRangeFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

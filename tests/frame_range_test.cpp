@@ -67,13 +67,14 @@ TEST(SelectFrames, AFrameBelongsByItsOwnValidTimeFromInclusiveToExclusive) {
     EXPECT_FALSE(SelectFrames(ordered, 24, {T0, T0 + 1}).Whole());
 }
 
-TEST(LoadRangeImage, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
+TEST(KeepRange, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
     for (const std::uint16_t length : {std::uint16_t{24}, std::uint16_t{64}, std::uint16_t{255}}) {
         SCOPED_TRACE(length);
         const ArchiveImage whole = ImageOf(MakeArchive(length, Shuffled()));
         const FrameRange r = SelectFrames(whole, length, {T0 + 10, T0 + 31});
-        ArchiveImage part;
-        LoadRangeImage(whole, length, r, part);
+        ArchiveImage part = ImageOf(MakeArchive(length, Shuffled()));
+        KeepRange(part, length, r);
+        EXPECT_EQ(part.LoadedSize(), length * (r.numbers.size() + 1) + 1);
         EXPECT_EQ(part.ReadArchiveHeader().FrameLength, length);
         EXPECT_EQ(part.ReadArchiveHeader().ArchiveKind, SupportedArchiveKind);
         ASSERT_EQ(FramesHeld(part, length), r.numbers.size());
@@ -88,7 +89,18 @@ TEST(LoadRangeImage, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
         for (std::size_t b = 0; b < length; ++b) {
             EXPECT_EQ(part.ByteAt(length * 3u + 1 + b), whole.ByteAt(length * 4u + 1 + b)) << b;
         }
+        EXPECT_EQ(part.ByteAt(part.LoadedSize()), 0);
     }
+    // A range of every frame leaves the image as it was; one of none, the header alone.
+    const std::string bytes = MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 1, 2)});
+    ArchiveImage all = ImageOf(bytes);
+    KeepRange(all, 24, SelectFrames(all, 24, {T0, T0 + 2}));
+    EXPECT_EQ(all.LoadedSize(), bytes.size());
+    ArchiveImage none = ImageOf(bytes);
+    KeepRange(none, 24, SelectFrames(none, 24, {T0 + 5, T0 + 6}));
+    EXPECT_EQ(none.LoadedSize(), 25u);
+    EXPECT_EQ(none.ReadArchiveHeader().FrameLength, 24);
+    EXPECT_EQ(FramesHeld(none, 24), 0u);
 }
 
 TEST(RangeOutputPath, NamedAfterTheWindowBesideTheArchive) {

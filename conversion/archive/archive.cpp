@@ -101,21 +101,21 @@ void ArchiveImage::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
     ForgetBytesPast(n);
 }
 
-void ArchiveImage::LoadFramesOf(const ArchiveImage& whole, std::uint16_t frameLength,
-                                std::span<const std::uint32_t> numbers) {
-    // Frame i lies at L × (i + 1) + 1, the header before the first; bytes
-    // past what whole holds read as zero there as here.
+void ArchiveImage::KeepFrames(std::uint16_t frameLength, std::span<const std::uint32_t> numbers) {
+    // Frame i lies at L × (i + 1) + 1, the header before the first. Numbers
+    // ascend, so each frame moves towards the start, over frames already
+    // moved or left; bytes past what was loaded read as zero as before.
     const std::size_t length = frameLength;
-    const auto copy = [&](std::size_t to, std::size_t from, std::size_t n) {
-        const std::size_t held = from < whole.loaded_ ? std::min(n, whole.loaded_ - from) : 0;
-        if (held != 0) std::memcpy(bytes_.get() + to, whole.bytes_.get() + from, held);
-        if (held < n) std::memset(bytes_.get() + to + held, 0, n - held);
-    };
-    const std::size_t size = std::min(length * (numbers.size() + 1) + 1, ArchiveLoadLimit);
-    copy(0, 0, std::min(length + 1, size));
-    for (std::size_t k = 0; k < numbers.size() && length * (k + 1) + 1 < size; ++k) {
+    const std::size_t size = std::min(length * (numbers.size() + 1) + 1, loaded_);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
         const std::size_t to = length * (k + 1) + 1;
-        copy(to, length * (numbers[k] + std::size_t{1}) + 1, std::min(length, size - to));
+        const std::size_t from = length * (numbers[k] + std::size_t{1}) + 1;
+        if (to >= size) break;
+        const std::size_t n = std::min(length, size - to);
+        if (from == to) continue;
+        const std::size_t held = from < loaded_ ? std::min(n, loaded_ - from) : 0;
+        if (held != 0) std::memmove(bytes_.get() + to, bytes_.get() + from, held);
+        if (held < n) std::memset(bytes_.get() + to + held, 0, n - held);
     }
     ForgetBytesPast(size);
 }

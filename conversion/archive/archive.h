@@ -51,9 +51,10 @@ public:
     std::optional<FileError> LoadArchiveFile(const std::string& path);
     // Same as a successful load of a file holding these bytes.
     void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
-    // Same as loading a file of whole's header and those of its frames alone,
-    // in this order: frames numbers[0], numbers[1], … become frames 0, 1, ….
-    void LoadFramesOf(const ArchiveImage& whole, std::uint16_t frameLength, std::span<const std::uint32_t> numbers);
+    // Leaves the image as a file of its header and these of its frames alone
+    // would load it: frames numbers[0], numbers[1], … (ascending) become
+    // frames 0, 1, …. In place: no memory the image does not already use.
+    void KeepFrames(std::uint16_t frameLength, std::span<const std::uint32_t> numbers);
 
     ArchiveHeader ReadArchiveHeader() const;
     FrameRecord DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
+#include <span>
 
 #include "text/kept_texts.h"
 #include "output/output.h"
@@ -49,8 +49,9 @@ public:
     explicit CsvWriter(TableSink& sink);
     // Into a sink it owns, closed (for a file: committed) by Finish.
     explicit CsvWriter(std::unique_ptr<TableSink> sink);
-    // Frame i of the run is the archive's frame numbers[i]: an output of part of it.
-    void NumberFrames(std::vector<std::uint32_t> numbers) { numbers_ = std::move(numbers); }
+    // Frame i of the run is the archive's frame numbers[i]: an output of part
+    // of it. The numbers outlive the writer.
+    void NumberFrames(std::span<const std::uint32_t> numbers) { numbers_ = numbers; }
 
     std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) override;
     void WriteFrame(std::uint32_t i, const FrameRecord& record) override;
@@ -60,7 +61,7 @@ public:
 private:
     BufferedStream stream_;
     CsvRowTexts texts_;
-    std::vector<std::uint32_t> numbers_;
+    std::span<const std::uint32_t> numbers_;
 };
 
 }  // namespace flowarc

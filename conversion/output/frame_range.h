@@ -22,21 +22,26 @@ struct TimeWindow {
 
 struct FrameRange {
     TimeWindow window;
-    // The frames' numbers in the archive, ascending.
+    // The frames' numbers in the archive, ascending; none kept for a range
+    // of every frame the archive holds, numbered as the archive numbers them.
     std::vector<std::uint32_t> numbers;
-    // Of the frames the archive holds, those without a valid time.
+    bool every = false;
     std::uint32_t held = 0;
+    // Of the frames the archive holds, those without a valid time.
     std::uint32_t withoutTime = 0;
-    // Every frame the archive holds, and so in the archive's own numbers.
-    bool Whole() const { return numbers.size() == held; }
+
+    bool Whole() const { return every; }
+    std::size_t Size() const { return every ? held : numbers.size(); }
+    // The archive's number of the range's frame k.
+    std::uint32_t Number(std::size_t k) const { return every ? static_cast<std::uint32_t>(k) : numbers[k]; }
 };
 
 FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, TimeWindow window);
 
-// An image of the archive's header and the range's frames alone, which
-// outputs then see as frames 0, 1, …: their summaries cover the range.
-void LoadRangeImage(const ArchiveImage& whole, std::uint16_t frameLength, const FrameRange& range,
-                    ArchiveImage& part);
+// Leaves the image holding the archive's header and the range's frames
+// alone, which outputs then see as frames 0, 1, …: their summaries cover
+// the range.
+void KeepRange(ArchiveImage& image, std::uint16_t frameLength, const FrameRange& range);
 
 // "arch_2023-11-16_2023-11-17.csv" beside the archive, times of day added
 // when not midnight ("arch_2023-11-16T08-30_2023-11-16T12-00-30.csv"): never

@@ -266,7 +266,7 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
 
 void XlsxWriter::WriteFrame(std::uint32_t i, const FrameRecord& r) {
     const std::uint32_t row = i + 1;
-    Number(frames_, row, 0, range_ && !range_->Whole() ? range_->numbers[i] : i, nullptr);
+    Number(frames_, row, 0, range_ ? range_->Number(i) : i, nullptr);
     if (const auto t = FrameTime(r)) Time(frames_, row, 1, *t, dateTime_);
     if (std::isfinite(r.izm_flow_v)) {
         Number(frames_, row, 2, r.izm_flow_v, flow_);

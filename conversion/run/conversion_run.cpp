@@ -72,8 +72,7 @@ void ArchiveConverter::Export(OutputFormat format, const std::string& path, std:
     if (range && format == OutputFormat::Table) {
         failure = FileError{"текстовая таблица всегда содержит все кадры архива, диапазон в ней не записать"};
     } else if (auto writer = OpenOutput(format, path, error, archivePath_, range)) {
-        // A range of every frame is the archive itself, and is written from it.
-        failure = Fill(range && !range->Whole() ? *rangeImage_ : image_, frameLength, *writer, view);
+        failure = Fill(image_, frameLength, *writer, view);
     } else {
         failure = std::move(error);
     }
@@ -93,10 +92,7 @@ bool ArchiveConverter::LoadRange(const std::string& archivePath, TimeWindow wind
     }
     frameLength_ = header.FrameLength;
     range_ = SelectFrames(image_, frameLength_, window);
-    if (!range_.Whole()) {
-        if (!rangeImage_) rangeImage_ = std::make_unique<ArchiveImage>();
-        LoadRangeImage(image_, frameLength_, range_, *rangeImage_);
-    }
+    KeepRange(image_, frameLength_, range_);
     return true;
 }
 

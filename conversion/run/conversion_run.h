@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 
@@ -92,15 +91,13 @@ public:
 private:
     void Export(OutputFormat format, const std::string& path, std::uint16_t frameLength, ConversionView& view,
                 const FrameRange* range = nullptr);
-    // Loads the archive and selects the window's frames into rangeImage_;
+    // Loads the archive and keeps the window's frames alone in the image;
     // false when the archive was refused, as the view has been told.
     bool LoadRange(const std::string& archivePath, TimeWindow window, ConversionView& view);
     void ExportRangeOutput(OutputFormat format, const std::string& path, ConversionView& view);
 
     ArchiveImage image_;
     std::string archivePath_;
-    // The range's frames alone, once a range is asked for.
-    std::unique_ptr<ArchiveImage> rangeImage_;
     FrameRange range_;
     std::uint16_t frameLength_ = 0;
 };

@@ -70,9 +70,8 @@ SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::o
     if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem, std::nullopt};
     if (!window) return {SummarizeArchive(image, header.FrameLength), {}, std::nullopt};
     FrameRange range = SelectFrames(image, header.FrameLength, *window);
-    ArchiveImage part;
-    LoadRangeImage(image, header.FrameLength, range, part);
-    return {SummarizeArchive(part, header.FrameLength), {}, std::move(range)};
+    KeepRange(image, header.FrameLength, range);
+    return {SummarizeArchive(image, header.FrameLength), {}, std::move(range)};
 }
 
 std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range) {
