@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     Line("  of which the archive read, timeline built", open, 0);
     Line("redraw (layout, model, scene and painting)", redraw, 8);
     Line("  of which the painting of a composed scene", paint, 0);
-    Line("  of which one pane's model (min/max columns)", model, 0);
+    Line("  of which the panes' model (min/max columns)", model, 0);
     Line("zoom one notch and redraw", zoom, 8);
     Line("pan 40 px and redraw", pan, 8);
     Line("for comparison: a polyline of every frame", polyline, 0);
