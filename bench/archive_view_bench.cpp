@@ -1,8 +1,10 @@
-// The archive view's cost on a full-size archive (131,071 frames), offscreen
-// or on the display QT_QPA_PLATFORM names: from the path chosen to the first
-// drawn view, a redraw at 1600 × 600, and a zoom or a pan with its redraw.
+// The archive view's cost on a full-size archive (131,071 frames, three unit
+// codes), offscreen or on the display QT_QPA_PLATFORM names: from the path
+// chosen to the first drawn view, a redraw at 1600 × 600, and a zoom or a
+// pan with its redraw.
 // For comparison, a polyline through every frame in the same picture.
-// Usage: archive_view_bench [RUNS] [PICTURE.png]   (PICTURE: the view drawn)
+// Usage: archive_view_bench [RUNS] [PICTURE.png [PAGE.png]]   (the view drawn, and
+// the page it prints on A4 landscape at 96 dots per inch)
 
 #include <time.h>
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "archive_view_window.h"
+#include "view/plot_model.h"
 #include "bench_archive.h"
 
 namespace {
@@ -70,6 +73,21 @@ Figure Timed(int runs, const Work& work) {
     return {Median(wall), Median(cpu)};
 }
 
+// The demo archive's readings with a third unit code over its first 40,000
+// frames and a run of 100 frames without a value: three panes.
+std::vector<std::uint8_t> ThreeUnitArchive() {
+    std::vector<std::uint8_t> bytes = flowarc::bench::BenchArchiveBytes(64);
+    const auto frame = [&](std::size_t i) { return bytes.data() + 64 * (i + 1) + 1; };
+    for (std::size_t i = 0; i < 40'000; ++i) frame(i)[18] = 5;
+    for (std::size_t i = 60'000; i < 60'100; ++i) {
+        frame(i)[8] = 0;
+        frame(i)[9] = 0;
+        frame(i)[10] = 0xC0;
+        frame(i)[11] = 0x7F;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,69 +95,92 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const char* picturePath = argc > 2 ? argv[2] : nullptr;
+    const char* pagePath = argc > 3 ? argv[3] : nullptr;
 
     const std::filesystem::path archive = std::filesystem::temp_directory_path() / "flowarc_view_bench.arc";
     {
-        const std::vector<std::uint8_t> bytes = flowarc::bench::BenchArchiveBytes(64);
+        const std::vector<std::uint8_t> bytes = ThreeUnitArchive();
         std::ofstream(archive, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     QImage picture(PictureSize, QImage::Format_RGB32);
 
     // From the path to the first picture: the window made (the archive read,
-    // its timeline built), shown and its plot drawn once.
+    // its timeline built), shown, laid out and its canvas painted once.
     const int fewer = std::max(3, runs / 3);
     const Figure open = Timed(fewer, [&] { ArchiveViewWindow window(archive.string()); });
     const Figure first = Timed(fewer, [&] {
         ArchiveViewWindow window(archive.string());
-        window.resize(1600 + 300, 700);
         window.show();
+        window.Screen().Resize(PictureSize.width(), PictureSize.height());
         QPainter painter(&picture);
-        window.Plot()->Render(painter, PictureSize);
+        PaintScene(painter, window.Screen().Canvas(), window.Fonts());
     });
 
     ArchiveViewWindow window(archive.string());
     window.show();
     QApplication::processEvents();
-    ArchivePlot& plot = *window.Plot();
-    flowarc::ArchiveView& view = window.View();
+    flowarc::ViewScreen& screen = window.Screen();
+    screen.Resize(PictureSize.width(), PictureSize.height());
     const auto draw = [&] {
         QPainter painter(&picture);
-        plot.Render(painter, PictureSize);
-    };
-    const auto timed = [&](const auto& change) {
-        return Timed(runs, [&] {
-            change();
-            draw();
-        });
+        PaintScene(painter, screen.Canvas(), window.Fonts());
     };
     draw();  // warms the glyph cache
-    const Figure redraw = timed([&] { plot.Invalidate(); });
-    const Figure model = Timed(runs, [&] { const flowarc::PlotModel m = view.Plot(1500, 560); });
-    const int width = plot.PlotArea(PictureSize).width();
-    int notch = 0;
-    const Figure zoom = timed([&] {
-        // In and out in turn about points across the plot, so every run changes the range.
-        view.ZoomAt(width * (0.2 + 0.6 * (notch % 5) / 4.0), width, notch % 10 < 5 ? 1 : -1);
-        ++notch;
+    const std::size_t panes = screen.Layout().plot.panes.size();
+    int turn = 0;
+    // Every run a new layout: a pixel taller or not, the whole range.
+    const Figure redraw = Timed(runs, [&] {
+        screen.Resize(PictureSize.width(), PictureSize.height() + (turn++ % 2));
+        draw();
     });
-    view.Reset();
-    view.ZoomAt(width / 2.0, width, 3);
+    screen.Resize(PictureSize.width(), PictureSize.height());
+    const Figure paint = Timed(runs, draw);
+    const flowarc::Box area = screen.Layout().plot.Area();
+    const Figure model = Timed(runs, [&] {
+        const flowarc::PlotModel m = flowarc::ModelPlot(window.View().Timeline(), window.View().Shown(),
+                                                        static_cast<int>(area.width), 150, window.Fonts());
+    });
+    const double middle = area.top + area.height / 2;
+    int notch = 0;
+    const Figure zoom = Timed(runs, [&] {
+        // In and out in turn about points across the plot, so every run changes the range.
+        screen.Wheel(area.left + area.width * (0.2 + 0.6 * (notch % 5) / 4.0), middle, notch % 10 < 5 ? 1 : -1);
+        ++notch;
+        draw();
+    });
+    screen.ResetRange();
+    screen.Wheel(area.left + area.width / 2, middle, 3);
     int step = 0;
-    const Figure pan = timed([&] { view.PanBy(step++ % 8 < 4 ? 40 : -40, width); });
-    view.Reset();
+    double x = area.left + area.width / 2;
+    screen.Press(x, middle, {});
+    const Figure pan = Timed(runs, [&] {
+        x += step++ % 8 < 4 ? 40 : -40;
+        screen.Move(x, middle);
+        draw();
+    });
+    screen.Release(x, middle);
+    screen.ResetRange();
     draw();
     if (picturePath) picture.save(picturePath, "PNG");
+    if (pagePath) {
+        QImage page(1123, 794, QImage::Format_RGB32);
+        QPainter painter(&page);
+        PaintScene(painter, screen.Page(page.width(), page.height(), flowarc::LocalClockNow()), window.Fonts());
+        painter.end();
+        page.save(pagePath, "PNG");
+    }
 
     // Every frame through one polyline, for comparison: what min/max columns save.
-    const flowarc::ArchiveTimeline& timeline = view.Timeline();
-    const flowarc::PlotModel whole = view.Plot(width, plot.PlotArea(PictureSize).height());
+    const flowarc::ArchiveTimeline& timeline = window.View().Timeline();
+    const flowarc::PlotModel& whole = screen.Layout().plot.model;
     const Figure polyline = Timed(fewer, [&] {
         QPolygonF points;
         points.reserve(static_cast<qsizetype>(timeline.Size()));
+        const flowarc::PaneModel& pane = whole.panes.front();
         for (std::size_t i = 0; i < timeline.Size(); ++i) {
             const float flow = timeline.Flows()[i];
-            if (std::isfinite(flow)) points << QPointF(whole.X(static_cast<double>(timeline.Times()[i])), whole.Y(flow));
+            if (std::isfinite(flow)) points << QPointF(whole.X(static_cast<double>(timeline.Times()[i])), pane.Y(flow));
         }
         QPainter painter(&picture);
         painter.fillRect(picture.rect(), Qt::white);
@@ -147,14 +188,16 @@ int main(int argc, char** argv) {
     });
     std::filesystem::remove(archive);
 
-    std::printf("Archive view of a full-size archive (%zu frames) at %d x %d on the %s platform, medians of %d runs:\n",
-                timeline.Size(), PictureSize.width(), PictureSize.height(),
+    std::printf("Archive view of a full-size archive (%zu frames, %zu unit panes) at %d x %d on the %s platform, "
+                "medians of %d runs:\n",
+                timeline.Size(), panes, PictureSize.width(), PictureSize.height(),
                 QGuiApplication::platformName().toUtf8().constData(), runs);
     std::printf("  %-44s %8s %8s\n", "", "wall ms", "CPU ms");
     Line("path chosen to first drawn view", first, 150);
     Line("  of which the archive read, timeline built", open, 0);
-    Line("redraw (model and painting)", redraw, 8);
-    Line("  of which the model (min/max columns, axes)", model, 0);
+    Line("redraw (layout, model, scene and painting)", redraw, 8);
+    Line("  of which the painting of a composed scene", paint, 0);
+    Line("  of which the panes' model (min/max columns)", model, 0);
     Line("zoom one notch and redraw", zoom, 8);
     Line("pan 40 px and redraw", pan, 8);
     Line("for comparison: a polyline of every frame", polyline, 0);

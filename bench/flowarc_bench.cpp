@@ -11,7 +11,9 @@
 
 #include "bench_archive.h"
 #include "run/conversion_run.h"
+#include "archive/archive_summary.h"
 #include "output/csv_writer.h"
+#include "output/frame_range.h"
 #include "text/flow_text.h"
 #include "text/spreadsheet_text.h"
 #include "output/text_table.h"
@@ -155,6 +157,35 @@ void ExportToMemory(benchmark::State& state) {
         benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ExportToMemory)->Unit(benchmark::kMillisecond);
+
+// What a range export does before its frames are written: which frames a
+// window holds (all but the first second here), and the image left holding them alone.
+void SelectRangeFrames(benchmark::State& state) {
+    const ArchiveImage& image = BenchImage();
+    const std::int64_t first = *FrameTime(image.DecodeFrame(0, 64));
+    for (auto _ : state) benchmark::DoNotOptimize(SelectFrames(image, 64, {first + 1, first + 86'400 * 10}));
+    state.counters["per_frame"] =
+        benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SelectRangeFrames)->Unit(benchmark::kMillisecond);
+
+void KeepRangeFrames(benchmark::State& state) {
+    const ArchiveImage& image = BenchImage();
+    const std::int64_t first = *FrameTime(image.DecodeFrame(0, 64));
+    const FrameRange range = SelectFrames(image, 64, {first + 1, first + 86'400 * 10});
+    const std::vector<std::uint8_t> bytes = bench::BenchArchiveBytes(64);
+    ArchiveImage part;
+    for (auto _ : state) {
+        state.PauseTiming();
+        part.LoadArchiveBytes(bytes);
+        state.ResumeTiming();
+        KeepRange(part, 64, range);
+        benchmark::DoNotOptimize(part.ByteAt(100));
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(FrameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(KeepRangeFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 #include <mutex>
+#include <optional>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -31,6 +32,7 @@
 #include "view/summary_text.h"
 #include "platform/utf16.h"
 #include "platform/wildcards.h"
+#include "text/time_text.h"
 
 namespace {
 
@@ -61,6 +63,12 @@ constexpr const char* Usage =
     "                 с ошибкой, расход по кодам единиц; json - по объекту\n"
     "                 JSON в строке. Таблицы при этом не записываются,\n"
     "                 если не указан и --format\n"
+    "  --from=ВРЕМЯ --to=ВРЕМЯ\n"
+    "                 только кадры с верной датой и временем от --from\n"
+    "                 (включая) до --to (не включая), для xlsx, csv и --summary;\n"
+    "                 ВРЕМЯ: ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс.\n"
+    "                 Файлы диапазона называются АРХИВ_ОТ_ДО.xlsx и .csv\n"
+    "                 и полных не заменяют\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
     "\n"
@@ -275,9 +283,10 @@ constexpr bool Windows = false;
 void ExpandPatterns(std::vector<std::string>&, std::vector<char>&) {}
 #endif
 
-// Prints each archive's summary on standard output; returns which had one.
+// Prints each archive's summary, of the window's frames when there is one,
+// on standard output; returns which had one.
 std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const std::vector<char>& unmatched,
-                                 SummaryStyle style) {
+                                 SummaryStyle style, const std::optional<flowarc::TimeWindow>& window) {
     std::vector<char> summarized(archives.size(), 0);
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
@@ -287,20 +296,22 @@ std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const
         }
         flowarc::SummaryOutcome outcome;
         try {
-            outcome = flowarc::SummarizeArchiveFile(archive);
+            outcome = flowarc::SummarizeArchiveFile(archive, window);
         } catch (const std::bad_alloc&) {
+            outcome = {};
             outcome.problem = flowarc::ArchiveOutOfMemoryText(archive);
         }
+        const flowarc::FrameRange* range = outcome.range ? &*outcome.range : nullptr;
         summarized[i] = outcome.summary.has_value();
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
             Write(stdout,
-                  outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary)
+                  outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary, range)
                                   : flowarc::SummaryJsonProblem(archive, outcome.problem),
                   Encoding::Utf8);
         } else if (outcome.summary) {
             Write(stdout, (i != 0 ? "\n" : "") +
-                              flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary));
+                              flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary, range));
         }
         if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
     }
@@ -316,6 +327,7 @@ int Run(const std::vector<std::string>& args) {
     SummaryStyle summary = SummaryStyle::None;
     bool formatGiven = false;
     std::string outputFolder;
+    std::optional<std::int64_t> from, to;
     std::vector<std::string> archives;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -367,6 +379,24 @@ int Run(const std::vector<std::string>& args) {
             summary = SummaryStyle::Text;
         } else if (options && arg == "--summary=json") {
             summary = SummaryStyle::Json;
+        } else if (options && (arg.starts_with("--from") || arg.starts_with("--to"))) {
+            const bool isFrom = arg.starts_with("--from");
+            const std::string_view name = isFrom ? "--from" : "--to";
+            std::string_view value;
+            if (arg == name) {
+                if (++i == args.size()) return UsageError("не указано время для " + std::string(name));
+                value = args[i];
+            } else if (arg.size() > name.size() && arg[name.size()] == '=') {
+                value = arg.substr(name.size() + 1);
+            } else {
+                return UsageError("неизвестный параметр \"" + args[i] + "\"");
+            }
+            const auto time = flowarc::ParseIsoDateTime(value);
+            if (!time) {
+                return UsageError("время " + std::string(name) + " \"" + std::string(value) +
+                                  "\" не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс");
+            }
+            (isFrom ? from : to) = time;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return UsageError("неизвестный параметр \"" + args[i] + "\"");
         } else {
@@ -374,6 +404,18 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
+    std::optional<flowarc::TimeWindow> window;
+    if (from || to) {
+        if (!from || !to) return UsageError("--from и --to указываются вместе");
+        if (*from >= *to) return UsageError("время --from должно быть раньше времени --to");
+        if (summary == SummaryStyle::None && !formatGiven) {
+            return UsageError("для диапазона укажите --format=xlsx, csv или --summary");
+        }
+        if (formatGiven && std::find(formats.begin(), formats.end(), flowarc::OutputFormat::Table) != formats.end()) {
+            return UsageError("текстовая таблица всегда содержит все кадры: для диапазона формат xlsx или csv");
+        }
+        window = flowarc::TimeWindow{*from, *to};
+    }
     // Patterns that match nothing are told in their place among the archives.
     std::vector<char> unmatched(archives.size(), 0);
     if (Windows) ExpandPatterns(archives, unmatched);
@@ -382,7 +424,7 @@ int Run(const std::vector<std::string>& args) {
     // converted, whatever its outputs: the batch line says what the exit
     // status says.
     std::vector<char> summarized(archives.size(), 1);
-    if (summary != SummaryStyle::None) summarized = PrintSummaries(archives, unmatched, summary);
+    if (summary != SummaryStyle::None) summarized = PrintSummaries(archives, unmatched, summary, window);
     const bool allSummarized = std::find(summarized.begin(), summarized.end(), 0) == summarized.end();
     // A summary alone writes no table.
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
@@ -393,7 +435,7 @@ int Run(const std::vector<std::string>& args) {
     // overwrites another's output, at one job or at many.
     std::vector<std::vector<flowarc::OutputFormat>> formatsOf(archives.size(), formats);
     std::vector<std::vector<std::string>> refusals(archives.size());
-    for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats, outputFolder)) {
+    for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats, outputFolder, window)) {
         if (unmatched[shared.archive]) continue;
         auto& left = formatsOf[shared.archive];
         left.erase(std::find(left.begin(), left.end(), shared.format));
@@ -419,7 +461,12 @@ int Run(const std::vector<std::string>& args) {
             // on: the memory its run held is free again.
             try {
                 for (const std::string& refusal : refusals[i]) views[i].ReportRefusal(refusal);
-                if (!formatsOf[i].empty()) converter.ConvertArchive(archives[i], views[i], formatsOf[i], outputFolder);
+                if (formatsOf[i].empty()) return;
+                if (window) {
+                    converter.ConvertRange(archives[i], *window, views[i], formatsOf[i], outputFolder);
+                } else {
+                    converter.ConvertArchive(archives[i], views[i], formatsOf[i], outputFolder);
+                }
             } catch (const std::bad_alloc&) {
                 views[i].ReportRefusal(flowarc::ArchiveOutOfMemoryText(archives[i]));
             }

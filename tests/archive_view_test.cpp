@@ -5,10 +5,12 @@
 
 #include "presenter/messages.h"
 #include "text/time_text.h"
+#include "view/plot_model.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -28,6 +30,8 @@ using test::Inf;
 using test::MakeArchive;
 using test::NaN;
 using test::T0;
+using test::TimelineOf;
+using test::WriteFileBytes;
 
 TEST(ArchiveView, SaysWhatItFoundInAnArchiveItCannotPlot) {
     const std::int64_t t = T0;
@@ -42,7 +46,9 @@ TEST(ArchiveView, SaysWhatItFoundInAnArchiveItCannotPlot) {
         {"a single frame", MakeArchive(24, {BytesAt(t, 1), noTime}),
          "верная дата и время есть только у одного кадра (14.03.2024 09:00:00)"},
         {"all at one time", MakeArchive(24, {BytesAt(t, 1), BytesAt(t, 2), BytesAt(t, 3)}),
-         "все 3 кадров с верной датой и временем записаны в один момент (14.03.2024 09:00:00)"},
+         "все 3 кадра с верной датой и временем записаны в один момент (14.03.2024 09:00:00)"},
+        {"21 without a valid timestamp", MakeArchive(24, std::vector<FrameBytes>(21, noTime)),
+         "ни у одного из 21 кадра нет верной даты и времени"},
         {"all NaN", MakeArchive(24, {BytesAt(t, NaN), BytesAt(t + 1, Inf), BytesAt(t + 2, NaN)}),
          "ни у одного из 3 кадров нет числового значения расхода"},
         {"frame length 19", MakeArchive(19, {BytesAt(t, 1), BytesAt(t + 1, 2)}),
@@ -62,7 +68,7 @@ TEST(ArchiveView, SaysWhatItFoundInAnArchiveItCannotPlot) {
         view.OpenBytes("/data/a.arc", Bytes(c.bytes));
         if (!c.says) {
             ASSERT_TRUE(view.Plottable()) << *view.Problem();
-            EXPECT_FALSE(view.Plot(800, 300).columns.empty());
+            EXPECT_FALSE(ModelPlot(view.Timeline(), view.Shown(), 800, 300, test::FixedMeasure()).panes.empty());
             continue;
         }
         ASSERT_FALSE(view.Plottable());
@@ -92,13 +98,13 @@ TEST(ArchiveView, NotesWhatThePlotLeavesOutOrReorders) {
     EXPECT_EQ(view.Notes(), (std::vector<std::string>{
                                 "Без верной даты и времени и не показаны: 1 из 5 кадров",
                                 "Кадры записаны не по порядку времени (шагов назад: 1), показаны по времени",
-                                "Без числового значения расхода (NaN, бесконечность): 1 кадров",
+                                "Без числового значения расхода (NaN, бесконечность): 1 кадр",
                                 "Пропусков в записи (шаг больше 5 обычных по 1 с): 1",
                             }));
     EXPECT_EQ(view.Title(), "a.arc — Просмотр архивного файла");
 }
 
-TEST(ArchiveView, HoverShowsTheNearestFrameAsTheTableWritesIt) {
+TEST(ArchiveView, HoverShowsTheNearestFrameWithTheTablesFlowAndTheWorkbooksWords) {
     FrameBytes marked = BytesAt(T0 + 20, 12.375f, 3, 0x1a);
     marked.errHi = 0x4;
     marked.state = 0x8001;
@@ -109,7 +115,8 @@ TEST(ArchiveView, HoverShowsTheNearestFrameAsTheTableWritesIt) {
     const auto frame = view.FrameAt(160, 400);
     ASSERT_TRUE(frame);
     EXPECT_EQ(view.FrameText(*frame),
-              "Кадр 2   14.03.2024 09:00:20   расход 12.375000   ошибка 4 1a   состояние 8001   код единицы 3");
+              "Кадр 2   14.03.2024 09:00:20   расход 12.375000   ошибка 0x0004 0x001a   состояние 0x8001   "
+              "код единицы 3");
     EXPECT_EQ(view.FrameAt(-50, 400), 0u);
     EXPECT_EQ(view.FrameAt(399, 400), 3u);
 }
@@ -154,6 +161,131 @@ TEST(ArchiveView, WheelDragAndSelectionChangeTheRangeAndTheSummaryFollows) {
                                        "  сред 60.000000",
                                        "  макс 70.000000",
                                    }));
+}
+
+TEST(ArchiveView, NumbersFollowTheUsersDecimalSeparatorAndAFrameWithoutAValueSaysSo) {
+    ArchiveView view;
+    view.OpenBytes("a.arc", Bytes(MakeArchive(24, {BytesAt(T0, 20.109566f), BytesAt(T0 + 1, NaN), BytesAt(T0 + 2, -0.3f),
+                                                    BytesAt(T0 + 3, Inf)})));
+    ASSERT_TRUE(view.Plottable());
+    view.SetFigures(LocalFigures(","));
+    EXPECT_EQ(view.FrameText(0),
+              "Кадр 0   14.03.2024 09:00:00   расход 20,109566   ошибка 0x0000 0x0000   состояние 0x0000   "
+              "код единицы 3");
+    EXPECT_NE(view.FrameText(1).find("расход +NAN — нет значения   ошибка"), std::string::npos) << view.FrameText(1);
+    EXPECT_NE(view.FrameText(3).find("расход +INF — нет значения"), std::string::npos) << view.FrameText(3);
+    const std::vector<std::string> summary = view.RangeSummary();
+    EXPECT_NE(std::find(summary.begin(), summary.end(), "  мин  -0,300000"), summary.end());
+    EXPECT_NE(std::find(summary.begin(), summary.end(), "  сред 9,904783"), summary.end());
+    EXPECT_NE(std::find(summary.begin(), summary.end(), "  без значения: 2"), summary.end());
+    // The dates keep their points: they are no decimals.
+    EXPECT_EQ(summary[1], "  14.03.2024 09:00:00");
+}
+
+TEST(ArchiveView, InAGapThePointerFindsTheGapNearItsEndsTheFrame) {
+    // Frames each 10 s, none from 30 s to 100 s.
+    ArchiveView view;
+    view.OpenBytes("a.arc", Bytes(MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 10, 2), BytesAt(T0 + 20, 3),
+                                                    BytesAt(T0 + 30, 4), BytesAt(T0 + 100, 5), BytesAt(T0 + 110, 6)})));
+    ASSERT_TRUE(view.Plottable());
+    ASSERT_EQ(view.Timeline().Gaps().size(), 1u);
+    const double t0 = static_cast<double>(T0);
+    const struct {
+        double at;
+        std::optional<HoverTarget> target;
+    } cases[] = {
+        {t0 + 60, HoverTarget{HoverTarget::Kind::Gap, 0}},
+        {t0 + 33, HoverTarget{HoverTarget::Kind::Gap, 0}},
+        {t0 + 31, HoverTarget{HoverTarget::Kind::Frame, 3}},  // within 2 s of the gap's start
+        {t0 + 99, HoverTarget{HoverTarget::Kind::Frame, 4}},
+        {t0 + 12, HoverTarget{HoverTarget::Kind::Frame, 1}},
+        {t0 - 50, HoverTarget{HoverTarget::Kind::Frame, 0}},
+        {t0 + 500, HoverTarget{HoverTarget::Kind::Frame, 5}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(view.TargetAt(c.at, 2), c.target) << c.at - t0;
+    EXPECT_EQ(view.TargetText({HoverTarget::Kind::Gap, 0}),
+              "Пропуск в записи: 14.03.2024 09:00:30 – 14.03.2024 09:01:40, 1 мин 10 с");
+    const std::vector<std::string> summary = view.RangeSummary();
+    EXPECT_NE(std::find(summary.begin(), summary.end(), "Пропусков в записи: 1"), summary.end());
+}
+
+TEST(ArchiveView, ExportsTheRangeShownThroughTheFullExportsWritersAndMessages) {
+    test::TempDir dir;
+    // One frame a second from 14.03.2024 23:59:50 for 20 s.
+    std::vector<FrameBytes> frames;
+    for (int s = 0; s < 20; ++s) frames.push_back(BytesAt(T0 + 15 * 3600 - 10 + s, static_cast<float>(s)));
+    WriteFileBytes(dir / "arch.arc", MakeArchive(24, frames));
+    ArchiveView view;
+    view.Open(dir / "arch.arc");
+    ASSERT_TRUE(view.Plottable());
+    const double t = static_cast<double>(T0 + 15 * 3600);
+    ASSERT_TRUE(view.Show({t - 5.5, t + 3.25}));
+    // The range's whole seconds, its last included.
+    EXPECT_EQ(view.ExportWindow(), (TimeWindow{T0 + 15 * 3600 - 6, T0 + 15 * 3600 + 4}));
+    EXPECT_EQ(view.DefaultRangeExportPath(OutputFormat::Xlsx), dir / "arch_14.03.2024-15.03.2024.xlsx");
+
+    const std::string path = dir / "part.csv";
+    EXPECT_TRUE(view.ExportShownRange({path, OutputFormat::Csv}).empty());
+    const std::string csv = test::ReadFileBytes(path);
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2, 26), "4,2024-03-14 23:59:54,4,0x");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 10);
+
+    const std::string missing = dir / "no/such/part.xlsx";
+    EXPECT_EQ(view.ExportShownRange({missing, OutputFormat::Xlsx}),
+              (std::vector<std::string>{OutputWriteFailedText(OutputFormat::Xlsx, missing, "нет такого файла или папки")}));
+    std::filesystem::remove(test::PathOf(dir / "arch.arc"));
+    EXPECT_EQ(view.ExportShownRange({path, OutputFormat::Csv}),
+              (std::vector<std::string>{ArchiveOpenFailedText(dir / "arch.arc", "нет такого файла или папки")}));
+}
+
+TEST(ImageSaveTarget, NoPngUnderAnotherNamesExtension) {
+    const struct {
+        const char* chosen;
+        bool pdfChosen, pdfWritable;
+        const char* path;
+        bool pdf;
+    } cases[] = {
+        {"/d/v.png", true, true, "/d/v.png", false},      {"/d/v.PNG", false, false, "/d/v.PNG", false},
+        {"/d/v.pdf", false, true, "/d/v.pdf", true},      {"/d/v.pdf", true, false, "/d/v.pdf.png", false},
+        {"/d/v", true, true, "/d/v.pdf", true},           {"/d/v", true, false, "/d/v.png", false},
+        {"/d/v.jpg", false, true, "/d/v.jpg.png", false},
+    };
+    for (const auto& c : cases) {
+        const ImageTarget t = ImageSaveTarget(c.chosen, c.pdfChosen, c.pdfWritable);
+        EXPECT_EQ(t.path, c.path);
+        EXPECT_EQ(t.pdf, c.pdf) << c.chosen;
+    }
+}
+
+TEST(RangeExportTarget, TheNamesExtensionOrTheFormatChosen) {
+    const struct {
+        const char* chosen;
+        OutputFormat format;
+        const char* path;
+        OutputFormat written;
+    } cases[] = {
+        {"/d/a.csv", OutputFormat::Xlsx, "/d/a.csv", OutputFormat::Csv},
+        {"/d/a.XLSX", OutputFormat::Csv, "/d/a.XLSX", OutputFormat::Xlsx},
+        {"/d/a", OutputFormat::Csv, "/d/a.csv", OutputFormat::Csv},
+        {"/d/a.txt", OutputFormat::Xlsx, "/d/a.txt.xlsx", OutputFormat::Xlsx},
+        {"/d/a", OutputFormat::Table, "/d/a.xlsx", OutputFormat::Xlsx},
+    };
+    for (const auto& c : cases) {
+        const ExportTarget t = RangeExportTarget(c.chosen, c.format);
+        EXPECT_EQ(t.path, c.path);
+        EXPECT_EQ(t.format, c.written) << c.chosen;
+    }
+}
+
+TEST(DurationText, FromTheLargestPartDown) {
+    const struct {
+        std::int64_t seconds;
+        const char* text;
+    } cases[] = {{0, "0 с"},           {45, "45 с"},
+                 {60, "1 мин 00 с"},   {725, "12 мин 05 с"},
+                 {3600, "1 ч 00 мин 00 с"}, {86'399, "23 ч 59 мин 59 с"},
+                 {86'400, "1 сут 00 ч 00 мин 00 с"}, {3 * 86'400 + 4 * 3600 + 5, "3 сут 04 ч 00 мин 05 с"}};
+    for (const auto& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ extern char** environ;
 
 #include "archive/archive_summary.h"
 #include "run/conversion_run.h"
+#include "output/csv_writer.h"
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "test_support.h"
@@ -396,6 +397,84 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
     }
 }
 
+TEST(Cli, ARangeOfTimeWritesItsOwnNamedOutputsAndItsSummary) {
+    TempDir dir;
+    // What the runs left beside the archive, the runs' own captures aside.
+    const auto written = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : test::FileNames(dir)) {
+            if (name[0] != '.') names.push_back(name);
+        }
+        return names;
+    };
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, {Reading(1), Reading(2), Reading(3)}));
+    const struct {
+        std::vector<std::string> args;
+        std::string fault;
+    } refused[] = {
+        {{"-f", "csv", "--from=2021-03-01", archive}, "--from и --to указываются вместе"},
+        {{"-f", "csv", "--to", "2021-03-01", archive}, "--from и --to указываются вместе"},
+        {{"-f", "csv", "--from=2021-03-01", "--to=2021-03-01", archive},
+         "время --from должно быть раньше времени --to"},
+        {{"-f", "csv", "--from=01.03.2021", "--to=2021-03-02", archive},
+         "время --from \"01.03.2021\" не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс"},
+        {{"-f", "csv", "--from=2021-03-01", archive, "--to"}, "не указано время для --to"},
+        {{"--from=2021-03-01", "--to=2021-03-02", archive}, "для диапазона укажите --format=xlsx, csv или --summary"},
+        {{"-f", "csv,table", "--from=2021-03-01", "--to=2021-03-02", archive},
+         "текстовая таблица всегда содержит все кадры: для диапазона формат xlsx или csv"},
+        {{"--fromage", archive}, "неизвестный параметр \"--fromage\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "flowarc-cli: " + c.fault + "\nПодробнее: flowarc-cli --help\n");
+        EXPECT_EQ(written(), (std::vector<std::string>{"a.bin"}));
+    }
+
+    // Seconds 2 and 3 of 01.03.2021: the range's own CSV file beside the
+    // archive, and no other.
+    const CliResult r = RunCli(dir, {"-q", "-f", "csv", "--from=2021-03-01T00:00:02", "--to", "2021-03-01 00:00:04",
+                                     archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(written(), (std::vector<std::string>{"a.bin", "a_2021-03-01T00-00-02_2021-03-01T00-00-04.csv"}));
+    EXPECT_EQ(ReadFileBytes(dir / "a_2021-03-01T00-00-02_2021-03-01T00-00-04.csv"),
+              std::string(CsvHeader) + "1,2021-03-01 00:00:02,10,0x0000,0x0000,0x0000,3\r\n"
+                                       "2,2021-03-01 00:00:03,10,0x0000,0x0000,0x0000,3\r\n");
+    const CliResult summary = RunCli(dir, {"--summary", "--from=2021-03-01T00:00:02", "--to=2021-03-02", archive});
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("  диапазон: с 01.03.2021 00:00:02 до 02.03.2021 00:00:00 (не включая)\n"
+                               "  длина кадра: 24 байта\n"
+                               "  кадров в файле: 3\n"
+                               "  в диапазоне: 2\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_EQ(written().size(), 2u);
+
+    // Into a folder of outputs; two archives whose range outputs would share
+    // a name there: the first writes it, the later is refused it.
+    std::filesystem::create_directories(test::PathOf(dir / "out"));
+    const std::string other = dir / "a.dat";
+    WriteFileBytes(other, MakeArchive(24, {Reading(4)}));
+    const std::string range = OutputPathIn(dir / "out", "a_2021-03-01_2021-03-02.bin", ".csv");
+    for (const char* jobs : {"-j1", "-j2"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult both = RunCli(dir, {"-q", jobs, "-f", "csv", "-o", dir / "out", "--from=2021-03-01",
+                                            "--to=2021-03-02", archive, other});
+        EXPECT_EQ(both.status, 1);
+        EXPECT_EQ(both.err, archive + ": готово. " + CsvFileLabel + range + "\n" + other + ": " +
+                                OutputSharedText(OutputFormat::Csv, range, archive, other) + "\n" +
+                                "Архивов: 2, преобразовано: 1, не преобразовано: 1\n");
+        std::vector<std::string> outputs;
+        for (const auto& entry : std::filesystem::directory_iterator(test::PathOf(dir / "out"))) {
+            outputs.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(outputs, (std::vector<std::string>{"a_2021-03-01_2021-03-02.csv"}));
+        EXPECT_NE(ReadFileBytes(range).find("\r\n2,2021-03-01 00:00:03,"), std::string::npos) << "not the first archive's";
+    }
+}
+
 TEST(Cli, HelpAndVersion) {
     TempDir dir;
     const CliResult help = RunCli(dir, {"--help"});
@@ -483,7 +562,7 @@ TEST(Cli, SummaryAloneWritesNoTable) {
     const std::string demo = SummaryText(dir / "demo.arc", SummarizeArchive(image, image.ReadArchiveHeader().FrameLength));
     EXPECT_EQ(r.out, "Архив: " + (dir / "a.bin") +
                          "\n"
-                         "  длина кадра: 24 байт\n"
+                         "  длина кадра: 24 байта\n"
                          "  кадров в файле: 2\n"
                          "  с верной датой и временем: 2\n"
                          "  первый по времени: 01.03.2021 00:00:01\n"
@@ -616,7 +695,7 @@ TEST(Cli, ControlCharactersInNamesAreShownEscaped) {
     EXPECT_TRUE(std::filesystem::exists(dir / "two\nlines.txt"));
 
     const CliResult summary = RunCli(dir, {"--summary", dir / "two\nlines.bin", dir / "\033[31mred.bin"});
-    EXPECT_EQ(summary.out.rfind("Архив: " + (dir / "two\\nlines.bin") + "\n  длина кадра: 24 байт\n", 0), 0u)
+    EXPECT_EQ(summary.out.rfind("Архив: " + (dir / "two\\nlines.bin") + "\n  длина кадра: 24 байта\n", 0), 0u)
         << summary.out;
     EXPECT_EQ(summary.err, (dir / "\\033[31mred.bin") + ": " + UnsupportedArchiveText + "\n");
 

@@ -1,39 +1,41 @@
+// Russian nouns after a number.
+
 #include "text/plural.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace flowarc {
 namespace {
 
-TEST(Plural, FormFollowsTheLastTwoDigits) {
-    using enum PluralForm;
+TEST(Plural, TheFormFollowsTheLastTwoDigits) {
     const struct {
         std::uint64_t n;
-        PluralForm form;
+        const char* frames;  // after the number
+        const char* of;      // after "из"
     } cases[] = {
-        {0, Many},     {1, One},      {2, Few},       {3, Few},       {4, Few},     {5, Many},
-        {9, Many},     {10, Many},    {11, Many},     {12, Many},     {13, Many},   {14, Many},
-        {15, Many},    {19, Many},    {20, Many},     {21, One},      {22, Few},    {24, Few},
-        {25, Many},    {100, Many},   {101, One},     {102, Few},     {111, Many},  {112, Many},
-        {114, Many},   {121, One},    {1001, One},    {1011, Many},   {1012, Many}, {1022, Few},
-        {std::numeric_limits<std::uint64_t>::max(), Many},  // ...615
-        {18446744073709551601u, One},
+        {0, "0 кадров", "0 кадров"},       {1, "1 кадр", "1 кадра"},        {2, "2 кадра", "2 кадров"},
+        {3, "3 кадра", "3 кадров"},        {4, "4 кадра", "4 кадров"},      {5, "5 кадров", "5 кадров"},
+        {10, "10 кадров", "10 кадров"},    {11, "11 кадров", "11 кадров"},  {12, "12 кадров", "12 кадров"},
+        {14, "14 кадров", "14 кадров"},    {15, "15 кадров", "15 кадров"},  {20, "20 кадров", "20 кадров"},
+        {21, "21 кадр", "21 кадра"},       {22, "22 кадра", "22 кадров"},   {24, "24 кадра", "24 кадров"},
+        {25, "25 кадров", "25 кадров"},    {100, "100 кадров", "100 кадров"}, {101, "101 кадр", "101 кадра"},
+        {102, "102 кадра", "102 кадров"},  {111, "111 кадров", "111 кадров"}, {112, "112 кадров", "112 кадров"},
+        {114, "114 кадров", "114 кадров"}, {121, "121 кадр", "121 кадра"},   {1011, "1011 кадров", "1011 кадров"},
+        {131'071, "131071 кадр", "131071 кадра"}, {4'294'967'296, "4294967296 кадров", "4294967296 кадров"},
+        {18'446'744'073'709'551'615u, "18446744073709551615 кадров", "18446744073709551615 кадров"},
+        {18'446'744'073'709'551'601u, "18446744073709551601 кадр", "18446744073709551601 кадра"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RussianPluralForm(c.n), c.form) << c.n;
-}
-
-TEST(Plural, CountedNounWritesTheCountAndTheForm) {
-    const struct {
-        std::uint64_t n;
-        const char* text;
-    } cases[] = {
-        {0, "0 архивов"},   {1, "1 архив"},       {2, "2 архива"},      {4, "4 архива"},
-        {5, "5 архивов"},   {11, "11 архивов"},   {12, "12 архивов"},   {21, "21 архив"},
-        {23, "23 архива"},  {111, "111 архивов"}, {1001, "1001 архив"}, {1004, "1004 архива"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(CountedNoun(c.n, "архив", "архива", "архивов"), c.text) << c.n;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Counted(c.n, nouns::Frame), c.frames);
+        EXPECT_EQ(Counted(c.n, nouns::FrameOf), c.of);
+    }
+    EXPECT_EQ(Counted(1, nouns::Byte), "1 байт");
+    EXPECT_EQ(Counted(24, nouns::Byte), "24 байта");
+    EXPECT_EQ(Counted(255, nouns::Byte), "255 байт");
+    EXPECT_EQ(Counted(3, nouns::Archive), "3 архива");
+    EXPECT_EQ(Counted(11, nouns::Archive), "11 архивов");
+    EXPECT_STREQ(PluralForm(31, nouns::UnitCode), "код единицы");
+    EXPECT_STREQ(PluralForm(2, nouns::UnitCode), "кода единицы");
 }
 
 }  // namespace

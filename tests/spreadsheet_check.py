@@ -257,6 +257,79 @@ class ShortFrames(unittest.TestCase):
                                          "0x0002", "0x0000", "0"] for s in range(3)])
 
 
+class Range(unittest.TestCase):
+    """--from=2024-03-14 --to=2024-03-15 of the cases: frames 0-3 and 10 by their own times; 4 (the 13th),
+    6 and 7 (the 15th) and 9 (1899) lie outside, 5 and 8 have no valid time."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        folder = cls.dir.name
+        path, done = run_cli(folder, "cases.arc", cases_archive(), "--format=xlsx,csv")
+        assert done.returncode == 0, done.stderr.decode()
+        cls.full = {}
+        for name in ("cases.xlsx", "cases.csv"):
+            with open(os.path.join(folder, name), "rb") as f:
+                cls.full[name] = f.read()
+        done = subprocess.run([CLI, "--quiet", "-f", "xlsx,csv", "--from=2024-03-14", "--to=2024-03-15", path],
+                              capture_output=True)
+        assert done.returncode == 0, done.stderr.decode()
+        cls.archive_path = path
+        cls.folder = folder
+        cls.wb = openpyxl.load_workbook(os.path.join(folder, "cases_2024-03-14_2024-03-15.xlsx"))
+        cls.full_wb = openpyxl.load_workbook(os.path.join(folder, "cases.xlsx"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def test_the_full_outputs_stay_as_they_were(self):
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         ["cases.arc", "cases.csv", "cases.xlsx", "cases_2024-03-14_2024-03-15.csv",
+                          "cases_2024-03-14_2024-03-15.xlsx"])
+        for name, data in self.full.items():
+            with open(os.path.join(self.folder, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+    def test_frame_rows_are_the_full_workbooks_under_their_own_numbers(self):
+        full = [tuple(c.value for c in r) for r in self.full_wb["Архив"].iter_rows()]
+        rows = [tuple(c.value for c in r) for r in self.wb["Архив"].iter_rows()]
+        self.assertEqual(rows[0], FRAME_HEADER)
+        self.assertEqual(rows[1:], [full[1 + i] for i in (0, 1, 2, 3, 10)])
+        self.assertEqual(self.wb["Архив"].auto_filter.ref, "A1:G6")
+
+    def test_summary_covers_the_range(self):
+        rows = [tuple(c.value for c in r) for r in self.wb["Сводка"].iter_rows(max_col=5)]
+        labels = {r[0]: r[1] for r in rows if r[0] is not None}
+        self.assertEqual(labels["Архивный файл"], self.archive_path)
+        self.assertEqual(labels["Диапазон с"], datetime.datetime(2024, 3, 14))
+        self.assertEqual(labels["Диапазон по (не включая)"], datetime.datetime(2024, 3, 15))
+        self.assertEqual(labels["Кадров в архиве"], 11)
+        self.assertEqual(labels["Кадров в диапазоне"], 5)
+        self.assertEqual(labels["Кадров без верной даты и времени, не вошли"], 2)
+        self.assertEqual(labels["Первая метка времени"], datetime.datetime(2024, 3, 14, 9, 0, 0))
+        self.assertEqual(labels["Последняя метка времени"], datetime.datetime(2024, 3, 14, 10, 45, 0))
+        self.assertEqual(labels["Кадров с ненулевым словом ошибки"], 2)
+        unit3 = [f32(12.345678), 0.0, -0.0, bits(1)]
+        self.assertEqual(rows[-1], (3, 5, 0.0, sum(unit3) / 4, f32(12.345678)))
+
+    def test_periods_cover_the_range(self):
+        rows = [tuple(c.value for c in r) for r in self.wb["По часам"].iter_rows(max_col=7)]
+        t = datetime.datetime
+        self.assertEqual(rows[1:], [
+            (t(2024, 3, 14, 9), 3, 3, 1, 0.0, (f32(12.345678) + 0.0 + bits(1)) / 3, f32(12.345678)),
+            (t(2024, 3, 14, 10), 3, 2, 1, 0.0, 0.0, 0.0),
+        ])
+        days = [tuple(c.value for c in r) for r in self.wb["По суткам"].iter_rows(max_col=7)]
+        self.assertEqual([d[:4] for d in days[1:]], [(t(2024, 3, 14), 3, 5, 2)])
+
+    def test_csv_rows_are_the_full_files_under_their_own_numbers(self):
+        full = self.full["cases.csv"].split(b"\r\n")
+        with open(os.path.join(self.folder, "cases_2024-03-14_2024-03-15.csv"), "rb") as f:
+            rows = f.read().split(b"\r\n")
+        self.assertEqual(rows, [full[0]] + [full[1 + i] for i in (0, 1, 2, 3, 10)] + [b""])
+
+
 class Refusals(unittest.TestCase):
     def test_an_archive_named_like_the_output_is_not_overwritten(self):
         data = archive(24, [frame_bytes(24, (2024, 1, 1, 0, 0, 0), 0x3F800000)])

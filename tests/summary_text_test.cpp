@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "presenter/messages.h"
+#include "archive/archive_summary.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -47,7 +48,7 @@ const std::vector<FrameBytes> Frames = {
 TEST(SummaryText, RussianLinesWithTheTablesFlowTexts) {
     EXPECT_EQ(SummaryText("/data/a.arc", Summary(Frames)),
               "Архив: /data/a.arc\n"
-              "  длина кадра: 24 байт\n"
+              "  длина кадра: 24 байта\n"
               "  кадров в файле: 5\n"
               "  с верной датой и временем: 4\n"
               "  первый по времени: 14.03.2024 09:00:00\n"
@@ -71,6 +72,39 @@ TEST(SummaryJson, OneObjectALineWithNullForWhatThereIsNone) {
     const std::string none = SummaryJson("a", Summary({noTime}));
     EXPECT_NE(none.find("\"first\":null,\"last\":null"), std::string::npos) << none;
     EXPECT_EQ(SummaryJsonProblem("a\\b", "архив\tне тот"), "{\"archive\":\"a\\\\b\",\"error\":\"архив\\tне тот\"}\n");
+}
+
+TEST(SummaryOfARange, TheWindowWhatItLeavesOutAndTheFiguresOfItsFramesAlone) {
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "a.arc", MakeArchive(24, Frames));
+    // 14.03.2024 09:00 to 15.03.2024 00:00: the first two frames.
+    const TimeWindow window{*FrameTime(FrameRecord{9, 0, 0, 14, 3, 2024}), *FrameTime(FrameRecord{0, 0, 0, 15, 3, 2024})};
+    const SummaryOutcome outcome = SummarizeArchiveFile(dir / "a.arc", window);
+    ASSERT_TRUE(outcome.summary) << outcome.problem;
+    ASSERT_TRUE(outcome.range);
+    EXPECT_EQ(outcome.range->numbers, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(SummaryText("a.arc", *outcome.summary, &*outcome.range),
+              "Архив: a.arc\n"
+              "  диапазон: с 14.03.2024 09:00:00 до 15.03.2024 00:00:00 (не включая)\n"
+              "  длина кадра: 24 байта\n"
+              "  кадров в файле: 5\n"
+              "  в диапазоне: 2\n"
+              "  без верной даты и времени, не вошли: 1\n"
+              "  первый по времени: 14.03.2024 09:00:00\n"
+              "  последний по времени: 14.03.2024 09:30:00\n"
+              "  кадров с ошибкой: 1\n"
+              "  код единицы 3: кадров 2, мин -0.500000, сред 5.937500, макс 12.375000\n");
+    EXPECT_EQ(SummaryJson("a.arc", *outcome.summary, &*outcome.range),
+              "{\"archive\":\"a.arc\",\"from\":\"2024-03-14T09:00:00\",\"to\":\"2024-03-15T00:00:00\","
+              "\"frame_length\":24,\"frames\":5,\"valid_timestamps\":4,\"frames_in_range\":2,\"without_time\":1,"
+              "\"first\":\"2024-03-14T09:00:00\",\"last\":\"2024-03-14T09:30:00\",\"error_frames\":1,\"units\":["
+              "{\"unit\":3,\"frames\":2,\"finite\":2,\"min\":-0.5,\"mean\":5.9375,\"max\":12.375}]}\n");
+    // A window that holds nothing: no first or last time, and no unit.
+    const SummaryOutcome empty = SummarizeArchiveFile(dir / "a.arc", TimeWindow{0, 1});
+    ASSERT_TRUE(empty.summary);
+    EXPECT_NE(SummaryJson("a.arc", *empty.summary, &*empty.range).find("\"frames_in_range\":0,\"without_time\":1,"
+                                                                    "\"first\":null,\"last\":null,\"error_frames\":0,\"units\":[]"),
+              std::string::npos);
 }
 
 TEST(JsonString, EscapesControlsAndKeepsOnlyWellFormedUtf8) {
@@ -108,6 +142,7 @@ TEST(FramesUnreadable, TheKindAndTheFrameLengthsThatCanBeReadWhole) {
     EXPECT_EQ(FramesUnreadable({64, 'K'}), UnsupportedArchiveText);
     EXPECT_EQ(FramesUnreadable({300, 'k'}),
               "длина кадра в заголовке архива 300 байт, а прочитать кадр целиком можно при длине от 20 до 255 байт");
+    EXPECT_EQ(FramesUnreadable({2, 'k'}).value().rfind("длина кадра в заголовке архива 2 байта, а ", 0), 0u);
 }
 
 }  // namespace

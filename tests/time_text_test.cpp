@@ -30,5 +30,30 @@ TEST(TimeText, DatesAndTimesInEachForm) {
               "9999-12-31 23:59:58");
 }
 
+TEST(TimeText, IsoTimesReadBackOnlyWhenRealCalendarTimes) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> seconds;
+    } cases[] = {
+        {"2024-03-14", T0 - 9 * 3600},
+        {"2024-03-14T09:00", T0},
+        {"2024-03-14 09:00:05", T0 + 5},
+        {"2024-03-14T09:00:05", T0 + 5},
+        {"0001-01-01", *FrameTime(FrameRecord{0, 0, 0, 1, 1, 1})},
+        {"2024-02-29", T0 - 14 * 86'400 - 9 * 3600},
+        {"2023-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-03-14T24:00", std::nullopt},
+        {"2024-03-14T09:60", std::nullopt},
+        {"2024-03-14T09", std::nullopt},
+        {"2024-03-14T09:00:5", std::nullopt},
+        {"2024-03-14T09:00:05Z", std::nullopt},
+        {"14.03.2024", std::nullopt},
+        {"0000-01-01", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseIsoDateTime(c.text), c.seconds) << c.text;
+}
+
 }  // namespace
 }  // namespace flowarc

@@ -13,9 +13,9 @@
 #include "archive/archive_timeline.h"
 #include "test_support.h"
 #include "text/calendar.h"
+#include "view/scene.h"
 
 namespace flowarc::test {
-
 
 inline constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 inline constexpr float Inf = std::numeric_limits<float>::infinity();
@@ -64,6 +64,18 @@ inline FrameBytes BytesAt(std::int64_t seconds, float flow, std::uint16_t unit =
     f.errLo = errLo;
     return f;
 }
+
+// Every character as wide as a digit of a 12-pixel font: 7 px (a title's
+// 9), lines 14 px (18): the layout's sums can be done by hand.
+class FixedMeasure final : public TextMeasure {
+public:
+    double Width(std::string_view utf8, FontRole font) const override {
+        double n = 0;
+        for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n * (font == FontRole::Title ? 9 : 7);
+    }
+    double LineHeight(FontRole font) const override { return font == FontRole::Title ? 18 : 14; }
+};
 
 inline std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 

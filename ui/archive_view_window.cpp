@@ -1,390 +1,226 @@
 #include "archive_view_window.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <algorithm>
-#include <cmath>
+#include <variant>
 #include <vector>
 
 #include "exception_box.h"
 #include "presenter/messages.h"
 #include "platform/staged_file.h"
+#include "view/view_style.h"
 
 namespace {
 
-constexpr const char* ViewFontFamily = "Liberation Sans";
-constexpr int ViewFontPixels = 12;
-
-const QColor Ground(255, 255, 255);
-const QColor Frame(160, 160, 160);
-const QColor Grid(232, 232, 232);
-const QColor FlowLine(0, 84, 166);
-// Opaque, under the grid and the line: an opaque fill is one memory fill,
-// where a translucent one goes through the raster engine's span blending,
-// which Qt hands to its thread pool for tall areas, slow on a busy machine.
-const QColor ErrorShade(248, 196, 196);
-const QColor GapShade(242, 242, 242);
-const QColor UnitMarkColour(200, 110, 0);
-const QColor SelectionShade(0, 120, 215, 50);
-const QColor HoverMark(90, 90, 90);
-const QColor Text(0, 0, 0);
-
-// Room beside the plot area, in pixels.
-constexpr int PadRight = 18;
-constexpr int TickLength = 4;
-// A drag shorter than this is a click, not a selection.
-constexpr double SmallestSelection = 3;
-
-QFont ViewFont() {
-    QFont font(ViewFontFamily);
-    font.setPixelSize(ViewFontPixels);
-    return font;
-}
-
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-QString Lines(const std::vector<std::string>& lines) {
-    QStringList list;
-    for (const std::string& line : lines) list << Q(line);
-    return list.join('\n');
+QColor Colour(flowarc::Rgb c) { return QColor(c.r, c.g, c.b); }
+
+Qt::PenStyle PenStyle(flowarc::Stroke stroke) {
+    switch (stroke) {
+        case flowarc::Stroke::Solid: break;
+        case flowarc::Stroke::Dashed: return Qt::DashLine;
+        case flowarc::Stroke::Dotted: return Qt::DotLine;
+    }
+    return Qt::SolidLine;
+}
+
+// A page of the logical size the core lays out, on a device of any resolution.
+void PaintPage(QPainter& painter, const flowarc::ViewScreen& screen, const ViewFonts& fonts, QSizeF device,
+               double devicePerPixel) {
+    const flowarc::Scene page = screen.Page(device.width() / devicePerPixel, device.height() / devicePerPixel,
+                                            flowarc::LocalClockNow());
+    painter.save();
+    painter.scale(devicePerPixel, devicePerPixel);
+    PaintScene(painter, page, fonts);
+    painter.restore();
 }
 
 }  // namespace
 
-ArchivePlot::ArchivePlot(flowarc::ArchiveView& view, QWidget* parent) : QWidget(parent), view_(view) {
-    setFont(ViewFont());
+ViewFonts::ViewFonts() : text_(flowarc::style::LinuxFont), title_(flowarc::style::LinuxFont) {
+    text_.setPixelSize(static_cast<int>(flowarc::style::TextPixels));
+    title_.setPixelSize(static_cast<int>(flowarc::style::TitlePixels));
+    title_.setBold(true);
+}
+
+double ViewFonts::Width(std::string_view utf8, flowarc::FontRole role) const {
+    return QFontMetricsF(Font(role)).horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+double ViewFonts::LineHeight(flowarc::FontRole role) const { return QFontMetricsF(Font(role)).height(); }
+
+void PaintScene(QPainter& painter, const flowarc::Scene& scene, const ViewFonts& fonts) {
+    painter.fillRect(QRectF(0, 0, scene.width, scene.height), Colour(scene.ground));
+    std::vector<QLineF> lines;
+    for (const flowarc::SceneItem& item : scene.items) {
+        if (const auto* fill = std::get_if<flowarc::FillItem>(&item)) {
+            const QColor colour = Colour(fill->colour);
+            for (const flowarc::Box& b : fill->boxes) painter.fillRect(QRectF(b.left, b.top, b.width, b.height), colour);
+        } else if (const auto* line = std::get_if<flowarc::LineItem>(&item)) {
+            painter.setPen(QPen(Colour(line->colour), line->width, PenStyle(line->stroke)));
+            lines.clear();
+            for (const flowarc::Segment& s : line->segments) lines.emplace_back(s.x0, s.y0, s.x1, s.y1);
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        } else if (const auto* ring = std::get_if<flowarc::RingItem>(&item)) {
+            painter.setPen(QPen(Colour(ring->colour), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QPointF(ring->x, ring->y), ring->radius, ring->radius);
+        } else if (const auto* text = std::get_if<flowarc::TextItem>(&item)) {
+            const QFont& font = fonts.Font(text->font);
+            painter.setFont(font);
+            painter.setPen(Colour(text->colour));
+            painter.drawText(QPointF(text->x, text->top + QFontMetricsF(font).ascent()), Q(text->text));
+        }
+    }
+}
+
+ArchiveCanvas::ArchiveCanvas(flowarc::ViewScreen& screen, const ViewFonts& fonts, QWidget* parent)
+    : QWidget(parent), screen_(screen), fonts_(fonts) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(320, 200);
+    setMinimumSize(480, 240);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    leftMargin_ = QFontMetrics(font()).horizontalAdvance("-00000.000") + 2 * TickLength + 4;
 }
 
-QRect ArchivePlot::PlotArea(QSize size) {
-    const QFontMetrics metrics(font());
-    const int top = metrics.height() + 10;
-    const int bottom = metrics.height() + TickLength + 8;
-    return QRect(leftMargin_, top, std::max(1, size.width() - leftMargin_ - PadRight),
-                 std::max(2, size.height() - top - bottom));
+void ArchiveCanvas::React(const flowarc::Reaction& reaction) {
+    switch (screen_.Cursor()) {
+        case flowarc::ViewCursor::Arrow: unsetCursor(); break;
+        case flowarc::ViewCursor::Grabbing: setCursor(Qt::ClosedHandCursor); break;
+        case flowarc::ViewCursor::Selecting: setCursor(Qt::SizeHorCursor); break;
+    }
+    if (reaction.repaint) update();
 }
 
-void ArchivePlot::Invalidate() { model_.reset(); }
-
-const flowarc::PlotModel& ArchivePlot::Model(QRect area) {
-    if (model_ && modelArea_ == area && modelRange_ == view_.Shown()) return *model_;
-    const QFontMetrics metrics(font());
-    const flowarc::LabelMetrics labels{static_cast<double>(metrics.horizontalAdvance('0')),
-                                       static_cast<double>(metrics.height())};
-    model_ = view_.Plot(area.width(), area.height(), labels);
-    modelArea_ = area;
-    modelRange_ = view_.Shown();
-    return *model_;
-}
-
-void ArchivePlot::DrawProblem(QPainter& painter, QSize size, const QString& text) {
-    painter.setPen(Text);
-    painter.drawText(QRect(QPoint(24, 24), size - QSize(48, 48)), Qt::AlignCenter | Qt::TextWordWrap, text);
-}
-
-void ArchivePlot::Render(QPainter& painter, QSize size) {
-    painter.save();
-    painter.setFont(font());
-    painter.fillRect(QRect(QPoint(0, 0), size), Ground);
-    if (!view_.Plottable()) {
-        DrawProblem(painter, size, Q(*view_.Problem()));
-        painter.restore();
-        return;
-    }
-    const QFontMetrics metrics(font());
-    QRect area = PlotArea(size);
-    const flowarc::PlotModel* model = &Model(area);
-    // The flow labels decide the left margin; it only ever grows, so the
-    // plot does not jump about as one pans.
-    int widest = 0;
-    for (const flowarc::AxisTick& tick : model->flowTicks) {
-        widest = std::max(widest, metrics.horizontalAdvance(Q(tick.label)));
-    }
-    if (widest + 2 * TickLength + 4 > leftMargin_) {
-        leftMargin_ = widest + 2 * TickLength + 4;
-        area = PlotArea(size);
-        model = &Model(area);
-    }
-    const flowarc::PlotModel& m = *model;
-    const double left = area.left(), top = area.top(), height = area.height();
-    const auto X = [&](double x) { return left + x; };
-    const auto Y = [&](double flow) { return top + m.Y(flow); };
-
-    painter.setClipRect(area);
-    for (const flowarc::PixelSpan& gap : m.gaps) painter.fillRect(QRectF(X(gap.from), top, gap.to - gap.from, height), GapShade);
-    for (const flowarc::PixelSpan& error : m.errors) {
-        painter.fillRect(QRectF(X(error.from), top, error.to - error.from, height), ErrorShade);
-    }
-    if (drag_ == Drag::Select) {
-        const double from = std::min(dragFrom_, dragAt_), to = std::max(dragFrom_, dragAt_);
-        painter.fillRect(QRectF(X(from), top, to - from, height), SelectionShade);
-    }
-    // Grid and line are opaque rectangles of whole pixels for the same reason.
-    const int areaTop = area.top(), areaHeight = area.height();
-    for (const flowarc::AxisTick& tick : m.timeTicks) {
-        painter.fillRect(QRect(static_cast<int>(X(tick.at)), areaTop, 1, areaHeight), Grid);
-    }
-    for (const flowarc::AxisTick& tick : m.flowTicks) {
-        painter.fillRect(QRect(area.left(), static_cast<int>(top + tick.at), area.width(), 1), Grid);
-    }
-
-    // The line: each column a run of pixels from its minimum to its maximum,
-    // and the join from the column before, from its last flow to this one's
-    // first: in the run when the columns are neighbours, else a line.
-    std::vector<QRect> runs;
-    std::vector<QLineF> joins;
-    runs.reserve(m.columns.size());
-    const auto Row = [&](float flow) { return static_cast<int>(std::floor(Y(flow))); };
-    int lastColumn = -2, lastRow = 0;
-    for (std::size_t c = 0; c < m.columns.size(); ++c) {
-        const flowarc::PlotColumn& column = m.columns[c];
-        if (!column.has) continue;
-        const int x = area.left() + static_cast<int>(c);
-        int high = Row(column.max), low = Row(column.min);
-        if (column.joins && lastColumn == static_cast<int>(c) - 1) {
-            high = std::min(high, lastRow);
-            low = std::max(low, lastRow);
-        } else if (column.joins) {
-            joins.emplace_back(area.left() + lastColumn + 0.5, lastRow + 0.5, x + 0.5, Row(column.first) + 0.5);
-        }
-        runs.emplace_back(x, high, 1, low - high + 1);
-        lastColumn = static_cast<int>(c);
-        lastRow = Row(column.last);
-    }
-    for (const QRect& run : runs) painter.fillRect(run, FlowLine);
-    painter.setPen(QPen(FlowLine, 1));
-    painter.drawLines(joins.data(), static_cast<int>(joins.size()));
-
-    QPen unitPen(UnitMarkColour, 1, Qt::DashLine);
-    for (const flowarc::UnitMark& mark : m.unitMarks) {
-        painter.setPen(unitPen);
-        painter.drawLine(QPointF(X(mark.x), top), QPointF(X(mark.x), top + height));
-        painter.setPen(UnitMarkColour);
-        painter.drawText(QPointF(X(mark.x) + 4, top + metrics.ascent() + 2),
-                         Q("код единицы " + std::to_string(mark.unit)));
-    }
-
-    if (hovered_) {
-        const flowarc::ArchiveTimeline& timeline = view_.Timeline();
-        const double x = X(m.X(static_cast<double>(timeline.Times()[*hovered_])));
-        painter.setPen(QPen(HoverMark, 1, Qt::DotLine));
-        painter.drawLine(QPointF(x, top), QPointF(x, top + height));
-        const float flow = timeline.Flows()[*hovered_];
-        if (std::isfinite(flow)) {
-            painter.setPen(QPen(HoverMark, 1));
-            painter.drawEllipse(QPointF(x, Y(flow)), 3, 3);
-        }
-    }
-    painter.setClipping(false);
-
-    painter.setPen(Frame);
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
-    painter.setPen(Text);
-    const double labelTop = top + height + TickLength + 2;
-    for (const flowarc::AxisTick& tick : m.timeTicks) {
-        const QString label = Q(tick.label);
-        const double width = metrics.horizontalAdvance(label);
-        const double x = std::clamp(X(tick.at) - width / 2, 0.0, size.width() - width);
-        painter.drawLine(QPointF(X(tick.at), top + height), QPointF(X(tick.at), top + height + TickLength));
-        painter.drawText(QPointF(x, labelTop + metrics.ascent()), label);
-    }
-    for (const flowarc::AxisTick& tick : m.flowTicks) {
-        const QString label = Q(tick.label);
-        const double y = top + tick.at;
-        painter.drawLine(QPointF(left - TickLength, y), QPointF(left, y));
-        painter.drawText(QPointF(left - TickLength - 3 - metrics.horizontalAdvance(label),
-                                 y + metrics.ascent() / 2.0 - 1),
-                         label);
-    }
-    painter.drawText(QPointF(left, 4 + metrics.ascent()), Q(m.flowLabel));
-    painter.restore();
-}
-
-void ArchivePlot::paintEvent(QPaintEvent*) {
+void ArchiveCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Render(painter, size());
+    PaintScene(painter, screen_.Canvas(), fonts_);
 }
 
-void ArchivePlot::resizeEvent(QResizeEvent* event) {
-    Invalidate();
+void ArchiveCanvas::resizeEvent(QResizeEvent* event) {
+    React(screen_.Resize(width(), height()));
     QWidget::resizeEvent(event);
 }
 
-void ArchivePlot::Changed(bool changed) {
-    if (!changed) return;
-    Invalidate();
-    emit RangeChanged();
-    HoverAt(mapFromGlobal(QCursor::pos()));
-    update();
-}
-
-void ArchivePlot::HoverAt(QPointF position) {
-    std::optional<std::size_t> hovered;
-    const QRect area = PlotArea(size());
-    if (drag_ == Drag::None && QRectF(area).contains(position)) {
-        hovered = view_.FrameAt(position.x() - area.left(), area.width());
-    }
-    if (hovered == hovered_) return;
-    hovered_ = hovered;
-    emit HoverChanged();
-    update();
-}
-
-void ArchivePlot::wheelEvent(QWheelEvent* event) {
-    const QRect area = PlotArea(size());
-    const double notches = event->angleDelta().y() / 120.0;
-    if (notches != 0) Changed(view_.ZoomAt(event->position().x() - area.left(), area.width(), notches));
+void ArchiveCanvas::wheelEvent(QWheelEvent* event) {
+    React(screen_.Wheel(event->position().x(), event->position().y(), event->angleDelta().y() / 120.0));
     event->accept();
 }
 
-void ArchivePlot::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !view_.Plottable()) return;
-    const double x = event->position().x() - PlotArea(size()).left();
-    drag_ = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier) ? Drag::Select : Drag::Pan;
-    dragFrom_ = dragAt_ = x;
-    if (drag_ == Drag::Pan) setCursor(Qt::ClosedHandCursor);
-    HoverAt(event->position());
+void ArchiveCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const flowarc::Modifiers modifiers{(event->modifiers() & Qt::ShiftModifier) != 0,
+                                       (event->modifiers() & Qt::ControlModifier) != 0};
+    React(screen_.Press(event->position().x(), event->position().y(), modifiers));
 }
 
-void ArchivePlot::mouseMoveEvent(QMouseEvent* event) {
-    const QRect area = PlotArea(size());
-    const double x = event->position().x() - area.left();
-    if (drag_ == Drag::Pan) {
-        const double dx = x - dragAt_;
-        dragAt_ = x;
-        Changed(view_.PanBy(dx, area.width()));
-    } else if (drag_ == Drag::Select) {
-        dragAt_ = std::clamp(x, 0.0, static_cast<double>(area.width()));
-        update();
+void ArchiveCanvas::mouseMoveEvent(QMouseEvent* event) {
+    React(screen_.Move(event->position().x(), event->position().y()));
+}
+
+void ArchiveCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    React(screen_.Release(event->position().x(), event->position().y()));
+}
+
+void ArchiveCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    React(screen_.DoubleClick(event->position().x(), event->position().y()));
+}
+
+void ArchiveCanvas::keyPressEvent(QKeyEvent* event) {
+    // The Latin letter of the key whatever the layout: Qt's key codes are those of the US layout.
+    if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        const flowarc::Modifiers modifiers{(event->modifiers() & Qt::ShiftModifier) != 0,
+                                           (event->modifiers() & Qt::ControlModifier) != 0};
+        if (const auto command = flowarc::ShortcutCommand(static_cast<char>('a' + (event->key() - Qt::Key_A)), modifiers)) {
+            emit CommandAsked(*command);
+            return;
+        }
     }
-    HoverAt(event->position());
-}
-
-void ArchivePlot::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
-    const Drag drag = drag_;
-    drag_ = Drag::None;
-    unsetCursor();
-    if (drag == Drag::Select && std::abs(dragAt_ - dragFrom_) >= SmallestSelection) {
-        Changed(view_.Select(dragFrom_, dragAt_, PlotArea(size()).width()));
-    }
-    update();
-    HoverAt(event->position());
-}
-
-void ArchivePlot::mouseDoubleClickEvent(QMouseEvent*) { Changed(view_.Reset()); }
-
-void ArchivePlot::keyPressEvent(QKeyEvent* event) {
-    const int width = PlotArea(size()).width();
+    std::optional<flowarc::ViewKey> key;
     switch (event->key()) {
-        case Qt::Key_Home:
-        case Qt::Key_Escape: Changed(view_.Reset()); break;
+        case Qt::Key_Home: key = flowarc::ViewKey::Home; break;
+        case Qt::Key_Escape: key = flowarc::ViewKey::Escape; break;
         case Qt::Key_Plus:
-        case Qt::Key_Equal: Changed(view_.ZoomAt(width / 2.0, width, 1)); break;
-        case Qt::Key_Minus: Changed(view_.ZoomAt(width / 2.0, width, -1)); break;
-        case Qt::Key_Left: Changed(view_.PanBy(width / 10.0, width)); break;
-        case Qt::Key_Right: Changed(view_.PanBy(-width / 10.0, width)); break;
-        default: QWidget::keyPressEvent(event);
+        case Qt::Key_Equal: key = flowarc::ViewKey::Plus; break;
+        case Qt::Key_Minus: key = flowarc::ViewKey::Minus; break;
+        case Qt::Key_Left: key = flowarc::ViewKey::Left; break;
+        case Qt::Key_Right: key = flowarc::ViewKey::Right; break;
+        default: QWidget::keyPressEvent(event); return;
     }
+    React(screen_.Key(*key));
 }
 
-void ArchivePlot::leaveEvent(QEvent*) {
-    if (!hovered_) return;
-    hovered_.reset();
-    emit HoverChanged();
-    update();
-}
+void ArchiveCanvas::leaveEvent(QEvent*) { React(screen_.Leave()); }
 
-ArchiveViewWindow::ArchiveViewWindow(const std::string& archivePath, QWidget* parent) : QWidget(parent) {
+ArchiveViewWindow::ArchiveViewWindow(const std::string& archivePath, QWidget* parent)
+    : QWidget(parent), screen_(fonts_) {
     setWindowFlag(Qt::Window);
-    setFont(ViewFont());
-    view_.Open(archivePath);
-    setWindowTitle(Q(view_.Title()));
-
-    reset_ = new QPushButton(QString::fromUtf8(flowarc::ResetViewCommand), this);
-    save_ = new QPushButton(QString::fromUtf8(flowarc::SaveImageCommand), this);
-    plot_ = new ArchivePlot(view_, this);
-    hover_ = new QLabel(this);
-    hover_->setTextFormat(Qt::PlainText);
-    hover_->setMinimumHeight(QFontMetrics(font()).height() + 4);
-    hover_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    summary_ = new QLabel(this);
-    summary_->setTextFormat(Qt::PlainText);
-    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    summary_->setWordWrap(true);
-    summary_->setFixedWidth(QFontMetrics(font()).horizontalAdvance('0') * 34);
-    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFont(fonts_.Font(flowarc::FontRole::Text));
+    screen_.SetDecimalSeparator(QLocale().decimalPoint().toStdString());
+    screen_.Open(archivePath);
+    setWindowTitle(Q(screen_.View().Title()));
 
     auto* commands = new QHBoxLayout;
-    commands->addWidget(reset_);
-    commands->addWidget(save_);
-    commands->addStretch(1);
-    auto* main = new QVBoxLayout;
-    main->addLayout(commands);
-    main->addWidget(plot_, 1);
-    main->addWidget(hover_);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(main, 1);
-    layout->addWidget(summary_);
-
-    reset_->setEnabled(view_.Plottable());
-    save_->setEnabled(view_.Plottable());
-    connect(reset_, &QPushButton::clicked, this, [this] {
-        if (view_.Reset()) {
-            plot_->update();
-            ShowSummary();
-        }
-    });
-    connect(save_, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { ChooseAndSaveImage(); }); });
-    connect(plot_, &ArchivePlot::RangeChanged, this, &ArchiveViewWindow::ShowSummary);
-    connect(plot_, &ArchivePlot::HoverChanged, this, &ArchiveViewWindow::ShowHover);
-
-    ShowSummary();
-    resize(1280, 640);
-    plot_->setFocus();
-}
-
-void ArchiveViewWindow::ShowSummary() {
-    std::vector<std::string> lines = view_.RangeSummary();
-    if (!view_.Notes().empty()) {
-        lines.emplace_back();
-        lines.insert(lines.end(), view_.Notes().begin(), view_.Notes().end());
+    for (const flowarc::CommandButton& c : flowarc::ViewCommands) {
+        auto* button = new QPushButton(QString::fromUtf8(c.text), this);
+        button->setEnabled(screen_.CommandEnabled(c.command));
+        const flowarc::ViewCommand command = c.command;
+        connect(button, &QPushButton::clicked, this, [this, command] { RunHandler(this, [this, command] { Run(command); }); });
+        commands->addWidget(button);
+        buttons_[c.command] = button;
     }
-    summary_->setText(Lines(lines));
+    commands->addStretch(1);
+    canvas_ = new ArchiveCanvas(screen_, fonts_, this);
+    connect(canvas_, &ArchiveCanvas::CommandAsked, this, [this](flowarc::ViewCommand command) {
+        if (screen_.CommandEnabled(command)) RunHandler(this, [this, command] { Run(command); });
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(commands);
+    layout->addWidget(canvas_, 1);
+    resize(1280, 640);
+    canvas_->setFocus();
 }
 
-void ArchiveViewWindow::ShowHover() {
-    const auto frame = plot_->Hovered();
-    hover_->setText(frame ? Q(view_.FrameText(*frame)) : QString());
+void ArchiveViewWindow::Run(flowarc::ViewCommand command) {
+    switch (command) {
+        case flowarc::ViewCommand::Reset:
+            if (screen_.ResetRange().repaint) canvas_->update();
+            break;
+        case flowarc::ViewCommand::SaveImage: ChooseAndSaveImage(); break;
+        case flowarc::ViewCommand::Print: ChooseAndPrint(); break;
+        case flowarc::ViewCommand::ExportRange: ChooseAndExportRange(); break;
+    }
+    canvas_->setFocus();
 }
 
 std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
     const std::string target = QFile::encodeName(path).toStdString();
     const auto failed = [&](const std::string& reason) { return Q(flowarc::ImageSaveFailedText(target, reason)); };
     if (!path.endsWith(".pdf", Qt::CaseInsensitive)) {
-        QImage image(plot_->size(), QImage::Format_RGB32);
+        // Whatever the name, PNG bytes: the dialog gives every other name its extension.
+        const QSize size(screen_.PictureSize().first, screen_.PictureSize().second);
+        QImage image(size, QImage::Format_RGB32);
         QPainter painter(&image);
-        plot_->Render(painter, image.size());
+        PaintPage(painter, screen_, fonts_, QSizeF(size), 1);
         painter.end();
         QByteArray png;
         QBuffer buffer(&png);
@@ -398,7 +234,6 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
         return std::nullopt;
     }
 
-    // The page: the archive's name, the plot as on the screen, the summary.
     // The printer writes the staged file by its name.
     flowarc::StagedFile file;
     std::optional<flowarc::FileError> error = file.Create(target);
@@ -409,34 +244,29 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.OpenPath())));
         printer.setPageOrientation(QPageLayout::Landscape);
-        printer.setDocName(Q(view_.Title()));
-        QPainter painter;
-        if (!painter.begin(&printer)) return failed("документ PDF не создаётся в этой папке");
-        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-        const QFontMetrics metrics(font());
-        const QString summary = summary_->text();
-        const int summaryLines = static_cast<int>(summary.count('\n')) + 1;
-        const QSize plotSize = plot_->size();
-        const int titleHeight = metrics.height() * 2;
-        const QSize canvas(plotSize.width(), titleHeight + plotSize.height() + metrics.height() * (summaryLines + 1));
-        const double scale = std::min(page.width() / static_cast<double>(canvas.width()),
-                                      page.height() / static_cast<double>(canvas.height()));
-        painter.scale(scale, scale);
-        painter.setFont(font());
-        painter.drawText(QPointF(0, metrics.ascent()), windowTitle());
-        painter.translate(0, titleHeight);
-        plot_->Render(painter, plotSize);
-        painter.translate(0, plotSize.height() + metrics.height());
-        painter.setPen(Text);
-        painter.drawText(QRect(QPoint(0, 0), QSize(canvas.width(), metrics.height() * summaryLines)),
-                         Qt::AlignLeft | Qt::AlignTop, summary);
-        if (!painter.end()) return failed("документ PDF не удалось записать");
+        if (Print(printer)) return failed("документ PDF не создаётся в этой папке");
     }
     if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.OpenPath()))).size() == 0) {
         return failed("документ PDF не удалось записать");
     }
     if (auto closed = file.Close()) return failed(closed->reason);
     return std::nullopt;
+}
+
+std::optional<QString> ArchiveViewWindow::Print(QPrinter& printer) {
+    printer.setDocName(Q(screen_.View().Title()));
+    QPainter painter;
+    if (!painter.begin(&printer)) return Q(flowarc::PrintFailedText("принтер не принял документ"));
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    PaintPage(painter, screen_, fonts_, page.size(), printer.resolution() / 96.0);
+    if (!painter.end()) return Q(flowarc::PrintFailedText("документ не удалось передать принтеру"));
+    return std::nullopt;
+}
+
+void ArchiveViewWindow::Warn(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void ArchiveViewWindow::ChooseAndSaveImage() {
@@ -447,14 +277,50 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters({png, pdf});
-    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(flowarc::DefaultImagePath(view_.ArchivePath()))));
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(flowarc::DefaultImagePath(View().ArchivePath()))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    QString path = dialog.selectedFiles().first();
-    if (QFileInfo(path).suffix().isEmpty()) path += dialog.selectedNameFilter() == pdf ? ".pdf" : ".png";
-    if (const auto error = SaveImage(path)) {
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(flowarc::SaveImageCommand), *error, QMessageBox::Ok,
-                        this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    const flowarc::ImageTarget target = flowarc::ImageSaveTarget(
+        QFile::encodeName(dialog.selectedFiles().first()).toStdString(), dialog.selectedNameFilter() == pdf, true);
+    if (const auto error = SaveImage(QFile::decodeName(QByteArray::fromStdString(target.path)))) Warn(QString::fromUtf8(flowarc::SaveImageCommand), *error);
+}
+
+void ArchiveViewWindow::ChooseAndPrint() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    // With no printer the dialog offers a PDF file, named after the archive beside it.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer.setOutputFileName(
+            QFile::decodeName(QByteArray::fromStdString(flowarc::OutputPathFor(View().ArchivePath(), ".pdf"))));
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName("PrintDialog");
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (const auto error = Print(printer)) Warn(QString::fromUtf8(flowarc::PrintCommand), *error);
+}
+
+std::vector<std::string> ArchiveViewWindow::ExportRange(const QString& path, flowarc::OutputFormat format) {
+    const flowarc::ExportTarget target =
+        flowarc::RangeExportTarget(QFile::encodeName(path).toStdString(), format);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<std::string> warnings = View().ExportShownRange(target);
+    QApplication::restoreOverrideCursor();
+    return warnings;
+}
+
+void ArchiveViewWindow::ChooseAndExportRange() {
+    const QString xlsx = QString::fromUtf8("Книга Excel (*.xlsx)");
+    const QString csv = QString::fromUtf8("Файл CSV (*.csv)");
+    QFileDialog dialog(this, QString::fromUtf8(flowarc::ExportRangeCommand));
+    dialog.setObjectName("ExportRangeDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters({xlsx, csv});
+    dialog.selectFile(QFile::decodeName(
+        QByteArray::fromStdString(View().DefaultRangeExportPath(flowarc::OutputFormat::Xlsx))));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const flowarc::OutputFormat format =
+        dialog.selectedNameFilter() == csv ? flowarc::OutputFormat::Csv : flowarc::OutputFormat::Xlsx;
+    for (const std::string& warning : ExportRange(dialog.selectedFiles().first(), format)) {
+        Warn(QString::fromUtf8(flowarc::WarningCaption), Q(warning));
     }
 }

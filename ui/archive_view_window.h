@@ -1,40 +1,45 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "view/archive_view.h"
+#include "view/view_screen.h"
 
-class QLabel;
 class QPainter;
+class QPrinter;
 class QPushButton;
 
-// The plot of an archive view, with its axes, drawn with QPainter from the
-// core's PlotModel; the wheel, drags and keys go to the core as pixels of
-// the plot area.
-class ArchivePlot : public QWidget {
+// The view's two fonts, measured as the core lays out its texts.
+class ViewFonts final : public flowarc::TextMeasure {
+public:
+    ViewFonts();
+    const QFont& Font(flowarc::FontRole role) const { return role == flowarc::FontRole::Title ? title_ : text_; }
+    double Width(std::string_view utf8, flowarc::FontRole role) const override;
+    double LineHeight(flowarc::FontRole role) const override;
+
+private:
+    QFont text_, title_;
+};
+
+// Paints the core's scene: the screen, a PNG, a PDF page and a printed page alike.
+void PaintScene(QPainter& painter, const flowarc::Scene& scene, const ViewFonts& fonts);
+
+// The canvas: paints what the screen composes and hands it every input.
+class ArchiveCanvas : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ArchivePlot(flowarc::ArchiveView& view, QWidget* parent = nullptr);
-
-    // Draws the whole widget's picture at this size: the screen, a PNG and a PDF page share it.
-    void Render(QPainter& painter, QSize size);
-    // The plot area inside a picture of this size, after the axes' room.
-    QRect PlotArea(QSize size);
-    // The model is made again at the next paint, as after a change of range or size.
-    void Invalidate();
-
-    std::optional<std::size_t> Hovered() const { return hovered_; }
-    // The user's pointer at a position of the widget, as when it moves there.
-    void HoverAt(QPointF position);
+    ArchiveCanvas(flowarc::ViewScreen& screen, const ViewFonts& fonts, QWidget* parent = nullptr);
 
 signals:
-    void RangeChanged();
-    void HoverChanged();
+    // A key the core makes a command of.
+    void CommandAsked(flowarc::ViewCommand command);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,48 +53,43 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    const flowarc::PlotModel& Model(QRect area);
-    void Changed(bool changed);
-    void DrawProblem(QPainter& painter, QSize size, const QString& text);
+    void React(const flowarc::Reaction& reaction);
 
-    flowarc::ArchiveView& view_;
-    std::optional<flowarc::PlotModel> model_;
-    QRect modelArea_;
-    flowarc::TimeRange modelRange_;
-    int leftMargin_ = 0;
-    std::optional<std::size_t> hovered_;
-    enum class Drag { None, Pan, Select } drag_ = Drag::None;
-    double dragFrom_ = 0, dragAt_ = 0;
+    flowarc::ViewScreen& screen_;
+    const ViewFonts& fonts_;
 };
 
-// A window of its own for one archive: the plot, the frame under the
-// pointer, the summary of the range shown, and saving the picture.
+// A window of its own for one archive: the commands, and the canvas with
+// the plot, the readout and the summary.
 class ArchiveViewWindow : public QWidget {
     Q_OBJECT
 
 public:
     explicit ArchiveViewWindow(const std::string& archivePath, QWidget* parent = nullptr);
 
-    flowarc::ArchiveView& View() { return view_; }
-    ArchivePlot* Plot() const { return plot_; }
-    QLabel* HoverLabel() const { return hover_; }
-    QLabel* SummaryPanel() const { return summary_; }
-    QPushButton* ResetButton() const { return reset_; }
-    QPushButton* SaveButton() const { return save_; }
+    flowarc::ViewScreen& Screen() { return screen_; }
+    const flowarc::ArchiveView& View() const { return screen_.View(); }
+    ArchiveCanvas* Canvas() const { return canvas_; }
+    QPushButton* Button(flowarc::ViewCommand command) const { return buttons_.at(command); }
+    const ViewFonts& Fonts() const { return fonts_; }
 
     // PNG, or PDF for a name ending ".pdf"; the file appears only once
     // complete. Nothing when saved, else why not.
     std::optional<QString> SaveImage(const QString& path);
+    // The page on a printer the user has chosen.
+    std::optional<QString> Print(QPrinter& printer);
+    // The frames of the range shown into a workbook or CSV file; the warnings, if any.
+    std::vector<std::string> ExportRange(const QString& path, flowarc::OutputFormat format);
 
 private:
-    void ShowSummary();
-    void ShowHover();
+    void Run(flowarc::ViewCommand command);
     void ChooseAndSaveImage();
+    void ChooseAndPrint();
+    void ChooseAndExportRange();
+    void Warn(const QString& caption, const QString& text);
 
-    flowarc::ArchiveView view_;
-    ArchivePlot* plot_ = nullptr;
-    QLabel* hover_ = nullptr;
-    QLabel* summary_ = nullptr;
-    QPushButton* reset_ = nullptr;
-    QPushButton* save_ = nullptr;
+    ViewFonts fonts_;
+    flowarc::ViewScreen screen_;
+    ArchiveCanvas* canvas_ = nullptr;
+    std::map<flowarc::ViewCommand, QPushButton*> buttons_;
 };

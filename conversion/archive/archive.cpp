@@ -120,6 +120,25 @@ void ArchiveImage::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
     ForgetBytesPast(n);
 }
 
+void ArchiveImage::KeepFrames(std::uint16_t frameLength, std::span<const std::uint32_t> numbers) {
+    // Frame i lies at L × (i + 1) + 1, the header before the first. Numbers
+    // ascend, so each frame moves towards the start, over frames already
+    // moved or left; bytes past what was loaded read as zero as before.
+    const std::size_t length = frameLength;
+    const std::size_t size = std::min(length * (numbers.size() + 1) + 1, loaded_);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const std::size_t to = length * (k + 1) + 1;
+        const std::size_t from = length * (numbers[k] + std::size_t{1}) + 1;
+        if (to >= size) break;
+        const std::size_t n = std::min(length, size - to);
+        if (from == to) continue;
+        const std::size_t held = from < loaded_ ? std::min(n, loaded_ - from) : 0;
+        if (held != 0) std::memmove(bytes_.get() + to, bytes_.get() + from, held);
+        if (held < n) std::memset(bytes_.get() + to + held, 0, n - held);
+    }
+    ForgetBytesPast(size);
+}
+
 ArchiveHeader ArchiveImage::ReadArchiveHeader() const {
     return ArchiveHeader{static_cast<std::uint16_t>(ByteAt(2) | (ByteAt(3) << 8)), ByteAt(18)};
 }

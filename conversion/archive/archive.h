@@ -68,6 +68,10 @@ public:
     // Same as a successful load of a file holding these bytes; throws
     // std::bad_alloc when there is no memory for the image.
     void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
+    // Leaves the image as a file of its header and these of its frames alone
+    // would load it: frames numbers[0], numbers[1], … (ascending) become
+    // frames 0, 1, …. In place: no memory the image does not already use.
+    void KeepFrames(std::uint16_t frameLength, std::span<const std::uint32_t> numbers);
 
     ArchiveHeader ReadArchiveHeader() const;
     FrameRecord DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const;

@@ -86,7 +86,8 @@ std::uint32_t CsvWriter::Begin(const ArchiveImage& image, std::uint16_t frameLen
 }
 
 void CsvWriter::WriteFrame(std::uint32_t i, const FrameRecord& record) {
-    if (char* out = stream_.Reserve()) stream_.Commit(texts_.Row(out, i, record));
+    const std::uint32_t number = numbers_.empty() ? i : numbers_[i];
+    if (char* out = stream_.Reserve()) stream_.Commit(texts_.Row(out, number, record));
 }
 
 std::optional<FileError> CsvWriter::Finish() { return stream_.Close(); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <span>
 
 #include "text/kept_texts.h"
 #include "output/output.h"
@@ -48,6 +49,9 @@ public:
     explicit CsvWriter(TableSink& sink);
     // Into a sink it owns, closed (for a file: committed) by Finish.
     explicit CsvWriter(std::unique_ptr<TableSink> sink);
+    // Frame i of the run is the archive's frame numbers[i]: an output of part
+    // of it. The numbers outlive the writer.
+    void NumberFrames(std::span<const std::uint32_t> numbers) { numbers_ = numbers; }
 
     std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) override;
     void WriteFrame(std::uint32_t i, const FrameRecord& record) override;
@@ -57,6 +61,7 @@ public:
 private:
     BufferedStream stream_;
     CsvRowTexts texts_;
+    std::span<const std::uint32_t> numbers_;
 };
 
 }  // namespace flowarc

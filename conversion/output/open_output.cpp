@@ -8,17 +8,20 @@
 namespace flowarc {
 
 std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error,
-                                         const std::string& archivePath) {
+                                         const std::string& archivePath, const FrameRange* range) {
     switch (format) {
         case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return OpenXlsxWorkbook(path, archivePath, error);
+        case OutputFormat::Xlsx: return OpenXlsxWorkbook(path, archivePath, error, range);
         case OutputFormat::Csv: {
             auto file = std::make_unique<StagedFile>();
             if (auto failure = file->Create(path)) {
                 error = std::move(*failure);
                 return nullptr;
             }
-            return std::make_unique<CsvWriter>(std::move(file));
+            auto writer = std::make_unique<CsvWriter>(std::move(file));
+            // A range of every frame is numbered as the archive is.
+            if (range && !range->Whole()) writer->NumberFrames(range->numbers);
+            return writer;
         }
     }
     auto stream = OpenTextTable(path, error);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "output/frame_range.h"
 #include "output/output.h"
 
 namespace flowarc {
@@ -10,8 +11,11 @@ namespace flowarc {
 // Creates the output's file; on failure returns no writer and says why. The
 // table is written in place; the other outputs go to a temporary file beside
 // the path, renamed onto it by Finish only when complete. archivePath is
-// what the workbook names as its source.
+// what the workbook names as its source. With a range the run feeds the
+// range's frames alone, which the output names by their numbers in the
+// archive; the workbook's summary says what the range holds. The range
+// outlives the writer.
 std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error,
-                                         const std::string& archivePath = {});
+                                         const std::string& archivePath = {}, const FrameRange* range = nullptr);
 
 }  // namespace flowarc

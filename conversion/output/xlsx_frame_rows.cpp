@@ -87,11 +87,12 @@ XlsxFrameRows::~XlsxFrameRows() {
     if (streaming_) deflateEnd(&stream_);
 }
 
-bool XlsxFrameRows::Add(std::uint32_t i, const FrameRecord& r) {
+bool XlsxFrameRows::Add(std::uint32_t i, std::uint32_t number, const FrameRecord& r) {
     if (BufferSize - used_ < RowRoom && !WriteOut(Z_NO_FLUSH)) return false;
     const std::uint32_t row = i + 1;
-    char number[10];
-    const std::string_view rowText(number, static_cast<std::size_t>(digits::Decimal(number, row + 1) - number));
+    char rowDigits[10];
+    const std::string_view rowText(rowDigits,
+                                   static_cast<std::size_t>(digits::Decimal(rowDigits, row + 1) - rowDigits));
     char* out = buffer_ + used_;
     auto open = [&](char column, const Opening& opening) {
         out = Put(out, "<c r=\"");
@@ -104,7 +105,7 @@ bool XlsxFrameRows::Add(std::uint32_t i, const FrameRecord& r) {
     out = Put(out, rowText);
     out = Put(out, "\">");
     open('A', number_);
-    out = Put(digits::Decimal(out, i), NumberEnd);
+    out = Put(digits::Decimal(out, number), NumberEnd);
     if (const auto t = FrameTime(r)) {
         if (const auto serial = ExcelSerial(*t)) {
             open('B', dateTime_);

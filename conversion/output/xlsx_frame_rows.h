@@ -36,9 +36,11 @@ public:
     XlsxFrameRows(const XlsxFrameRows&) = delete;
     XlsxFrameRows& operator=(const XlsxFrameRows&) = delete;
 
-    // Frame i as row i + 1 (counted from 0), frames in order from 0. False
-    // once the file has refused bytes (errno says why).
-    bool Add(std::uint32_t i, const FrameRecord& record);
+    // Frame i as row i + 1 (counted from 0), frames in order from 0, its
+    // number cell the archive's number of the frame (a range's frames keep
+    // theirs). False once the file has refused bytes (errno says why).
+    bool Add(std::uint32_t i, std::uint32_t number, const FrameRecord& record);
+    bool Add(std::uint32_t i, const FrameRecord& record) { return Add(i, i, record); }
     // Writes out the rest and tells the sheet what its file holds: the rows'
     // size and checksum, their dimension; false if the file refused bytes.
     bool Finish();

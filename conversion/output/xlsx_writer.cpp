@@ -142,8 +142,8 @@ std::optional<FileError> CheckPackedSheets(const std::string& path, const std::u
 
 class XlsxWriter final : public OutputWriter {
 public:
-    XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath)
-        : file_(std::move(file)), archivePath_(std::move(archivePath)) {}
+    XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath, const FrameRange* range)
+        : file_(std::move(file)), archivePath_(std::move(archivePath)), range_(range) {}
     ~XlsxWriter() override {
         // An unfinished workbook is closed into its temporary file, which the
         // staged file then removes.
@@ -182,6 +182,8 @@ private:
 
     std::unique_ptr<StagedFile> file_;
     std::string archivePath_;
+    // The run's, which outlives the writer.
+    const FrameRange* range_ = nullptr;
     lxw_worksheet* sheets_[SheetCount] = {};
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* frames_ = nullptr;
@@ -308,7 +310,7 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
         flowWidth = std::max(flowWidth, static_cast<double>(FormatFlowValue(flow, text) - text));
     }
     const double widths[] = {
-        std::max(TextWidth(FrameHeader[0]) + FilterButton, DecimalWidth(held)) + 1,
+        std::max(TextWidth(FrameHeader[0]) + FilterButton, DecimalWidth(range_ ? range_->held : held)) + 1,
         std::max(TextWidth(FrameHeader[1]) + FilterButton, static_cast<double>(IsoTimestampLength)) + 1,
         std::max(TextWidth(FrameHeader[2]) + FilterButton, flowWidth) + 1,
         TextWidth(FrameHeader[3]) + FilterButton + 1,
@@ -323,7 +325,7 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
 }
 
 void XlsxWriter::WriteFrame(std::uint32_t i, const FrameRecord& r) {
-    if (!error_ && !frameRows_->Add(i, r)) error_ = RowsRefused();
+    if (!error_ && !frameRows_->Add(i, range_ ? range_->Number(i) : i, r)) error_ = RowsRefused();
 }
 
 void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength) {
@@ -336,14 +338,28 @@ void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, s
     };
     label("Архивный файл");
     Text(sheet, row++, 1, archivePath_.c_str(), nullptr);
+    if (range_) {
+        label("Диапазон с");
+        Time(sheet, row++, 1, range_->window.from, dateTime_);
+        label("Диапазон по (не включая)");
+        Time(sheet, row++, 1, range_->window.to, dateTime_);
+    }
     label("Длина кадра, байт");
     Number(sheet, row++, 1, s.frameLength, nullptr);
     label("Кадров в архиве");
-    Number(sheet, row++, 1, s.framesHeld, nullptr);
-    label("Кадров с верной датой и временем");
-    Number(sheet, row++, 1, s.validTimestamps, nullptr);
-    label("Кадров с неверной датой и временем");
-    Number(sheet, row++, 1, s.framesHeld - s.validTimestamps, nullptr);
+    Number(sheet, row++, 1, range_ ? range_->held : s.framesHeld, nullptr);
+    if (range_) {
+        // Every frame of a range has a valid time: what the range leaves out instead.
+        label("Кадров в диапазоне");
+        Number(sheet, row++, 1, s.framesHeld, nullptr);
+        label("Кадров без верной даты и времени, не вошли");
+        Number(sheet, row++, 1, range_->withoutTime, nullptr);
+    } else {
+        label("Кадров с верной датой и временем");
+        Number(sheet, row++, 1, s.validTimestamps, nullptr);
+        label("Кадров с неверной датой и временем");
+        Number(sheet, row++, 1, s.framesHeld - s.validTimestamps, nullptr);
+    }
     label("Первая метка времени");
     if (s.firstTime) Time(sheet, row, 1, *s.firstTime, dateTime_);
     ++row;
@@ -445,7 +461,7 @@ std::optional<double> ExcelSerial(std::int64_t seconds) {
 }
 
 std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const std::string& archivePath,
-                                               FileError& error) {
+                                               FileError& error, const FrameRange* range) {
     auto file = std::make_unique<StagedFile>();
     if (auto failure = file->Create(path)) {
         error = std::move(*failure);
@@ -456,7 +472,7 @@ std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const st
         error = std::move(*failure);
         return nullptr;
     }
-    return std::make_unique<XlsxWriter>(std::move(file), archivePath);
+    return std::make_unique<XlsxWriter>(std::move(file), archivePath, range);
 }
 
 }  // namespace flowarc

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "output/frame_range.h"
 #include "output/output.h"
 
 namespace flowarc {
@@ -14,9 +15,12 @@ namespace flowarc {
 // "Сводка", what the archive holds in figures; "По часам" and "По суткам",
 // the flow by calendar hour and day and unit code. Written to a temporary
 // file beside path and renamed onto it by Finish once complete. Fails with
-// no writer when the temporary file cannot be made.
+// no writer when the temporary file cannot be made. Of a range, "Архив"
+// names each frame by its number in the archive, and "Сводка" gives the
+// range and the frames it leaves out for want of a valid time; the range
+// outlives the writer.
 std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const std::string& archivePath,
-                                               FileError& error);
+                                               FileError& error, const FrameRange* range = nullptr);
 
 // The sheets' names, in order.
 inline constexpr const char* XlsxSheetNames[] = {"Архив", "Сводка", "По часам", "По суткам"};

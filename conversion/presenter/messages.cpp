@@ -98,8 +98,8 @@ std::string ArchivesReportText(std::size_t archives, const std::vector<ArchiveFa
     std::string text = "Преобразовано архивов: " + std::to_string(archives - failed) + " из " + std::to_string(archives);
     if (failed == 0) return text;
     // The participle agrees with the count: "Не преобразован 21 архив".
-    text += RussianPluralForm(failed) == PluralForm::One ? "\n\nНе преобразован " : "\n\nНе преобразованы ";
-    text += CountedNoun(failed, "архив", "архива", "архивов") + ":";
+    static constexpr CountedNoun NotConverted{"Не преобразован", "Не преобразованы", "Не преобразованы"};
+    text += std::string("\n\n") + PluralForm(failed, NotConverted) + " " + Counted(failed, nouns::Archive) + ":";
     for (const ArchiveFailure& failure : failures) text += "\n" + failure.archivePath + " — " + failure.text;
     return text;
 }

@@ -65,16 +65,56 @@ void EndExport(OutputFormat format, const std::string& path, std::optional<FileE
 }  // namespace
 
 void ArchiveConverter::Export(OutputFormat format, const std::string& path, std::uint16_t frameLength,
-                              ConversionView& view) {
+                              ConversionView& view, const FrameRange* range) {
     view.BeginExport(path, format);
     FileError error;
     std::optional<FileError> failure;
-    if (auto writer = OpenOutput(format, path, error, archivePath_)) {
+    if (range && format == OutputFormat::Table) {
+        failure = FileError{"текстовая таблица всегда содержит все кадры архива, диапазон в ней не записать"};
+    } else if (auto writer = OpenOutput(format, path, error, archivePath_, range)) {
         failure = Fill(image_, frameLength, *writer, view);
     } else {
         failure = std::move(error);
     }
     EndExport(format, path, std::move(failure), view);
+}
+
+bool ArchiveConverter::LoadRange(const std::string& archivePath, TimeWindow window, ConversionView& view) {
+    archivePath_ = archivePath;
+    if (auto error = image_.LoadArchiveFile(archivePath_)) {
+        view.ReportUnreadableArchive(archivePath_, *error);
+        return false;
+    }
+    const ArchiveHeader header = image_.ReadArchiveHeader();
+    if (header.ArchiveKind != SupportedArchiveKind) {
+        view.ReportUnsupportedArchive();
+        return false;
+    }
+    frameLength_ = header.FrameLength;
+    range_ = SelectFrames(image_, frameLength_, window);
+    KeepRange(image_, frameLength_, range_);
+    return true;
+}
+
+void ArchiveConverter::ExportRangeOutput(OutputFormat format, const std::string& path, ConversionView& view) {
+    if (SameExistingFile(archivePath_, path)) {
+        view.ReportOutcome({format, path, OutputOutcome::Result::IsArchive, {}});
+    } else {
+        Export(format, path, frameLength_, view, &range_);
+    }
+}
+
+void ArchiveConverter::ConvertRange(const std::string& archivePath, TimeWindow window, ConversionView& view,
+                                    std::span<const OutputFormat> formats, const std::string& outputFolder) {
+    if (!LoadRange(archivePath, window, view)) return;
+    for (const OutputFormat format : formats) {
+        ExportRangeOutput(format, RangeOutputPath(archivePath_, window, OutputExtension(format), outputFolder), view);
+    }
+}
+
+void ArchiveConverter::ExportRange(const std::string& archivePath, TimeWindow window, OutputFormat format,
+                                   const std::string& path, ConversionView& view) {
+    if (LoadRange(archivePath, window, view)) ExportRangeOutput(format, path, view);
 }
 
 void ArchiveConverter::ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "output/frame_range.h"
 #include "output/output.h"
 #include "run/progress.h"
 
@@ -68,6 +69,16 @@ public:
                         std::span<const OutputFormat> formats = DefaultFormats, const std::string& outputFolder = {});
     void ExportTextTable(const std::string& textPath, std::uint16_t frameLength, ConversionView& view);
 
+    // The same for the frames of a time window alone (frame_range.h), each
+    // output beside the archive (or in outputFolder) under RangeOutputPath, so that it never
+    // replaces the whole archive's. Workbooks and CSV files: the table holds
+    // every frame whatever its time, and fails here.
+    void ConvertRange(const std::string& archivePath, TimeWindow window, ConversionView& view,
+                      std::span<const OutputFormat> formats, const std::string& outputFolder = {});
+    // One output of a window's frames, at a path of the caller's.
+    void ExportRange(const std::string& archivePath, TimeWindow window, OutputFormat format, const std::string& path,
+                     ConversionView& view);
+
     // The same run for an archive held in memory, into a writer the caller
     // made and named: for tests, benchmarks and fuzzing.
     void ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer, ConversionView& view,
@@ -83,10 +94,17 @@ public:
     static constexpr OutputFormat DefaultFormats[] = {OutputFormat::Table};
 
 private:
-    void Export(OutputFormat format, const std::string& path, std::uint16_t frameLength, ConversionView& view);
+    void Export(OutputFormat format, const std::string& path, std::uint16_t frameLength, ConversionView& view,
+                const FrameRange* range = nullptr);
+    // Loads the archive and keeps the window's frames alone in the image;
+    // false when the archive was refused, as the view has been told.
+    bool LoadRange(const std::string& archivePath, TimeWindow window, ConversionView& view);
+    void ExportRangeOutput(OutputFormat format, const std::string& path, ConversionView& view);
 
     ArchiveImage image_;
     std::string archivePath_;
+    FrameRange range_;
+    std::uint16_t frameLength_ = 0;
 };
 
 }  // namespace flowarc

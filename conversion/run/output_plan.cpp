@@ -9,7 +9,8 @@ namespace flowarc {
 
 std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archives,
                                             std::span<const OutputFormat> formats,
-                                            const std::string& outputFolder) {
+                                            const std::string& outputFolder,
+                                            const std::optional<TimeWindow>& window) {
     struct Planned {
         std::size_t archive;
         bool inPlace;
@@ -21,7 +22,8 @@ std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archive
     std::vector<SharedOutput> shared;
     for (std::size_t a = 0; a < archives.size(); ++a) {
         for (const OutputFormat format : formats) {
-            std::string path = OutputPathIn(outputFolder, archives[a], OutputExtension(format));
+            std::string path = window ? RangeOutputPath(archives[a], *window, OutputExtension(format), outputFolder)
+                                      : OutputPathIn(outputFolder, archives[a], OutputExtension(format));
             const bool inPlace = format == OutputFormat::Table;
             std::string comparable = ComparablePath(path);
             std::optional<std::size_t> first;

@@ -5,10 +5,12 @@
 // writes one file twice, whatever order its runs end in.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "output/frame_range.h"
 #include "output/output.h"
 
 namespace flowarc {
@@ -25,9 +27,11 @@ struct SharedOutput {
 // outputs are one when the file system resolves both paths to one entry
 // (ComparablePath), or when one is the table, which is written through links,
 // and both paths reach one existing file.
-// Outputs go into outputFolder, or beside their archives when it is empty.
+// Outputs go into outputFolder, or beside their archives when it is empty;
+// of a window's frames, under RangeOutputPath.
 std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archives,
                                             std::span<const OutputFormat> formats,
-                                            const std::string& outputFolder = {});
+                                            const std::string& outputFolder = {},
+                                            const std::optional<TimeWindow>& window = std::nullopt);
 
 }  // namespace flowarc

@@ -2,22 +2,16 @@
 
 namespace flowarc {
 
-PluralForm RussianPluralForm(std::uint64_t n) {
+const char* PluralForm(std::uint64_t n, const CountedNoun& noun) {
     const std::uint64_t lastTwo = n % 100, last = n % 10;
-    if (lastTwo >= 11 && lastTwo <= 14) return PluralForm::Many;
-    if (last == 1) return PluralForm::One;
-    if (last >= 2 && last <= 4) return PluralForm::Few;
-    return PluralForm::Many;
+    if (lastTwo >= 11 && lastTwo <= 14) return noun.many;
+    if (last == 1) return noun.one;
+    if (last >= 2 && last <= 4) return noun.few;
+    return noun.many;
 }
 
-std::string CountedNoun(std::uint64_t n, const char* one, const char* few, const char* many) {
-    const char* noun = many;
-    switch (RussianPluralForm(n)) {
-        case PluralForm::One: noun = one; break;
-        case PluralForm::Few: noun = few; break;
-        case PluralForm::Many: break;
-    }
-    return std::to_string(n) + " " + noun;
+std::string Counted(std::uint64_t n, const CountedNoun& noun) {
+    return std::to_string(n) + " " + PluralForm(n, noun);
 }
 
 }  // namespace flowarc

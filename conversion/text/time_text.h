@@ -3,7 +3,9 @@
 // Texts of a time, one function a form. Never through the locale.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace flowarc {
 
@@ -13,6 +15,11 @@ inline constexpr int IsoTimestampLength = 19;
 char* IsoTimestamp(char* out, std::int64_t seconds, char separator = ' ');
 // "2024-03-14T09:30:15": the recorded time, no time zone being known.
 std::string IsoDateTimeText(std::int64_t seconds);
+
+// Seconds since 1970 of "YYYY-MM-DD", "YYYY-MM-DDThh:mm" or
+// "YYYY-MM-DDThh:mm:ss" ('T' or a space between date and time), a real
+// calendar date and time of years 1 to 9999; nothing for any other text.
+std::optional<std::int64_t> ParseIsoDateTime(std::string_view text);
 
 enum class ClockDetail { Day, Minute, Second };
 

@@ -3,28 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/digits.h"
-#include "text/figures_text.h"
-#include "text/flow_text.h"
-#include "presenter/messages.h"
 #include "output/output.h"
-#include "view/summary_text.h"
+#include "presenter/messages.h"
+#include "run/conversion_run.h"
+#include "text/plural.h"
+#include "text/spreadsheet_text.h"
 #include "text/time_text.h"
+#include "view/summary_text.h"
 
 namespace flowarc {
 namespace {
 
-std::string FileName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Hex(std::uint16_t v) {
-    char text[4];
-    return std::string(text, digits::Hex(text, v));
+std::string Word(std::uint16_t v) {
+    char text[WordTextLength];
+    return std::string(text, WordText(text, v));
 }
 
 std::string Count(std::size_t n) { return std::to_string(n); }
+
+std::string TwoDigits(std::int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 }  // namespace
 
@@ -33,6 +30,71 @@ std::string DefaultImagePath(const std::string& archivePath) { return OutputPath
 std::string ImageSaveFailedText(const std::string& path, const std::string& reason) {
     return "Не удалось сохранить изображение \"" + path + "\": " + reason;
 }
+
+std::string PrintFailedText(const std::string& reason) { return "Не удалось напечатать: " + reason; }
+
+std::string DurationText(std::int64_t seconds) {
+    seconds = std::max<std::int64_t>(seconds, 0);
+    const std::int64_t days = seconds / 86'400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60,
+                       rest = seconds % 60;
+    if (days != 0) {
+        return std::to_string(days) + " сут " + TwoDigits(hours) + " ч " + TwoDigits(minutes) + " мин " +
+               TwoDigits(rest) + " с";
+    }
+    if (hours != 0) return std::to_string(hours) + " ч " + TwoDigits(minutes) + " мин " + TwoDigits(rest) + " с";
+    if (minutes != 0) return std::to_string(minutes) + " мин " + TwoDigits(rest) + " с";
+    return std::to_string(rest) + " с";
+}
+
+namespace {
+
+// The name ends with the lower-case ASCII suffix, in any case.
+bool EndsWith(const std::string& name, std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    for (std::size_t k = 0; k < suffix.size(); ++k) {
+        const char c = name[name.size() - suffix.size() + k];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfWritable) {
+    if (EndsWith(chosen, ".png")) return {chosen, false};
+    if (pdfWritable && EndsWith(chosen, ".pdf")) return {chosen, true};
+    const bool pdf = pdfWritable && pdfChosen;
+    return {chosen + (pdf ? ".pdf" : ".png"), pdf};
+}
+
+ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat) {
+    const auto endsWith = [&](std::string_view suffix) { return EndsWith(chosen, suffix); };
+    if (endsWith(".csv")) return {chosen, OutputFormat::Csv};
+    if (endsWith(".xlsx")) return {chosen, OutputFormat::Xlsx};
+    const OutputFormat format = chosenFormat == OutputFormat::Csv ? OutputFormat::Csv : OutputFormat::Xlsx;
+    return {chosen + std::string(OutputExtension(format)), format};
+}
+
+namespace {
+
+// What a run says, as the warnings of the full exports word it.
+class CollectedWarnings final : public ConversionView {
+public:
+    void ReportUnsupportedArchive() override { warnings.push_back(UnsupportedArchiveText); }
+    void ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) override {
+        warnings.push_back(ArchiveLoadFailedText(archivePath, error));
+    }
+    void BeginExport(const std::string&, OutputFormat) override {}
+    void ReportProgress(float) override {}
+    bool FollowsProgress() const override { return false; }
+    void EndExport() override {}
+    void ReportOutcome(const OutputOutcome& outcome) override {
+        if (std::string text = OutputFailureText(outcome); !text.empty()) warnings.push_back(std::move(text));
+    }
+    std::vector<std::string> warnings;
+};
+
+}  // namespace
 
 void ArchiveView::Open(const std::string& archivePath) {
     path_ = archivePath;
@@ -71,34 +133,34 @@ void ArchiveView::Read(const ArchiveImage& image) {
 
 void ArchiveView::Examine() {
     const ArchiveTimeline& t = timeline_;
-    const std::string held = Count(t.FramesHeld());
     if (t.FramesHeld() == 0) {
         problem_ = path_ + ": в архиве нет ни одного целого кадра";
     } else if (t.Empty()) {
-        problem_ = path_ + ": ни у одного из " + held +
-                   " кадров нет верной даты и времени, и на оси времени их не показать";
+        problem_ = path_ + ": ни у одного из " + Counted(t.FramesHeld(), nouns::FrameOf) +
+                   " нет верной даты и времени, и на оси времени их не показать";
     } else if (t.Size() == 1) {
         problem_ = path_ + ": верная дата и время есть только у одного кадра (" + DateTimeText(t.Times().front()) +
                    "), а графику нужны хотя бы два момента времени";
     } else if (t.TypicalStep() == 0) {
-        problem_ = path_ + ": все " + Count(t.Size()) + " кадров с верной датой и временем записаны в один момент (" +
-                   DateTimeText(t.Times().front()) + "), а графику нужны хотя бы два момента времени";
+        problem_ = path_ + ": все " + Counted(t.Size(), nouns::Frame) +
+                   " с верной датой и временем записаны в один момент (" + DateTimeText(t.Times().front()) +
+                   "), а графику нужны хотя бы два момента времени";
     } else if (t.FiniteFlows() == 0) {
-        problem_ = path_ + ": ни у одного из " + Count(t.Size()) +
-                   " кадров нет числового значения расхода (только NaN и бесконечности), и рисовать нечего";
+        problem_ = path_ + ": ни у одного из " + Counted(t.Size(), nouns::FrameOf) +
+                   " нет числового значения расхода (только NaN и бесконечности), и рисовать нечего";
     }
     if (problem_) return;
     if (t.InvalidTimestamps() != 0) {
-        notes_.push_back("Без верной даты и времени и не показаны: " + Count(t.InvalidTimestamps()) + " из " + held +
-                         " кадров");
+        notes_.push_back("Без верной даты и времени и не показаны: " + Count(t.InvalidTimestamps()) + " из " +
+                         Counted(t.FramesHeld(), nouns::FrameOf));
     }
     if (t.BackwardSteps() != 0) {
         notes_.push_back("Кадры записаны не по порядку времени (шагов назад: " + Count(t.BackwardSteps()) +
                          "), показаны по времени");
     }
     if (t.FiniteFlows() != t.Size()) {
-        notes_.push_back("Без числового значения расхода (NaN, бесконечность): " + Count(t.Size() - t.FiniteFlows()) +
-                         " кадров");
+        notes_.push_back("Без числового значения расхода (NaN, бесконечность): " +
+                         Counted(t.Size() - t.FiniteFlows(), nouns::Frame));
     }
     if (!t.Gaps().empty()) {
         notes_.push_back("Пропусков в записи (шаг больше " + Count(GapFactor) + " обычных по " +
@@ -106,7 +168,12 @@ void ArchiveView::Examine() {
     }
 }
 
-std::string ArchiveView::Title() const { return FileName(path_) + " — " + MenuViewArchive; }
+std::string ArchiveView::FileName() const {
+    const std::size_t slash = path_.find_last_of("/\\");
+    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+std::string ArchiveView::Title() const { return FileName() + " — " + MenuViewArchive; }
 
 bool ArchiveView::Show(TimeRange range) {
     if (!Plottable() || range == shown_) return false;
@@ -133,8 +200,16 @@ bool ArchiveView::Select(double x0, double x1, int width) {
     return Show(SelectRange(at(x0), at(x1), whole_));
 }
 
-PlotModel ArchiveView::Plot(int width, int height, const LabelMetrics& metrics) const {
-    return ModelPlot(timeline_, shown_, width, height, metrics);
+std::optional<HoverTarget> ArchiveView::TargetAt(double time, double near) const {
+    if (!Plottable()) return std::nullopt;
+    const std::vector<TimeSpan>& gaps = timeline_.Gaps();
+    const auto gap = std::lower_bound(gaps.begin(), gaps.end(), time,
+                                      [](const TimeSpan& s, double t) { return static_cast<double>(s.last) < t; });
+    if (gap != gaps.end() && time - static_cast<double>(gap->first) > near &&
+        static_cast<double>(gap->last) - time > near) {
+        return HoverTarget{HoverTarget::Kind::Gap, static_cast<std::size_t>(gap - gaps.begin())};
+    }
+    return HoverTarget{HoverTarget::Kind::Frame, timeline_.Nearest(time)};
 }
 
 std::optional<std::size_t> ArchiveView::FrameAt(double x, int width) const {
@@ -144,38 +219,75 @@ std::optional<std::size_t> ArchiveView::FrameAt(double x, int width) const {
 
 std::string ArchiveView::FrameText(std::size_t i) const {
     const FrameWords& w = timeline_.Words(i);
-    return "Кадр " + Count(w.number) + "   " + DateTimeText(timeline_.Times()[i]) + "   расход " +
-           FlowText(timeline_.Flows()[i]) + "   ошибка " + Hex(w.errHi) + " " + Hex(w.errLo) + "   состояние " +
-           Hex(w.state) + "   код единицы " + Count(w.unit);
+    const float flow = timeline_.Flows()[i];
+    std::string flowText = figures_.Flow(flow);
+    if (!std::isfinite(flow)) flowText += " — нет значения";
+    return "Кадр " + Count(w.number) + "   " + DateTimeText(timeline_.Times()[i]) + "   расход " + flowText +
+           "   ошибка " + Word(w.errHi) + " " + Word(w.errLo) + "   состояние " + Word(w.state) + "   код единицы " +
+           Count(w.unit);
+}
+
+std::string ArchiveView::GapText(std::size_t gap) const {
+    const TimeSpan& g = timeline_.Gaps()[gap];
+    return "Пропуск в записи: " + DateTimeText(g.first) + " – " + DateTimeText(g.last) + ", " +
+           DurationText(g.last - g.first);
+}
+
+std::string ArchiveView::TargetText(const HoverTarget& target) const {
+    return target.kind == HoverTarget::Kind::Gap ? GapText(target.index) : FrameText(target.index);
+}
+
+std::string ArchiveView::ShownText() const {
+    return DateTimeText(static_cast<std::int64_t>(std::floor(shown_.begin))) + " – " +
+           DateTimeText(static_cast<std::int64_t>(std::ceil(shown_.end)));
+}
+
+TimeWindow ArchiveView::ExportWindow() const {
+    return {static_cast<std::int64_t>(std::floor(shown_.begin)), static_cast<std::int64_t>(std::floor(shown_.end)) + 1};
+}
+
+std::string ArchiveView::DefaultRangeExportPath(OutputFormat format) const {
+    const TimeWindow w = ExportWindow();
+    return OutputPathFor(path_, "") + "_" + DateTimeText(w.from, ClockDetail::Day) + "-" +
+           DateTimeText(w.to - 1, ClockDetail::Day) + std::string(OutputExtension(format));
+}
+
+std::vector<std::string> ArchiveView::ExportShownRange(const ExportTarget& target) const {
+    CollectedWarnings warnings;
+    ArchiveConverter converter;
+    converter.ExportRange(path_, ExportWindow(), target.format, target.path, warnings);
+    return std::move(warnings.warnings);
 }
 
 std::vector<std::string> ArchiveView::RangeSummary() const {
     std::vector<std::string> lines;
     if (!Plottable()) return lines;
-    const std::size_t begin = timeline_.LowerBound(shown_.begin);
-    std::size_t end = timeline_.LowerBound(shown_.end);
-    while (end < timeline_.Size() && static_cast<double>(timeline_.Times()[end]) <= shown_.end) ++end;
-    if (begin == end) {
-        lines.push_back("Показано: " + DateTimeText(static_cast<std::int64_t>(std::floor(shown_.begin))) + " – " +
-                        DateTimeText(static_cast<std::int64_t>(std::ceil(shown_.end))));
+    const FrameSpan in = FramesIn(timeline_, shown_);
+    if (in.Size() == 0) {
+        lines.push_back("Показано: " + ShownText());
         lines.push_back("Кадров: 0");
         return lines;
     }
-    const FrameTally tally = timeline_.Tally(begin, end);
+    const FrameTally tally = timeline_.Tally(in.first, in.last);
     lines.push_back("Период:");
-    lines.push_back("  " + DateTimeText(timeline_.Times()[begin]));
-    lines.push_back("  " + DateTimeText(timeline_.Times()[end - 1]));
+    lines.push_back("  " + DateTimeText(timeline_.Times()[in.first]));
+    lines.push_back("  " + DateTimeText(timeline_.Times()[in.last - 1]));
     lines.push_back("Кадров: " + Count(tally.Frames()));
     lines.push_back("С ошибкой: " + Count(tally.ErrorFrames()));
+    const std::vector<TimeSpan>& gaps = timeline_.Gaps();
+    const auto gapsIn = std::count_if(gaps.begin(), gaps.end(), [&](const TimeSpan& g) {
+        return g.first >= timeline_.Times()[in.first] && g.last <= timeline_.Times()[in.last - 1];
+    });
+    if (gapsIn != 0) lines.push_back("Пропусков в записи: " + Count(static_cast<std::size_t>(gapsIn)));
     for (const UnitFigures& u : tally.Units()) {
         lines.push_back("Код единицы " + Count(u.unit) + ": кадров " + Count(u.flow.frames));
         if (u.flow.finite == 0) {
             lines.push_back("  числовых значений нет");
             continue;
         }
-        lines.push_back("  мин  " + FlowText(static_cast<float>(u.flow.min)));
-        lines.push_back("  сред " + FixedText(u.flow.Mean(), 6));
-        lines.push_back("  макс " + FlowText(static_cast<float>(u.flow.max)));
+        lines.push_back("  мин  " + figures_.Flow(static_cast<float>(u.flow.min)));
+        lines.push_back("  сред " + figures_.Fixed(u.flow.Mean(), 6));
+        lines.push_back("  макс " + figures_.Flow(static_cast<float>(u.flow.max)));
         if (u.flow.finite != u.flow.frames) lines.push_back("  без значения: " + Count(u.flow.frames - u.flow.finite));
     }
     return lines;

@@ -1,10 +1,10 @@
 #pragma once
 
-// The archive view's behaviour, with no toolkit: what it loads, what it says
-// of an archive it cannot plot, the range shown and how the wheel, a drag and
-// a selection change it, the frame under the pointer and the summary of the
-// range. The windows draw its PlotModel and pass it their input in pixels of
-// the plot area.
+// The archive view's data, with no toolkit: what it loads, what it says of
+// an archive it cannot plot, the range shown and how zooming, panning and a
+// selection change it, what lies at a time (a frame or a gap) and the texts
+// of the readout and of the summary of the range. ViewScreen lays it out
+// and takes the windows' input.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,20 +14,54 @@
 #include <vector>
 
 #include "archive/archive_timeline.h"
+#include "output/frame_range.h"
+#include "output/output.h"
+#include "text/local_figures.h"
 #include "view/plot_model.h"
 
 namespace flowarc {
 
 inline constexpr const char* MenuViewArchive = "Просмотр архивного файла";
 inline constexpr const char* SaveImageCommand = "Сохранить изображение";
+inline constexpr const char* PrintCommand = "Печать…";
+inline constexpr const char* ExportRangeCommand = "Экспорт диапазона…";
 inline constexpr const char* ResetViewCommand = "Весь архив";
 
 // Beside the archive, named after it.
 std::string DefaultImagePath(const std::string& archivePath);
 std::string ImageSaveFailedText(const std::string& path, const std::string& reason);
+std::string PrintFailedText(const std::string& reason);
 
 // A wheel notch shows this share of the range.
 inline constexpr double ZoomPerNotch = 0.8;
+
+// What lies under the pointer: a frame, in the timeline's order, or a gap,
+// in Gaps()'s order.
+struct HoverTarget {
+    enum class Kind { Frame, Gap } kind = Kind::Frame;
+    std::size_t index = 0;
+    bool operator==(const HoverTarget&) const = default;
+};
+
+// Where a saved picture goes and as what: a name ending ".png" (or ".pdf"
+// where PDF can be written) in any case says so, any other gets the
+// extension of the kind chosen; so no PNG is ever written under ".pdf".
+struct ImageTarget {
+    std::string path;
+    bool pdf = false;
+};
+ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfWritable);
+
+// Where a range export goes and as what: a name ending ".csv" or ".xlsx"
+// (in any case) says so, any other gets the extension of the format chosen.
+struct ExportTarget {
+    std::string path;
+    OutputFormat format = OutputFormat::Xlsx;
+};
+ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat);
+
+// "45 с", "12 мин 05 с", "1 ч 00 мин 00 с", "3 сут 04 ч 00 мин 00 с".
+std::string DurationText(std::int64_t seconds);
 
 class ArchiveView {
 public:
@@ -36,9 +70,14 @@ public:
     // The same for an archive held in memory, named by archivePath.
     void OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes);
 
+    // Numbers of the readout, the summary and the axes as the user writes them.
+    void SetFigures(LocalFigures figures) { figures_ = std::move(figures); }
+    const LocalFigures& Figures() const { return figures_; }
+
     const std::string& ArchivePath() const { return path_; }
     // The window's title: the archive's file name and what the window is.
     std::string Title() const;
+    std::string FileName() const;
 
     // Why nothing is plotted, naming the file; nothing when the plot is drawn.
     const std::optional<std::string>& Problem() const { return problem_; }
@@ -51,36 +90,51 @@ public:
     TimeRange Whole() const { return whole_; }
     // Each returns whether the range shown changed.
     bool Reset();
-    // Positive notches zoom in about x, which keeps its time.
+    bool Show(TimeRange range);
+    // Positive notches zoom in about x of a plot width pixels wide, which keeps its time.
     bool ZoomAt(double x, int width, double notches);
     // The plot follows the pointer dragged right by dx pixels.
     bool PanBy(double dx, int width);
     // Shows the times between two x positions.
     bool Select(double x0, double x1, int width);
 
-    // Only when Plottable().
-    PlotModel Plot(int width, int height, const LabelMetrics& metrics = {}) const;
-
-    // The frame nearest the time at x, in the timeline's order; nothing
-    // unless Plottable().
+    // What lies at a time: inside a gap, farther than near seconds from
+    // either end, the gap; else the nearest frame. Nothing unless Plottable().
+    std::optional<HoverTarget> TargetAt(double time, double near) const;
+    // The frame nearest the time at x of a plot width pixels wide.
     std::optional<std::size_t> FrameAt(double x, int width) const;
-    // The frame's number, timestamp, flow as the table writes it, and its words.
+    // The frame's number, timestamp, flow as the table writes it (and "нет
+    // значения" without one), its words as the workbook writes them.
     std::string FrameText(std::size_t i) const;
+    // The gap's first and last frame's times and its length.
+    std::string GapText(std::size_t gap) const;
+    std::string TargetText(const HoverTarget& target) const;
 
     // The side panel: period, frames, error frames and the flow per unit
     // code of the frames in the range shown.
     std::vector<std::string> RangeSummary() const;
+    // "25.09.2020 12:07:13 – 27.09.2020 00:07:12": the range shown.
+    std::string ShownText() const;
+
+    // The frames of the range shown, as an export holds them: from its first
+    // whole second to past its last.
+    TimeWindow ExportWindow() const;
+    // "arch_16.11.2023-17.11.2023.xlsx" beside the archive: the first and the last day.
+    std::string DefaultRangeExportPath(OutputFormat format) const;
+    // Writes the range's frames through the full exports' writers, staged
+    // file and messages: nothing when written, else the warnings.
+    std::vector<std::string> ExportShownRange(const ExportTarget& target) const;
 
 private:
     void Read(const ArchiveImage& image);
     void Examine();
-    bool Show(TimeRange range);
 
     std::string path_;
     ArchiveTimeline timeline_;
     std::optional<std::string> problem_;
     std::vector<std::string> notes_;
     TimeRange whole_, shown_;
+    LocalFigures figures_;
 };
 
 }  // namespace flowarc

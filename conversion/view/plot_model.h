@@ -1,15 +1,20 @@
 #pragma once
 
 // What a plot of flow over time shows for a time range at a size in pixels:
-// the minimum and maximum flow of each pixel column, the gaps, the error
-// spans, the changes of unit and the axes. Pixels count from the plot
-// area's left and top edges.
+// one pane per unit code, stacked, each with the minimum and maximum flow of
+// each pixel column, its error and no-value spans and its own flow axis; the
+// gaps, the changes of unit and the time axis shared by all. x counts from
+// the plot area's left edge, y from the top of each pane.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "archive/archive_timeline.h"
+#include "text/local_figures.h"
+#include "view/scene.h"
 
 namespace flowarc {
 
@@ -35,10 +40,17 @@ TimeRange PanRange(TimeRange shown, TimeRange whole, double seconds);
 // From a to b in either order, kept inside whole and no shorter than the zoom's limit.
 TimeRange SelectRange(double a, double b, TimeRange whole);
 
+// The frames of the timeline whose times lie in the range, end included: [first, last).
+struct FrameSpan {
+    std::size_t first = 0, last = 0;
+    std::size_t Size() const { return last - first; }
+};
+FrameSpan FramesIn(const ArchiveTimeline& timeline, TimeRange range);
+
 struct PlotColumn {
     bool has = false;  // a finite flow lies in the column
-    // The line comes from the previous column with a flow: no gap and no
-    // change of unit between them.
+    // The line comes from the previous column with a flow: no gap, no change
+    // of unit and no frame without a value between them.
     bool joins = false;
     float min = 0, max = 0;
     // Of the column's first and last frame with a finite flow, in time order.
@@ -53,17 +65,25 @@ inline int ColumnOf(double time, TimeRange range, int width) {
     return x <= 0 ? 0 : x >= width - 1 ? width - 1 : static_cast<int>(x);
 }
 
-// Columns [0, width) for the frames inside the range, end included.
-// NaN and infinite flows are left out.
-std::vector<PlotColumn> DecimateFlow(const ArchiveTimeline& timeline, TimeRange range, int width);
+// Columns [0, width) for one unit code's frames inside the range, end
+// included. NaN and infinite flows are left out and break the line.
+std::vector<PlotColumn> DecimateFlow(const ArchiveTimeline& timeline, TimeRange range, int width,
+                                     std::uint16_t unit);
 
 struct PixelSpan {
     double from = 0, to = 0;
 };
 
+// A change of unit code, half way between the last frame of one and the first of the next.
 struct UnitMark {
     double x = 0;
     std::uint16_t unit = 0;
+};
+
+// A frame drawn on its own, at the greatest zoom.
+struct FramePoint {
+    double x = 0;
+    float flow = 0;
 };
 
 struct AxisTick {
@@ -71,40 +91,71 @@ struct AxisTick {
     std::string label;
 };
 
-// How much room labels need: the window measures its font.
-struct LabelMetrics {
-    double digitWidth = 7;
-    double lineHeight = 14;
+// Ticks of the flow axis at whole multiples of 1, 2 or 5 × 10^k, some two
+// and a half lines apart, labelled with as many decimals as the step needs.
+std::vector<AxisTick> FlowTicks(double flowMin, double flowMax, int height, double lineHeight,
+                                const LocalFigures& figures = LocalFigures());
+
+// A pane's unit code and the extent of its axis: its finite flows in the
+// range with a twentieth of room above and below.
+struct PaneScale {
+    std::uint16_t unit = 0;
+    std::uint32_t frames = 0;  // in the range
+    double flowMin = 0, flowMax = 1;
+};
+
+struct RangeUnits {
+    // Ascending by unit code.
+    std::vector<PaneScale> panes;
+    // Unit codes in the range beyond mostPanes: those with the fewest frames.
+    std::size_t leftOut = 0;
+};
+
+// The unit codes of the frames in the range; with none there, the unit of
+// the frame nearest it. A unit with no finite flow in the range takes the
+// extent of its flows in the whole timeline.
+RangeUnits ScaleRange(const ArchiveTimeline& timeline, TimeRange range, std::size_t mostPanes);
+
+struct PaneModel {
+    PaneScale scale;
+    int height = 0;
+    std::vector<PlotColumn> columns;
+    std::vector<PixelSpan> errors, noValue;
+    std::vector<FramePoint> points;
+    std::vector<AxisTick> flowTicks;
+    std::string label;
+
+    double Y(double flow) const {
+        return (scale.flowMax - flow) / (scale.flowMax - scale.flowMin) * (height - 1);
+    }
 };
 
 struct PlotModel {
     TimeRange range;
-    int width = 0, height = 0;
-    // The flow axis: its lowest and highest value, bottom and top edge.
-    double flowMin = 0, flowMax = 1;
-    std::vector<PlotColumn> columns;
-    std::vector<PixelSpan> gaps, errors;
+    int width = 0;
+    std::vector<PixelSpan> gaps;
     std::vector<UnitMark> unitMarks;
-    std::vector<AxisTick> timeTicks, flowTicks;
-    // The units of the frames shown, ascending.
-    std::vector<std::uint16_t> units;
-    std::string flowLabel;
+    std::vector<AxisTick> timeTicks;
+    std::vector<PaneModel> panes;
+    std::size_t unitsLeftOut = 0;
 
     double X(double time) const { return (time - range.begin) / range.Span() * width; }
     double TimeAt(double x) const { return range.begin + x / width * range.Span(); }
-    double Y(double flow) const { return (flowMax - flow) / (flowMax - flowMin) * (height - 1); }
+    // The pane of a unit code; panes.size() when it has none.
+    std::size_t PaneOf(std::uint16_t unit) const;
 };
 
-// Only for a timeline with two or more distinct times and a finite flow,
-// a range inside WholeRange and a size of at least one pixel each way.
-PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, int width, int height,
-                    const LabelMetrics& metrics = {});
+// Only for a timeline with two or more distinct times, a range inside
+// WholeRange, a width of at least one pixel and a height for each pane of
+// units.
+PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, const RangeUnits& units, int width,
+                    std::span<const int> heights, const TextMeasure& measure,
+                    const LocalFigures& figures = LocalFigures());
+// Every pane of the same height.
+PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, int width, int paneHeight,
+                    const TextMeasure& measure, const LocalFigures& figures = LocalFigures());
 
-// Ticks of the time axis at whole multiples of a step from 1 s to millennia,
-// the shortest step whose labels do not touch.
-std::vector<AxisTick> TimeTicks(TimeRange range, int width, const LabelMetrics& metrics);
-// Ticks of the flow axis at whole multiples of 1, 2 or 5 × 10^k, some two
-// and a half lines apart, labelled with as many decimals as the step needs.
-std::vector<AxisTick> FlowTicks(double flowMin, double flowMax, int height, const LabelMetrics& metrics);
+// "Расход, код единицы 3".
+std::string PaneLabel(std::uint16_t unit);
 
 }  // namespace flowarc

@@ -4,6 +4,7 @@
 
 #include "text/figures_text.h"
 #include "text/flow_text.h"
+#include "text/plural.h"
 #include "presenter/messages.h"
 #include "text/time_text.h"
 
@@ -53,28 +54,41 @@ std::size_t Utf8Length(std::string_view s) {
 std::optional<std::string> FramesUnreadable(const ArchiveHeader& header) {
     if (header.ArchiveKind != SupportedArchiveKind) return std::string(UnsupportedArchiveText);
     if (header.FrameLength < MinReadableFrameLength || header.FrameLength > MaxReadableFrameLength) {
-        return "длина кадра в заголовке архива " + Count(header.FrameLength) +
-               " байт, а прочитать кадр целиком можно при длине от " + Count(MinReadableFrameLength) + " до " +
+        return "длина кадра в заголовке архива " + Counted(header.FrameLength, nouns::Byte) +
+               ", а прочитать кадр целиком можно при длине от " + Count(MinReadableFrameLength) + " до " +
                Count(MaxReadableFrameLength) + " байт";
     }
     return std::nullopt;
 }
 
-SummaryOutcome SummarizeArchiveFile(const std::string& archivePath) {
+SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::optional<TimeWindow>& window) {
     ArchiveImage image;
     if (auto error = image.LoadArchiveFile(archivePath)) {
-        return {std::nullopt, ArchiveLoadFailedText(archivePath, *error)};
+        return {std::nullopt, ArchiveLoadFailedText(archivePath, *error), std::nullopt};
     }
     const ArchiveHeader header = image.ReadArchiveHeader();
-    if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem};
-    return {SummarizeArchive(image, header.FrameLength), {}};
+    if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem, std::nullopt};
+    if (!window) return {SummarizeArchive(image, header.FrameLength), {}, std::nullopt};
+    FrameRange range = SelectFrames(image, header.FrameLength, *window);
+    KeepRange(image, header.FrameLength, range);
+    return {SummarizeArchive(image, header.FrameLength), {}, std::move(range)};
 }
 
-std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s) {
+std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range) {
     std::string text = "Архив: " + archivePath + "\n";
-    text += "  длина кадра: " + Count(s.frameLength) + " байт\n";
-    text += "  кадров в файле: " + Count(s.framesHeld) + "\n";
-    text += "  с верной датой и временем: " + Count(s.validTimestamps) + "\n";
+    if (range) {
+        text += "  диапазон: с " + DateTimeText(range->window.from) + " до " + DateTimeText(range->window.to) +
+                " (не включая)\n";
+    }
+    text += "  длина кадра: " + Counted(s.frameLength, nouns::Byte) + "\n";
+    if (range) {
+        text += "  кадров в файле: " + Count(range->held) + "\n";
+        text += "  в диапазоне: " + Count(s.framesHeld) + "\n";
+        text += "  без верной даты и времени, не вошли: " + Count(range->withoutTime) + "\n";
+    } else {
+        text += "  кадров в файле: " + Count(s.framesHeld) + "\n";
+        text += "  с верной датой и временем: " + Count(s.validTimestamps) + "\n";
+    }
     if (s.firstTime) {
         text += "  первый по времени: " + DateTimeText(*s.firstTime) + "\n";
         text += "  последний по времени: " + DateTimeText(*s.lastTime) + "\n";
@@ -94,14 +108,24 @@ std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s)
     return text;
 }
 
-std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s) {
+std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range) {
     const auto time = [](const std::optional<std::int64_t>& t) {
         return t ? JsonString(IsoDateTimeText(*t)) : std::string("null");
     };
     std::string json = "{\"archive\":" + JsonString(archivePath);
+    if (range) {
+        json += ",\"from\":" + time(range->window.from) + ",\"to\":" + time(range->window.to);
+    }
     json += ",\"frame_length\":" + Count(s.frameLength);
-    json += ",\"frames\":" + Count(s.framesHeld);
-    json += ",\"valid_timestamps\":" + Count(s.validTimestamps);
+    if (range) {
+        json += ",\"frames\":" + Count(range->held);
+        json += ",\"valid_timestamps\":" + Count(range->held - range->withoutTime);
+        json += ",\"frames_in_range\":" + Count(s.framesHeld);
+        json += ",\"without_time\":" + Count(range->withoutTime);
+    } else {
+        json += ",\"frames\":" + Count(s.framesHeld);
+        json += ",\"valid_timestamps\":" + Count(s.validTimestamps);
+    }
     json += ",\"first\":" + time(s.firstTime);
     json += ",\"last\":" + time(s.lastTime);
     json += ",\"error_frames\":" + Count(s.tally.ErrorFrames());

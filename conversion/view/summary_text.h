@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_summary.h"
+#include "output/frame_range.h"
 
 namespace flowarc {
 
@@ -26,14 +27,21 @@ struct SummaryOutcome {
     std::optional<ArchiveSummary> summary;
     // When there is no summary: why, as a conversion would report it.
     std::string problem;
+    // Of a window of time: the frames it holds, which the summary covers.
+    std::optional<FrameRange> range;
 };
-SummaryOutcome SummarizeArchiveFile(const std::string& archivePath);
+SummaryOutcome SummarizeArchiveFile(const std::string& archivePath,
+                                    const std::optional<TimeWindow>& window = std::nullopt);
 
-// Lines ending "\n", the first naming the archive.
-std::string SummaryText(const std::string& archivePath, const ArchiveSummary& summary);
+// Lines ending "\n", the first naming the archive; of a range, the window and
+// what it leaves out come next.
+std::string SummaryText(const std::string& archivePath, const ArchiveSummary& summary,
+                        const FrameRange* range = nullptr);
 // One line: the object and "\n". Numbers are finite: a figure there is none
-// of is null.
-std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& summary);
+// of is null. Of a range, "from", "to", "frames_in_range" and "without_time"
+// are added, and the figures after them are the range's.
+std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& summary,
+                        const FrameRange* range = nullptr);
 std::string SummaryJsonProblem(const std::string& archivePath, const std::string& problem);
 
 // A JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.

@@ -1,24 +1,30 @@
-// The archive view window offscreen: what it draws where, the frame under
-// the pointer, the wheel, drags and the reset, and the saved pictures.
+// The archive view window offscreen: what it draws where (a line per unit
+// in its own pane, no line across frames without a value), the input it
+// hands the core, the numbers as the user's locale writes them, and the
+// saved pictures.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "archive/archive_summary.h"
-#include "text/calendar.h"
 #include "archive_view_window.h"
 #include "test_support.h"
+#include "text/calendar.h"
+#include "view/view_style.h"
 
 namespace {
 
@@ -29,8 +35,9 @@ using flowarc::test::WriteFileBytes;
 
 // 14.03.2024 09:00:00
 const std::int64_t T0 = *flowarc::FrameTime(flowarc::FrameRecord{9, 0, 0, 14, 3, 2024});
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-FrameBytes At(std::int64_t seconds, float flow, std::uint16_t errLo = 0) {
+FrameBytes At(std::int64_t seconds, float flow, std::uint16_t errLo = 0, std::uint16_t unit = 3) {
     const flowarc::CivilTime c = flowarc::CivilTimeOf(T0 + seconds);
     FrameBytes f;
     f.year = static_cast<std::uint16_t>(c.year);
@@ -40,7 +47,7 @@ FrameBytes At(std::int64_t seconds, float flow, std::uint16_t errLo = 0) {
     f.min = static_cast<std::uint8_t>(c.min);
     f.sec = static_cast<std::uint8_t>(c.sec);
     f.flowBits = std::bit_cast<std::uint32_t>(flow);
-    f.unit = 3;
+    f.unit = unit;
     f.errLo = errLo;
     return f;
 }
@@ -56,25 +63,27 @@ std::string StepArchive() {
     return MakeArchive(24, frames);
 }
 
-bool IsLine(QColor c) { return c.blue() > 120 && c.red() < 60 && c.green() < 120; }
-bool IsRed(QColor c) { return c.red() > c.green() + 30 && c.red() > c.blue() + 30; }
+bool Is(QColor c, flowarc::Rgb rgb) { return c.red() == rgb.r && c.green() == rgb.g && c.blue() == rgb.b; }
+bool IsLine(QColor c) { return Is(c, flowarc::style::FlowLine); }
+bool IsRed(QColor c) { return Is(c, flowarc::style::ErrorShade); }
 
 class ViewWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        WriteFileBytes(dir / "step.arc", StepArchive());
+    void Open(const std::string& bytes) {
+        WriteFileBytes(dir / "step.arc", bytes);
         window = std::make_unique<ArchiveViewWindow>(dir / "step.arc");
         window->show();
-        window->Plot()->resize(900, 400);
+        window->Canvas()->resize(1100, 500);
         QApplication::processEvents();
     }
+    void SetUp() override { Open(StepArchive()); }
 
-    ArchivePlot* plot() const { return window->Plot(); }
-    QRect area() const { return plot()->PlotArea(plot()->size()); }
-    flowarc::PlotModel model() const { return window->View().Plot(area().width(), area().height()); }
-    // The widget's x of a time, seconds after T0.
-    double XOf(double seconds) const { return area().left() + model().X(static_cast<double>(T0) + seconds); }
-    double YOf(double flow) const { return area().top() + model().Y(flow); }
+    ArchiveCanvas* canvas() const { return window->Canvas(); }
+    const flowarc::PlotFrame& plot() const { return window->Screen().Layout().plot; }
+    flowarc::Box pane(std::size_t k = 0) const { return plot().panes.at(k); }
+    // The canvas's x of a time, seconds after T0.
+    double XOf(double seconds) const { return pane().left + plot().model.X(static_cast<double>(T0) + seconds); }
+    double YOf(double flow, std::size_t k = 0) const { return pane(k).top + plot().model.panes.at(k).Y(flow); }
 
     // Line colour within a pixel or two of the point.
     static bool LineNear(const QImage& image, double x, double y) {
@@ -85,12 +94,21 @@ protected:
         }
         return false;
     }
+    // Line pixels in the pane between two x.
+    int LinePixels(const QImage& image, std::size_t k, double from, double to) const {
+        const flowarc::Box p = pane(k);
+        int n = 0;
+        for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x) {
+            for (int y = static_cast<int>(p.top) + 1; y < static_cast<int>(p.Bottom()) - 1; ++y) n += IsLine(image.pixelColor(x, y));
+        }
+        return n;
+    }
 
     void Mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::NoButton,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent event(type, at, plot()->mapToGlobal(at), button, held, modifiers);
-        QApplication::sendEvent(plot(), &event);
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, held, modifiers);
+        QApplication::sendEvent(canvas(), &event);
     }
 
     TempDir dir;
@@ -100,8 +118,8 @@ protected:
 TEST_F(ViewWindow, DrawsTheStepTheErrorShadingAndLeavesTheGapOpen) {
     ASSERT_TRUE(window->View().Plottable()) << *window->View().Problem();
     EXPECT_EQ(window->windowTitle().toStdString(), "step.arc — Просмотр архивного файла");
-    const QImage image = plot()->grab().toImage();
-    ASSERT_EQ(image.size(), plot()->size());
+    const QImage image = canvas()->grab().toImage();
+    ASSERT_EQ(image.size(), canvas()->size());
 
     // Before the step the line is at 10, after it at 50, and not elsewhere.
     EXPECT_TRUE(LineNear(image, XOf(50), YOf(10)));
@@ -113,79 +131,127 @@ TEST_F(ViewWindow, DrawsTheStepTheErrorShadingAndLeavesTheGapOpen) {
 
     // Error frames are shaded red from top to bottom, the grid and the line
     // drawn over it (33 is no tick).
-    for (const double y : {area().top() + 3.0, YOf(33), area().bottom() - 3.0}) {
+    for (const double y : {pane().top + 3.0, YOf(33), pane().Bottom() - 3.0}) {
         EXPECT_TRUE(IsRed(image.pixelColor(static_cast<int>(XOf(125)), static_cast<int>(y)))) << y;
         EXPECT_FALSE(IsRed(image.pixelColor(static_cast<int>(XOf(200)), static_cast<int>(y)))) << y;
     }
     EXPECT_TRUE(LineNear(image, XOf(125), YOf(10)));
 
-    // No line across the gap, from its first to its last column.
-    for (int x = static_cast<int>(XOf(402)); x <= static_cast<int>(XOf(458)); ++x) {
-        for (int y = area().top() + 1; y < area().bottom(); ++y) {
-            ASSERT_FALSE(IsLine(image.pixelColor(x, y))) << x << "," << y;
-        }
-    }
+    // No line across the gap, from its first to its last column, which is grey.
+    EXPECT_EQ(LinePixels(image, 0, XOf(402), XOf(458) + 1), 0);
+    EXPECT_TRUE(Is(image.pixelColor(static_cast<int>(XOf(430)), static_cast<int>(YOf(33))), flowarc::style::GapShade));
     EXPECT_TRUE(LineNear(image, XOf(470), YOf(50)));
 }
 
+TEST_F(ViewWindow, ARunWithoutValuesIsNotBridgedAndTwoUnitsHaveTwoPanes) {
+    // Unit 3 about 10 with 100 frames without a value from 100 s; unit 5
+    // about 10,000 from 300 s on.
+    std::vector<FrameBytes> frames;
+    for (std::int64_t s = 0; s < 600; ++s) {
+        const bool five = s >= 300;
+        const float flow = s >= 100 && s < 200 ? NaN : five ? 10'000.0f + static_cast<float>(s % 50) * 40 : 10.0f + static_cast<float>(s % 10);
+        frames.push_back(At(s, flow, 0, five ? 5 : 3));
+    }
+    Open(MakeArchive(24, frames));
+    ASSERT_EQ(plot().panes.size(), 2u);
+    const QImage image = canvas()->grab().toImage();
+    // The upper pane: unit 3's line before and after the run, none in it,
+    // and its own shade there.
+    EXPECT_GT(LinePixels(image, 0, XOf(0), XOf(98)), 100);
+    EXPECT_EQ(LinePixels(image, 0, XOf(101), XOf(199)), 0);
+    EXPECT_GT(LinePixels(image, 0, XOf(201), XOf(298)), 100);
+    EXPECT_TRUE(Is(image.pixelColor(static_cast<int>(XOf(150)), static_cast<int>(pane(0).top + 10)),
+                   flowarc::style::NoValueShade));
+    // Unit 5's line only in the lower pane, spread over its height: a scale of its own.
+    EXPECT_EQ(LinePixels(image, 0, XOf(302), XOf(599)), 0);
+    EXPECT_EQ(LinePixels(image, 1, XOf(0), XOf(298)), 0);
+    EXPECT_GT(LinePixels(image, 1, XOf(302), XOf(599)), 1000);
+    EXPECT_TRUE(LineNear(image, XOf(349), YOf(10'000 + 49 * 40, 1)));
+    EXPECT_TRUE(LineNear(image, XOf(350), YOf(10'000, 1)));
+    // In the upper pane unit 3's line reaches from 10 to 19 too.
+    EXPECT_TRUE(LineNear(image, XOf(19), YOf(19, 0)));
+    EXPECT_TRUE(LineNear(image, XOf(20), YOf(10, 0)));
+}
+
 TEST_F(ViewWindow, HoverShowsTheNearestFramesNumberTimeFlowAndWords) {
-    // Frame 120 is the 121st: none is missing before the gap.
-    Mouse(QEvent::MouseMove, QPointF(XOf(120.2), area().center().y()));
-    ASSERT_TRUE(plot()->Hovered());
-    EXPECT_EQ(window->HoverLabel()->text().toStdString(),
-              "Кадр 120   14.03.2024 09:02:00   расход 10.000000   ошибка 0 1a   состояние 0   код единицы 3");
-    // Off the plot area, nothing.
+    Mouse(QEvent::MouseMove, QPointF(XOf(120.2), pane().top + pane().height / 2));
+    ASSERT_TRUE(window->Screen().Hovered());
+    EXPECT_EQ(window->Screen().Readout(),
+              "Кадр 120   14.03.2024 09:02:00   расход 10.000000   ошибка 0x0000 0x001a   состояние 0x0000   "
+              "код единицы 3");
+    // The readout is drawn in the text's colour below the plot.
+    const QImage image = canvas()->grab().toImage();
+    const flowarc::Box readout = window->Screen().Layout().readout;
+    int dark = 0;
+    for (int x = static_cast<int>(readout.left); x < static_cast<int>(readout.left + 200); ++x) {
+        for (int y = static_cast<int>(readout.top); y < static_cast<int>(readout.Bottom()); ++y) {
+            dark += image.pixelColor(x, y).lightness() < 80;
+        }
+    }
+    EXPECT_GT(dark, 50);
+    // Off the plot, the hint.
     Mouse(QEvent::MouseMove, QPointF(2, 2));
-    EXPECT_FALSE(plot()->Hovered());
-    EXPECT_EQ(window->HoverLabel()->text(), "");
+    EXPECT_FALSE(window->Screen().Hovered());
 }
 
 TEST_F(ViewWindow, WheelZoomsAboutThePointerDragPansShiftDragSelectsAndResetShowsAll) {
     const flowarc::TimeRange whole = window->View().Whole();
-    const QString wholeSummary = window->SummaryPanel()->text();
-    EXPECT_NE(wholeSummary.indexOf(QString::fromUtf8("Кадров: 541")), -1) << wholeSummary.toStdString();
-    EXPECT_NE(wholeSummary.indexOf(QString::fromUtf8("С ошибкой: 50")), -1);
+    const std::vector<std::string> wholeSummary = window->Screen().PanelLines();
+    EXPECT_NE(std::find(wholeSummary.begin(), wholeSummary.end(), "Кадров: 541"), wholeSummary.end());
+    EXPECT_NE(std::find(wholeSummary.begin(), wholeSummary.end(), "С ошибкой: 50"), wholeSummary.end());
 
     const double x = XOf(150);
-    const QPointF at(x, area().center().y());
-    QWheelEvent wheel(at, plot()->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+    const QPointF at(x, pane().top + 50);
+    QWheelEvent wheel(at, canvas()->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(plot(), &wheel);
+    QApplication::sendEvent(canvas(), &wheel);
     const flowarc::TimeRange zoomed = window->View().Shown();
     EXPECT_NEAR(zoomed.Span(), whole.Span() * 0.64, 1e-6);
     // 150 s stays under the pointer.
     EXPECT_NEAR(XOf(150), x, 1e-6);
-    EXPECT_NE(window->SummaryPanel()->text(), wholeSummary);
+    EXPECT_NE(window->Screen().PanelLines(), wholeSummary);
 
     // Dragged left by 100 px: later by as much of the range.
-    Mouse(QEvent::MouseButtonPress, QPointF(500, 200), Qt::LeftButton);
-    Mouse(QEvent::MouseMove, QPointF(450, 200), Qt::LeftButton);
-    Mouse(QEvent::MouseMove, QPointF(400, 200), Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, QPointF(400, 200), Qt::LeftButton);
-    EXPECT_NEAR(window->View().Shown().begin - zoomed.begin, 100.0 / area().width() * zoomed.Span(), 1e-6);
+    const double y = pane().top + 50;
+    Mouse(QEvent::MouseButtonPress, QPointF(500, y), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPointF(450, y), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPointF(400, y), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(400, y), Qt::LeftButton);
+    EXPECT_NEAR(window->View().Shown().begin - zoomed.begin, 100.0 / pane().width * zoomed.Span(), 1e-6);
 
-    window->ResetButton()->click();
+    window->Button(flowarc::ViewCommand::Reset)->click();
     EXPECT_EQ(window->View().Shown(), whole);
-    EXPECT_EQ(window->SummaryPanel()->text(), wholeSummary);
+    EXPECT_EQ(window->Screen().PanelLines(), wholeSummary);
 
     // With Shift the drag selects from 200 s to 260 s.
-    Mouse(QEvent::MouseButtonPress, QPointF(XOf(200), 100), Qt::LeftButton, Qt::ShiftModifier);
-    Mouse(QEvent::MouseMove, QPointF(XOf(260), 100), Qt::LeftButton, Qt::ShiftModifier);
-    Mouse(QEvent::MouseButtonRelease, QPointF(XOf(260), 100), Qt::LeftButton, Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonPress, QPointF(XOf(200), y), Qt::LeftButton, Qt::ShiftModifier);
+    Mouse(QEvent::MouseMove, QPointF(XOf(260), y), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(Is(canvas()->grab().toImage().pixelColor(static_cast<int>(XOf(230)), static_cast<int>(pane().top + 5)),
+                   flowarc::style::Selection));
+    Mouse(QEvent::MouseButtonRelease, QPointF(XOf(260), y), Qt::LeftButton, Qt::ShiftModifier);
     const flowarc::TimeRange selected = window->View().Shown();
     EXPECT_NEAR(selected.begin, static_cast<double>(T0) + 200, 1e-6);
     EXPECT_NEAR(selected.end, static_cast<double>(T0) + 260, 1e-6);
-    EXPECT_NE(window->SummaryPanel()->text().indexOf(QString::fromUtf8("Кадров: 61")), -1)
-        << window->SummaryPanel()->text().toStdString();
+    const std::vector<std::string> lines = window->Screen().PanelLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Кадров: 61"), lines.end());
 }
 
-TEST_F(ViewWindow, SavesThePictureAsPngAndPdfOnlyOnceComplete) {
+TEST_F(ViewWindow, SavesThePageAsPngAndPdfOnlyOnceComplete) {
     const std::string png = dir / "view.png";
     ASSERT_EQ(window->SaveImage(QString::fromStdString(png)), std::nullopt);
     QImage saved(QString::fromStdString(png));
-    ASSERT_EQ(saved.size(), plot()->size());
-    EXPECT_EQ(saved.pixelColor(static_cast<int>(XOf(125)), area().top() + 3),
-              plot()->grab().toImage().pixelColor(static_cast<int>(XOf(125)), area().top() + 3));
+    ASSERT_EQ(saved.size(), canvas()->size().expandedTo(QSize(1000, 600)));
+    // The page's own plot: its first pane, the error shading in it, and the
+    // title's dark letters above.
+    const flowarc::PageLayout page = window->Screen().LayOutPage(saved.width(), saved.height(), T0);
+    const flowarc::Box p = page.plot.panes.at(0);
+    const double x = p.left + page.plot.model.X(static_cast<double>(T0) + 125);
+    EXPECT_TRUE(IsRed(saved.pixelColor(static_cast<int>(x), static_cast<int>(p.top + 3))));
+    int dark = 0;
+    for (int yy = 0; yy < static_cast<int>(page.body.top); ++yy) {
+        for (int xx = 0; xx < 300; ++xx) dark += saved.pixelColor(xx, yy).lightness() < 80;
+    }
+    EXPECT_GT(dark, 100);
 
     const std::string pdf = dir / "view.pdf";
     ASSERT_EQ(window->SaveImage(QString::fromStdString(pdf)), std::nullopt);
@@ -203,8 +269,27 @@ TEST_F(ViewWindow, SavesThePictureAsPngAndPdfOnlyOnceComplete) {
     const std::string missing = dir / "no/such/folder/view.png";
     const auto error = window->SaveImage(QString::fromStdString(missing));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->toStdString(),
-              flowarc::ImageSaveFailedText(missing, "нет такого файла или папки"));
+    EXPECT_EQ(error->toStdString(), flowarc::ImageSaveFailedText(missing, "нет такого файла или папки"));
+}
+
+TEST(ViewWindowInRussian, NumbersTakeTheLocalesDecimalComma) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    TempDir dir;
+    WriteFileBytes(dir / "a.arc", MakeArchive(24, {At(0, 1.25f), At(1, 1.3f), At(2, 1.5f)}));
+    ArchiveViewWindow window(dir / "a.arc");
+    QLocale::setDefault(before);
+    window.show();
+    QApplication::processEvents();
+    const std::vector<std::string> lines = window.Screen().PanelLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  мин  1,250000"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  сред 1,350000"), lines.end());
+    bool comma = false;
+    for (const auto& t : window.Screen().Layout().plot.model.panes.at(0).flowTicks) {
+        EXPECT_EQ(t.label.find('.'), std::string::npos) << t.label;
+        comma = comma || t.label.find(',') != std::string::npos;
+    }
+    EXPECT_TRUE(comma);
 }
 
 TEST(ViewWindowOfABadArchive, SaysWhatItFoundAndOffersNoCommands) {
@@ -214,11 +299,10 @@ TEST(ViewWindowOfABadArchive, SaysWhatItFoundAndOffersNoCommands) {
     window.show();
     QApplication::processEvents();
     ASSERT_FALSE(window.View().Plottable());
-    EXPECT_FALSE(window.ResetButton()->isEnabled());
-    EXPECT_FALSE(window.SaveButton()->isEnabled());
-    EXPECT_EQ(window.SummaryPanel()->text(), "");
+    for (const flowarc::CommandButton& c : flowarc::ViewCommands) EXPECT_FALSE(window.Button(c.command)->isEnabled());
+    EXPECT_TRUE(window.Screen().PanelLines().empty());
     // The message is drawn in black where the plot would be.
-    const QImage image = window.Plot()->grab().toImage();
+    const QImage image = window.Canvas()->grab().toImage();
     int dark = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 100;
@@ -226,8 +310,8 @@ TEST(ViewWindowOfABadArchive, SaysWhatItFoundAndOffersNoCommands) {
     EXPECT_GT(dark, 100);
     QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), QPointF(100, 100), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QApplication::sendEvent(window.Plot(), &move);
-    EXPECT_FALSE(window.Plot()->Hovered());
+    QApplication::sendEvent(window.Canvas(), &move);
+    EXPECT_FALSE(window.Screen().Hovered());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Saves a screenshot of an X window (or of the whole screen) as PNG and prints
-// how many of its pixels have the colour asked for.
-// Usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B]
+// how many of its pixels have the colour asked for, or with "rows" how many
+// of its rows are more than half that colour (the frames of plot panes).
+// Usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B [rows]]
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,8 +14,8 @@
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QStringList args = application.arguments();
-    if (args.size() < 2 || args.size() > 4) {
-        std::fprintf(stderr, "usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B]\n");
+    if (args.size() < 2 || args.size() > 5 || (args.size() == 5 && args[4] != "rows")) {
+        std::fprintf(stderr, "usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B [rows]]\n");
         return 2;
     }
     bool ok = true;
@@ -28,14 +29,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "grab_screen: cannot grab or write %s\n", qPrintable(args[1]));
         return 1;
     }
-    if (args.size() == 4) {
+    if (args.size() >= 4) {
         const QStringList rgb = args[3].split(',');
         if (rgb.size() != 3) return 2;
         const QRgb wanted = qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
+        const bool rows = args.size() == 5;
         long long count = 0;
         for (int y = 0; y < image.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) count += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
+            long long inRow = 0;
+            for (int x = 0; x < image.width(); ++x) inRow += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
+            count += rows ? inRow * 2 > image.width() : inRow;
         }
         std::printf("%lld\n", count);
     }

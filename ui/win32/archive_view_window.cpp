@@ -8,38 +8,23 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 #include "main_window.h"
-#include "window_support.h"
 #include "platform/staged_file.h"
+#include "presenter/messages.h"
+#include "view/view_style.h"
+#include "window_support.h"
 
 namespace flowarc::win32 {
 namespace {
 
 constexpr const wchar_t* ViewClass = L"FlowarcArchiveView";
-constexpr int IdReset = 1;
-constexpr int IdSave = 2;
-
+constexpr int FirstCommandId = 1;
 // Pixels at 96 dots per inch.
-constexpr int Pad = 8;
 constexpr int ButtonHeight = 26;
-constexpr int SideWidth = 270;
-constexpr int PadRight = 18;
-constexpr int TickLength = 4;
-constexpr double SmallestSelection = 3;
-
-// The Qt window's colours; the error shading is opaque here, as GDI without
-// msimg32 has no blending: the grid and the line are drawn over it.
-constexpr COLORREF Ground = RGB(255, 255, 255);
-constexpr COLORREF FrameColour = RGB(160, 160, 160);
-constexpr COLORREF GridColour = RGB(232, 232, 232);
-constexpr COLORREF LineColour = RGB(0, 84, 166);
-constexpr COLORREF ErrorColour = RGB(248, 196, 196);
-constexpr COLORREF GapColour = RGB(242, 242, 242);
-constexpr COLORREF UnitColour = RGB(200, 110, 0);
-constexpr COLORREF SelectionColour = RGB(204, 228, 247);
-constexpr COLORREF HoverColour = RGB(90, 90, 90);
+constexpr int ButtonPadding = 24;
 
 // A GDI object deleted at the end of its scope.
 class Gdi {
@@ -56,35 +41,103 @@ private:
     HGDIOBJ object_;
 };
 
+COLORREF Colour(Rgb c) { return RGB(c.r, c.g, c.b); }
+int Floor(double v) { return static_cast<int>(std::floor(v)); }
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-    SetDCBrushColor(dc, colour);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-}
-
-int TextWidth(HDC dc, const std::wstring& text) {
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    return size.cx;
-}
-
-void Text(HDC dc, int x, int y, const std::wstring& text) {
-    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
-}
-
-void VerticalLine(HDC dc, int x, int top, int bottom) {
-    MoveToEx(dc, x, top, nullptr);
-    LineTo(dc, x, bottom);
-}
-
-std::wstring Lines(const std::vector<std::string>& lines) {
-    std::wstring text;
-    for (const std::string& line : lines) text += Wide(line) + L"\r\n";
-    return text;
+HPEN Pen(const LineItem& line, bool onScreen) {
+    const DWORD style = line.stroke == Stroke::Dashed ? PS_DASH : line.stroke == Stroke::Dotted ? PS_DOT : PS_SOLID;
+    if (onScreen && line.width <= 1) return CreatePen(static_cast<int>(style), 1, Colour(line.colour));
+    // On a page the pen is as wide as the scene says in its units, and dashed all the same.
+    LOGBRUSH brush{BS_SOLID, Colour(line.colour), 0};
+    return ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | style, static_cast<DWORD>(Round(line.width)), &brush, 0,
+                        nullptr);
 }
 
 }  // namespace
+
+GdiFonts::GdiFonts(int dpi) {
+    const auto font = [&](double pixels, int weight) {
+        return CreateFontW(-MulDiv(static_cast<int>(pixels), dpi, 96), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_SWISS, style::WindowsFont);
+    };
+    text_ = font(style::TextPixels, FW_NORMAL);
+    title_ = font(style::TitlePixels, FW_BOLD);
+    dc_ = CreateCompatibleDC(nullptr);
+    for (const FontRole role : {FontRole::Text, FontRole::Title}) {
+        HGDIOBJ old = SelectObject(dc_, Font(role));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc_, &metrics);
+        lineHeight_[role == FontRole::Title] = metrics.tmHeight;
+        SelectObject(dc_, old);
+    }
+}
+
+GdiFonts::~GdiFonts() {
+    if (dc_) DeleteDC(dc_);
+    if (text_) DeleteObject(text_);
+    if (title_) DeleteObject(title_);
+}
+
+double GdiFonts::Width(std::string_view utf8, FontRole role) const {
+    const std::wstring text = Wide(std::string(utf8));
+    HGDIOBJ old = SelectObject(dc_, Font(role));
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc_, old);
+    return size.cx;
+}
+
+double GdiFonts::LineHeight(FontRole role) const { return lineHeight_[role == FontRole::Title]; }
+
+void PaintScene(HDC dc, const Scene& scene, const GdiFonts& fonts, bool onScreen) {
+    const auto fill = [&](double left, double top, double width, double height, COLORREF colour) {
+        const RECT r{Round(left), Round(top), Round(left + width), Round(top + height)};
+        SetDCBrushColor(dc, colour);
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    };
+    fill(0, 0, scene.width, scene.height, Colour(scene.ground));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = SelectObject(dc, fonts.Font(FontRole::Text));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    std::vector<POINT> points;
+    std::vector<DWORD> counts;
+    for (const SceneItem& item : scene.items) {
+        if (const auto* f = std::get_if<FillItem>(&item)) {
+            for (const Box& b : f->boxes) fill(b.left, b.top, b.width, b.height, Colour(f->colour));
+        } else if (const auto* line = std::get_if<LineItem>(&item)) {
+            points.clear();
+            counts.clear();
+            for (const Segment& s : line->segments) {
+                POINT from{Floor(s.x0), Floor(s.y0)}, to{Floor(s.x1), Floor(s.y1)};
+                // LineTo leaves out its end: on the screen one pixel further takes it in.
+                if (onScreen && from.x == to.x) to.y += to.y >= from.y ? 1 : -1;
+                if (onScreen && from.y == to.y) to.x += to.x >= from.x ? 1 : -1;
+                points.push_back(from);
+                points.push_back(to);
+                counts.push_back(2);
+            }
+            Gdi pen(Pen(*line, onScreen));
+            HGDIOBJ old = SelectObject(dc, pen.get());
+            if (!counts.empty()) PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+            SelectObject(dc, old);
+        } else if (const auto* ring = std::get_if<RingItem>(&item)) {
+            Gdi pen(CreatePen(PS_SOLID, 1, Colour(ring->colour)));
+            HGDIOBJ old = SelectObject(dc, pen.get());
+            const int x = Floor(ring->x), y = Floor(ring->y), r = Round(ring->radius);
+            Ellipse(dc, x - r, y - r, x + r + 1, y + r + 1);
+            SelectObject(dc, old);
+        } else if (const auto* text = std::get_if<TextItem>(&item)) {
+            const std::wstring wide = Wide(text->text);
+            SelectObject(dc, fonts.Font(text->font));
+            SetTextColor(dc, Colour(text->colour));
+            TextOutW(dc, Floor(text->x), Floor(text->top), wide.c_str(), static_cast<int>(wide.size()));
+        }
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldFont);
+}
 
 void ArchiveViewWindow::Open(HINSTANCE instance, HWND owner, const std::string& archivePath) {
     static bool registered = false;
@@ -95,13 +148,13 @@ void ArchiveViewWindow::Open(HINSTANCE instance, HWND owner, const std::string& 
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = instance;
         windowClass.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON));
-        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+        windowClass.hCursor = nullptr;  // set at WM_SETCURSOR, as the core says
         windowClass.lpszClassName = ViewClass;
         registered = RegisterClassExW(&windowClass) != 0;
     }
     auto* view = new ArchiveViewWindow(instance, archivePath);
     // The window frees the object once it is destroyed, from here on.
-    const HWND window = CreateWindowExW(0, ViewClass, Wide(view->view_.Title()).c_str(),
+    const HWND window = CreateWindowExW(0, ViewClass, Wide(view->screen_.View().Title()).c_str(),
                                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                         view->Scaled(1200), view->Scaled(640), owner, nullptr, instance, view);
     if (!window) {
@@ -112,32 +165,39 @@ void ArchiveViewWindow::Open(HINSTANCE instance, HWND owner, const std::string& 
     UpdateWindow(window);
 }
 
-ArchiveViewWindow::ArchiveViewWindow(HINSTANCE instance, const std::string& archivePath) : instance_(instance) {
+namespace {
+
+int ScreenDpi() {
     HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-    font_ = CreateFontW(-Scaled(12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
-    HGDIOBJ old = SelectObject(screen, font_);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    lineHeight_ = metrics.tmHeight;
-    ascent_ = metrics.tmAscent;
-    digitWidth_ = TextWidth(screen, L"0");
-    leftMargin_ = TextWidth(screen, L"-00000.000") + 2 * TickLength + 4;
-    SelectObject(screen, old);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    view_.Open(archivePath);
+    return dpi;
 }
 
-ArchiveViewWindow::~ArchiveViewWindow() {
-    if (font_) DeleteObject(font_);
+// The user's decimal separator from the regional settings.
+std::string DecimalSeparator() {
+    wchar_t separator[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 0) return ".";
+    return Utf8(separator);
+}
+
+}  // namespace
+
+ArchiveViewWindow::ArchiveViewWindow(HINSTANCE instance, const std::string& archivePath)
+    : instance_(instance), dpi_(ScreenDpi()), fonts_(dpi_), screen_(fonts_, dpi_ / 96.0) {
+    screen_.SetDecimalSeparator(DecimalSeparator());
+    screen_.Open(archivePath);
 }
 
 LRESULT CALLBACK ArchiveViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return HandToObject(window, message, wParam, lParam, &ArchiveViewWindow::window_, &ArchiveViewWindow::Handle);
 }
 
+int ArchiveViewWindow::CanvasTop() const { return Scaled(8 + ButtonHeight + 4); }
+
 LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto x = [&] { return static_cast<double>(GET_X_LPARAM(lParam)); };
+    const auto y = [&] { return static_cast<double>(GET_Y_LPARAM(lParam) - CanvasTop()); };
     switch (message) {
         case WM_NCDESTROY: {
             // The window is gone and no longer names this object.
@@ -145,111 +205,88 @@ LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             delete this;
             return DefWindowProcW(window, message, wParam, lParam);
         }
-        case WM_CREATE: {
-            const auto button = [&](const char* text, int id) {
-                HWND b = CreateWindowExW(0, L"BUTTON", Wide(text).c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0,
-                                         0, 10, 10, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                         instance_, nullptr);
-                SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-                EnableWindow(b, view_.Plottable());
-                return b;
-            };
-            resetButton_ = button(ResetViewCommand, IdReset);
-            saveButton_ = button(SaveImageCommand, IdSave);
+        case WM_CREATE:
+            for (std::size_t k = 0; k < std::size(ViewCommands); ++k) {
+                buttons_[k] = CreateWindowExW(0, L"BUTTON", Wide(ViewCommands[k].text).c_str(),
+                                              WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, window_,
+                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstCommandId + k)),
+                                              instance_, nullptr);
+                SendMessageW(buttons_[k], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Font(FontRole::Text)), FALSE);
+                EnableWindow(buttons_[k], screen_.CommandEnabled(ViewCommands[k].command));
+            }
             return 0;
-        }
         case WM_SIZE:
             Layout();
-            InvalidateRect(window_, nullptr, FALSE);
             return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
             Paint();
             return 0;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IdReset) Changed(view_.Reset());
-            if (LOWORD(wParam) == IdSave) ChooseAndSaveImage();
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) != HTCLIENT) return DefWindowProcW(window_, message, wParam, lParam);
+            switch (screen_.Cursor()) {
+                case ViewCursor::Arrow: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */)); break;
+                case ViewCursor::Grabbing: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32646) /* IDC_SIZEALL */)); break;
+                case ViewCursor::Selecting: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32644) /* IDC_SIZEWE */)); break;
+            }
+            return TRUE;
+        case WM_COMMAND: {
+            const int k = LOWORD(wParam) - FirstCommandId;
+            if (k >= 0 && k < static_cast<int>(std::size(ViewCommands))) Run(ViewCommands[k].command);
             SetFocus(window_);
             return 0;
+        }
         case WM_MOUSEWHEEL: {
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(window_, &at);
-            const RECT area = PlotArea(PlotBox());
-            const double notches = GET_WHEEL_DELTA_WPARAM(wParam) / static_cast<double>(WHEEL_DELTA);
-            Changed(view_.ZoomAt(at.x - area.left, area.right - area.left, notches));
+            React(screen_.Wheel(at.x, at.y - CanvasTop(), GET_WHEEL_DELTA_WPARAM(wParam) / static_cast<double>(WHEEL_DELTA)));
             return 0;
         }
-        case WM_LBUTTONDOWN: {
-            if (!view_.Plottable()) return 0;
+        case WM_LBUTTONDOWN:
             SetFocus(window_);
-            SetCapture(window_);
-            drag_ = wParam & (MK_SHIFT | MK_CONTROL) ? Drag::Select : Drag::Pan;
-            dragFrom_ = dragAt_ = GET_X_LPARAM(lParam) - PlotArea(PlotBox()).left;
-            HoverAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            React(screen_.Press(x(), y(), {(wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0}));
             return 0;
-        }
-        case WM_MOUSEMOVE: {
+        case WM_MOUSEMOVE:
             if (!tracking_) {
                 TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
                 tracking_ = TrackMouseEvent(&track) != 0;
             }
-            const RECT area = PlotArea(PlotBox());
-            const double x = GET_X_LPARAM(lParam) - area.left;
-            if (drag_ == Drag::Pan) {
-                const double dx = x - dragAt_;
-                dragAt_ = x;
-                Changed(view_.PanBy(dx, area.right - area.left));
-            } else if (drag_ == Drag::Select) {
-                dragAt_ = std::clamp(x, 0.0, static_cast<double>(area.right - area.left));
-                InvalidateRect(window_, nullptr, FALSE);
-            }
-            HoverAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            React(screen_.Move(x(), y()));
             return 0;
-        }
-        case WM_LBUTTONUP: {
-            if (drag_ == Drag::None) return 0;
-            const Drag drag = drag_;
-            drag_ = Drag::None;
-            ReleaseCapture();
-            const RECT area = PlotArea(PlotBox());
-            if (drag == Drag::Select && std::abs(dragAt_ - dragFrom_) >= SmallestSelection) {
-                Changed(view_.Select(dragFrom_, dragAt_, area.right - area.left));
-            }
-            InvalidateRect(window_, nullptr, FALSE);
-            HoverAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        case WM_LBUTTONUP:
+            React(screen_.Release(x(), y()));
             return 0;
-        }
         case WM_CAPTURECHANGED:
-            if (drag_ != Drag::None) {
-                drag_ = Drag::None;
-                InvalidateRect(window_, nullptr, FALSE);
-            }
+            React(screen_.CaptureLost());
             return 0;
         case WM_LBUTTONDBLCLK:
-            Changed(view_.Reset());
+            React(screen_.DoubleClick(x(), y()));
             return 0;
         case WM_MOUSELEAVE:
             tracking_ = false;
-            if (hovered_) {
-                hovered_.reset();
-                InvalidateRect(window_, nullptr, FALSE);
-            }
+            React(screen_.Leave());
             return 0;
         case WM_KEYDOWN: {
-            const RECT area = PlotArea(PlotBox());
-            const int width = area.right - area.left;
+            if (wParam >= 'A' && wParam <= 'Z') {
+                const Modifiers modifiers{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0};
+                const auto command = ShortcutCommand(static_cast<char>(wParam), modifiers);
+                if (command && screen_.CommandEnabled(*command)) Run(*command);
+                return 0;
+            }
+            std::optional<ViewKey> key;
             switch (wParam) {
-                case VK_HOME:
-                case VK_ESCAPE: Changed(view_.Reset()); break;
+                case VK_HOME: key = ViewKey::Home; break;
+                case VK_ESCAPE: key = ViewKey::Escape; break;
                 case VK_ADD:
-                case VK_OEM_PLUS: Changed(view_.ZoomAt(width / 2.0, width, 1)); break;
+                case VK_OEM_PLUS: key = ViewKey::Plus; break;
                 case VK_SUBTRACT:
-                case VK_OEM_MINUS: Changed(view_.ZoomAt(width / 2.0, width, -1)); break;
-                case VK_LEFT: Changed(view_.PanBy(width / 10.0, width)); break;
-                case VK_RIGHT: Changed(view_.PanBy(-width / 10.0, width)); break;
+                case VK_OEM_MINUS: key = ViewKey::Minus; break;
+                case VK_LEFT: key = ViewKey::Left; break;
+                case VK_RIGHT: key = ViewKey::Right; break;
                 default: break;
             }
+            if (key) React(screen_.Key(*key));
             return 0;
         }
         default:
@@ -257,46 +294,27 @@ LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void ArchiveViewWindow::Layout() {
-    const int resetWidth = Scaled(110), saveWidth = Scaled(190);
-    MoveWindow(resetButton_, Scaled(Pad), Scaled(Pad), resetWidth, Scaled(ButtonHeight), TRUE);
-    MoveWindow(saveButton_, Scaled(Pad) * 2 + resetWidth, Scaled(Pad), saveWidth, Scaled(ButtonHeight), TRUE);
+void ArchiveViewWindow::React(const Reaction& reaction) {
+    if (reaction.capture) SetCapture(window_);
+    if (reaction.release && GetCapture() == window_) ReleaseCapture();
+    if (reaction.repaint) {
+        RECT canvas;
+        GetClientRect(window_, &canvas);
+        canvas.top = CanvasTop();
+        InvalidateRect(window_, &canvas, FALSE);
+    }
 }
 
-RECT ArchiveViewWindow::PlotBox() const {
+void ArchiveViewWindow::Layout() {
+    int left = Scaled(8);
+    for (std::size_t k = 0; k < std::size(ViewCommands); ++k) {
+        const int width = static_cast<int>(fonts_.Width(ViewCommands[k].text, FontRole::Text)) + Scaled(ButtonPadding);
+        MoveWindow(buttons_[k], left, Scaled(8), width, Scaled(ButtonHeight), TRUE);
+        left += width + Scaled(8);
+    }
     RECT client;
     GetClientRect(window_, &client);
-    const int top = Scaled(Pad + ButtonHeight + Pad);
-    const int right = std::max<int>(client.right - Scaled(SideWidth), Scaled(200));
-    const int bottom = std::max<int>(client.bottom - lineHeight_ - Scaled(2 * Pad), top + Scaled(120));
-    return RECT{Scaled(Pad), top, right, bottom};
-}
-
-RECT ArchiveViewWindow::PlotArea(const RECT& box) const {
-    const int top = box.top + lineHeight_ + 10;
-    const int bottom = box.bottom - (lineHeight_ + TickLength + 8);
-    const int left = box.left + leftMargin_;
-    const int right = std::max<int>(left + 1, box.right - PadRight);
-    return RECT{left, top, right, std::max(bottom, top + 2)};
-}
-
-void ArchiveViewWindow::Changed(bool changed) {
-    if (!changed) return;
-    POINT at;
-    GetCursorPos(&at);
-    ScreenToClient(window_, &at);
-    hovered_.reset();
-    HoverAt(at.x, at.y);
-    InvalidateRect(window_, nullptr, FALSE);
-}
-
-void ArchiveViewWindow::HoverAt(int x, int y) {
-    std::optional<std::size_t> hovered;
-    const RECT area = PlotArea(PlotBox());
-    const POINT at{x, y};
-    if (drag_ == Drag::None && PtInRect(&area, at)) hovered = view_.FrameAt(x - area.left, area.right - area.left);
-    if (hovered == hovered_) return;
-    hovered_ = hovered;
+    screen_.Resize(client.right, std::max<int>(client.bottom - CanvasTop(), 1));
     InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -305,178 +323,41 @@ void ArchiveViewWindow::Paint() {
     HDC dc = BeginPaint(window_, &paint);
     RECT client;
     GetClientRect(window_, &client);
+    const int top = CanvasTop();
+    RECT bar{0, 0, client.right, top};
+    FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
     // Drawn whole off the screen first: no flicker while dragging.
+    const Scene& scene = screen_.Canvas();
+    const int width = std::max<int>(client.right, 1), height = std::max<int>(client.bottom - top, 1);
     HDC buffer = CreateCompatibleDC(dc);
-    Gdi bitmap(CreateCompatibleBitmap(dc, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1)));
+    Gdi bitmap(CreateCompatibleBitmap(dc, width, height));
     HGDIOBJ old = SelectObject(buffer, bitmap.get());
-    FillRect(buffer, &client, GetSysColorBrush(COLOR_BTNFACE));
-    PaintPlot(buffer, PlotBox());
-    PaintSide(buffer, client);
-    BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+    PaintScene(buffer, scene, fonts_, true);
+    BitBlt(dc, 0, top, width, height, buffer, 0, 0, SRCCOPY);
     SelectObject(buffer, old);
     DeleteDC(buffer);
     EndPaint(window_, &paint);
 }
 
-void ArchiveViewWindow::PaintSide(HDC dc, const RECT& client) {
-    HGDIOBJ oldFont = SelectObject(dc, font_);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    const RECT box = PlotBox();
-    std::vector<std::string> lines = view_.RangeSummary();
-    if (!view_.Notes().empty()) {
-        lines.emplace_back();
-        lines.insert(lines.end(), view_.Notes().begin(), view_.Notes().end());
+void ArchiveViewWindow::Run(ViewCommand command) {
+    switch (command) {
+        case ViewCommand::Reset: React(screen_.ResetRange()); break;
+        case ViewCommand::SaveImage: ChooseAndSaveImage(); break;
+        case ViewCommand::Print: ChooseAndPrint(); break;
+        case ViewCommand::ExportRange: ChooseAndExportRange(); break;
     }
-    const std::wstring summary = Lines(lines);
-    RECT side{box.right + Scaled(Pad), box.top, client.right - Scaled(Pad), client.bottom - Scaled(Pad)};
-    DrawTextW(dc, summary.c_str(), static_cast<int>(summary.size()), &side, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-    if (hovered_) {
-        const std::wstring hover = Wide(view_.FrameText(*hovered_));
-        RECT line{box.left, box.bottom + Scaled(Pad) / 2, box.right, client.bottom};
-        DrawTextW(dc, hover.c_str(), static_cast<int>(hover.size()), &line, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    SelectObject(dc, oldFont);
-}
-
-void ArchiveViewWindow::PaintPlot(HDC dc, const RECT& box) {
-    Fill(dc, box, Ground);
-    HGDIOBJ oldFont = SelectObject(dc, font_);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    if (!view_.Plottable()) {
-        const std::wstring text = Wide(*view_.Problem());
-        RECT inner{box.left + 24, box.top + 24, box.right - 24, box.bottom - 24};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
-        SelectObject(dc, oldFont);
-        return;
-    }
-    const LabelMetrics metrics{static_cast<double>(digitWidth_), static_cast<double>(lineHeight_)};
-    RECT area = PlotArea(box);
-    PlotModel m = view_.Plot(area.right - area.left, area.bottom - area.top, metrics);
-    // The flow labels decide the left margin; it only grows, so the plot
-    // does not jump about as one pans.
-    int widest = 0;
-    for (const AxisTick& tick : m.flowTicks) widest = std::max(widest, TextWidth(dc, Wide(tick.label)));
-    if (widest + 2 * TickLength + 4 > leftMargin_) {
-        leftMargin_ = widest + 2 * TickLength + 4;
-        area = PlotArea(box);
-        m = view_.Plot(area.right - area.left, area.bottom - area.top, metrics);
-    }
-    const auto X = [&](double x) { return area.left + Round(x); };
-    const auto Y = [&](double flow) { return area.top + Round(m.Y(flow)); };
-
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-    for (const PixelSpan& gap : m.gaps) Fill(dc, RECT{X(gap.from), area.top, X(gap.to), area.bottom}, GapColour);
-    for (const PixelSpan& error : m.errors) {
-        Fill(dc, RECT{X(error.from), area.top, std::max(X(error.to), X(error.from) + 1), area.bottom}, ErrorColour);
-    }
-    if (drag_ == Drag::Select) {
-        const double from = std::min(dragFrom_, dragAt_), to = std::max(dragFrom_, dragAt_);
-        Fill(dc, RECT{X(from), area.top, X(to), area.bottom}, SelectionColour);
-    }
-    {
-        Gdi grid(CreatePen(PS_SOLID, 1, GridColour));
-        HGDIOBJ oldPen = SelectObject(dc, grid.get());
-        for (const AxisTick& tick : m.timeTicks) VerticalLine(dc, X(tick.at), area.top, area.bottom);
-        for (const AxisTick& tick : m.flowTicks) {
-            MoveToEx(dc, area.left, area.top + Round(tick.at), nullptr);
-            LineTo(dc, area.right, area.top + Round(tick.at));
-        }
-        SelectObject(dc, oldPen);
-    }
-
-    // The line: each column's span from minimum to maximum, joined to the
-    // column before from its last flow to this one's first, in one call.
-    std::vector<POINT> points;
-    std::vector<DWORD> counts;
-    points.reserve(4 * m.columns.size());
-    counts.reserve(2 * m.columns.size());
-    POINT last{0, 0};
-    for (std::size_t c = 0; c < m.columns.size(); ++c) {
-        const PlotColumn& column = m.columns[c];
-        if (!column.has) continue;
-        const int x = area.left + static_cast<int>(c);
-        if (column.joins) {
-            points.push_back(last);
-            points.push_back({x, Y(column.first)});
-            counts.push_back(2);
-        }
-        // LineTo leaves out its end: one pixel further takes it in.
-        points.push_back({x, Y(column.max)});
-        points.push_back({x, Y(column.min) + 1});
-        counts.push_back(2);
-        last = {x, Y(column.last)};
-    }
-    {
-        Gdi pen(CreatePen(PS_SOLID, 1, LineColour));
-        HGDIOBJ oldPen = SelectObject(dc, pen.get());
-        if (!counts.empty()) PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
-        SelectObject(dc, oldPen);
-    }
-    {
-        Gdi pen(CreatePen(PS_DASH, 1, UnitColour));
-        HGDIOBJ oldPen = SelectObject(dc, pen.get());
-        SetTextColor(dc, UnitColour);
-        for (const UnitMark& mark : m.unitMarks) {
-            VerticalLine(dc, X(mark.x), area.top, area.bottom);
-            Text(dc, X(mark.x) + 4, area.top + 2, Wide("код единицы " + std::to_string(mark.unit)));
-        }
-        SetTextColor(dc, RGB(0, 0, 0));
-        SelectObject(dc, oldPen);
-    }
-    if (hovered_) {
-        const ArchiveTimeline& timeline = view_.Timeline();
-        const int x = X(m.X(static_cast<double>(timeline.Times()[*hovered_])));
-        Gdi pen(CreatePen(PS_DOT, 1, HoverColour));
-        HGDIOBJ oldPen = SelectObject(dc, pen.get());
-        VerticalLine(dc, x, area.top, area.bottom);
-        const float flow = timeline.Flows()[*hovered_];
-        if (std::isfinite(flow)) {
-            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-            const int y = Y(flow);
-            Ellipse(dc, x - 3, y - 3, x + 4, y + 4);
-            SelectObject(dc, oldBrush);
-        }
-        SelectObject(dc, oldPen);
-    }
-    RestoreDC(dc, saved);
-
-    SetDCBrushColor(dc, FrameColour);
-    FrameRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-    Gdi axisPen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
-    HGDIOBJ oldPen = SelectObject(dc, axisPen.get());
-    const int labelTop = area.bottom + TickLength + 2;
-    for (const AxisTick& tick : m.timeTicks) {
-        const std::wstring label = Wide(tick.label);
-        const int width = TextWidth(dc, label);
-        const int x = std::clamp<int>(X(tick.at) - width / 2, box.left, box.right - width);
-        VerticalLine(dc, X(tick.at), area.bottom, area.bottom + TickLength);
-        Text(dc, x, labelTop, label);
-    }
-    for (const AxisTick& tick : m.flowTicks) {
-        const std::wstring label = Wide(tick.label);
-        const int y = area.top + Round(tick.at);
-        MoveToEx(dc, area.left - TickLength, y, nullptr);
-        LineTo(dc, area.left, y);
-        Text(dc, area.left - TickLength - 3 - TextWidth(dc, label), y - ascent_ / 2 - 1, label);
-    }
-    Text(dc, area.left, box.top + 4, Wide(m.flowLabel));
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldFont);
 }
 
 std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path) {
     const auto failed = [&](const std::string& reason) { return ImageSaveFailedText(path, reason); };
-    const RECT box = PlotBox();
-    const int width = box.right - box.left, height = box.bottom - box.top;
+    const auto [width, height] = screen_.PictureSize();
+    const Scene page = screen_.Page(width, height, LocalClockNow());
     void* bits = nullptr;
     Gdi bitmap(TopDownBitmap(width, height, &bits));
     if (!bitmap.get()) return failed("не хватило памяти для изображения");
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap.get());
-    PaintPlot(dc, RECT{0, 0, width, height});
+    PaintScene(dc, page, fonts_, true);
     GdiFlush();
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -522,7 +403,7 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
 
 void ArchiveViewWindow::ChooseAndSaveImage() {
     wchar_t name[MAX_PATH] = {};
-    Wide(DefaultImagePath(view_.ArchivePath())).copy(name, MAX_PATH - 1);
+    Wide(DefaultImagePath(screen_.View().ArchivePath())).copy(name, MAX_PATH - 1);
     const std::wstring filter = Wide("Изображение PNG (*.png)") + L'\0' + L"*.png" + L'\0' + L'\0';
     const std::wstring title = Wide(SaveImageCommand);
     OPENFILENAMEW dialog{};
@@ -537,8 +418,92 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
                    OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) return;
-    if (const auto error = SaveImage(Utf8(name))) {
-        MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+    // Only PNG is written here.
+    const std::string path = ImageSaveTarget(Utf8(name), false, false).path;
+    if (const auto error = SaveImage(path)) MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+std::optional<std::string> ArchiveViewWindow::Print(HDC printer) {
+    const std::wstring title = Wide(screen_.View().Title());
+    DOCINFOW document{};
+    document.cbSize = sizeof document;
+    document.lpszDocName = title.c_str();
+    if (StartDocW(printer, &document) <= 0) return PrintFailedText("принтер не принял документ");
+    if (StartPage(printer) <= 0) {
+        AbortDoc(printer);
+        return PrintFailedText("принтер не принял страницу");
+    }
+    // The page in units of 1/96 inch, as the core lays it out.
+    const int dpiX = GetDeviceCaps(printer, LOGPIXELSX), dpiY = GetDeviceCaps(printer, LOGPIXELSY);
+    const int width = MulDiv(GetDeviceCaps(printer, HORZRES), 96, dpiX);
+    const int height = MulDiv(GetDeviceCaps(printer, VERTRES), 96, dpiY);
+    SetMapMode(printer, MM_ANISOTROPIC);
+    SetWindowExtEx(printer, 96, 96, nullptr);
+    SetViewportExtEx(printer, dpiX, dpiY, nullptr);
+    {
+        // Fonts of the page's units: 12 of them tall.
+        GdiFonts pageFonts(96);
+        PaintScene(printer, screen_.Page(width, height, LocalClockNow(), &pageFonts), pageFonts, false);
+    }
+    if (EndPage(printer) <= 0) {
+        AbortDoc(printer);
+        return PrintFailedText("страница не ушла на принтер");
+    }
+    if (EndDoc(printer) <= 0) return PrintFailedText("документ не удалось передать принтеру");
+    return std::nullopt;
+}
+
+void ArchiveViewWindow::ChooseAndPrint() {
+    // Landscape unless the user says otherwise.
+    HGLOBAL mode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEW));
+    if (auto* m = static_cast<DEVMODEW*>(GlobalLock(mode))) {
+        m->dmSize = sizeof(DEVMODEW);
+        m->dmFields = DM_ORIENTATION;
+        m->dmOrientation = DMORIENT_LANDSCAPE;
+        GlobalUnlock(mode);
+    }
+    PRINTDLGEXW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.hDevMode = mode;
+    dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_NOCURRENTPAGE | PD_USEDEVMODECOPIESANDCOLLATE;
+    dialog.nStartPage = START_PAGE_GENERAL;
+    const HRESULT shown = PrintDlgExW(&dialog);
+    std::optional<std::string> error;
+    if (FAILED(shown)) {
+        error = PrintFailedText("окно выбора принтера не открылось");
+    } else if (dialog.dwResultAction == PD_RESULT_PRINT && dialog.hDC) {
+        error = Print(dialog.hDC);
+    }
+    if (dialog.hDC) DeleteDC(dialog.hDC);
+    if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
+    if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
+    if (error) MessageBoxW(window_, Wide(*error).c_str(), Wide(PrintCommand).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void ArchiveViewWindow::ChooseAndExportRange() {
+    wchar_t name[MAX_PATH] = {};
+    Wide(screen_.View().DefaultRangeExportPath(OutputFormat::Xlsx)).copy(name, MAX_PATH - 1);
+    const std::wstring filter = Wide("Книга Excel (*.xlsx)") + L'\0' + L"*.xlsx" + L'\0' + Wide("Файл CSV (*.csv)") +
+                                L'\0' + L"*.csv" + L'\0' + L'\0';
+    const std::wstring title = Wide(ExportRangeCommand);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = name;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
+    if (!GetSaveFileNameW(&dialog)) return;
+    const ExportTarget target =
+        RangeExportTarget(Utf8(name), dialog.nFilterIndex == 2 ? OutputFormat::Csv : OutputFormat::Xlsx);
+    HCURSOR old = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
+    const std::vector<std::string> warnings = screen_.View().ExportShownRange(target);
+    SetCursor(old);
+    for (const std::string& warning : warnings) {
+        MessageBoxW(window_, Wide(warning).c_str(), Wide(WarningCaption).c_str(), MB_OK | MB_ICONWARNING);
     }
 }
 

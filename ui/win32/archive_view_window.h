@@ -5,14 +5,36 @@
 #include <optional>
 #include <string>
 
-#include "view/archive_view.h"
+#include "view/view_screen.h"
 
 namespace flowarc::win32 {
 
-// A window of its own for one archive, drawn with GDI from the core's
-// PlotModel: the plot with its axes, the frame under the pointer, the summary
-// of the range shown, and the picture saved as PNG through WIC. Owned by the
-// main window; it frees itself once destroyed.
+// The view's two fonts at the screen's dots per inch, measured as the core
+// lays out its texts.
+class GdiFonts final : public TextMeasure {
+public:
+    explicit GdiFonts(int dpi);
+    ~GdiFonts() override;
+    GdiFonts(const GdiFonts&) = delete;
+    GdiFonts& operator=(const GdiFonts&) = delete;
+
+    HFONT Font(FontRole role) const { return role == FontRole::Title ? title_ : text_; }
+    double Width(std::string_view utf8, FontRole role) const override;
+    double LineHeight(FontRole role) const override;
+
+private:
+    HFONT text_ = nullptr, title_ = nullptr;
+    HDC dc_ = nullptr;
+    double lineHeight_[2] = {};
+};
+
+// Paints the core's scene with GDI: the screen, a PNG and a printed page
+// alike. On a page its units are 1/96 inch, the device's own on the screen.
+void PaintScene(HDC dc, const Scene& scene, const GdiFonts& fonts, bool onScreen);
+
+// A window of its own for one archive: the commands, and the canvas with
+// the plot, the readout and the summary, all of which the core lays out.
+// Owned by the main window; it frees itself once destroyed.
 class ArchiveViewWindow {
 public:
     // Opens the window beside the owner.
@@ -23,37 +45,31 @@ public:
 
 private:
     ArchiveViewWindow(HINSTANCE instance, const std::string& archivePath);
-    ~ArchiveViewWindow();
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    void Layout();
-    RECT PlotBox() const;
-    RECT PlotArea(const RECT& box) const;
-    void Paint();
-    // The plot with its axes in the box, on any device context.
-    void PaintPlot(HDC dc, const RECT& box);
-    void PaintSide(HDC dc, const RECT& client);
-    void Changed(bool changed);
-    void HoverAt(int x, int y);
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+    // The canvas below the buttons.
+    int CanvasTop() const;
+    void Layout();
+    void Paint();
+    void React(const Reaction& reaction);
+    void Run(ViewCommand command);
     void ChooseAndSaveImage();
-    // Nothing when saved, else why not.
+    void ChooseAndPrint();
+    void ChooseAndExportRange();
+    // Nothing when saved or printed, else why not.
     std::optional<std::string> SaveImage(const std::string& path);
+    std::optional<std::string> Print(HDC printer);
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
-    HWND resetButton_ = nullptr, saveButton_ = nullptr;
-    HFONT font_ = nullptr;
-    int dpi_ = 96;
-    ArchiveView view_;
-    std::optional<std::size_t> hovered_;
-    enum class Drag { None, Pan, Select } drag_ = Drag::None;
-    double dragFrom_ = 0, dragAt_ = 0;
+    HWND buttons_[std::size(ViewCommands)] = {};
+    int dpi_;
+    GdiFonts fonts_;
+    ViewScreen screen_;
     bool tracking_ = false;
-    int leftMargin_ = 0;
-    int digitWidth_ = 7, lineHeight_ = 14, ascent_ = 11;
 };
 
 }  // namespace flowarc::win32

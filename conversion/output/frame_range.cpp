@@ -1,0 +1,108 @@
+#include "output/frame_range.h"
+
+#include "archive/archive_summary.h"
+#include "output/output.h"
+#include "text/calendar.h"
+#include "text/time_text.h"
+
+namespace flowarc {
+
+namespace {
+
+// A valid time's calendar fields in one number that grows with the time, so
+// that a frame is placed without its seconds since 1970; 0 for a frame
+// without a valid time (FrameTime's rule).
+std::uint64_t CivilKey(std::uint64_t year, unsigned month, unsigned day, unsigned hour, unsigned min, unsigned sec) {
+    return year << 40 | std::uint64_t{month} << 32 | std::uint64_t{day} << 24 | hour << 16 | min << 8 | sec;
+}
+
+std::uint64_t ValidCivilKey(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned min, unsigned sec) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > static_cast<unsigned>(DaysInMonth(static_cast<int>(year), static_cast<int>(month))) || hour > 23 ||
+        min > 59 || sec > 59) {
+        return 0;
+    }
+    return CivilKey(year, month, day, hour, min, sec);
+}
+
+// The frame's time fields read where DecodeFrame reads them: the first eight
+// bytes of a frame at L × (i + 1) + 1; a shorter frame through DecodeFrame,
+// which reads what it holds.
+std::uint64_t FrameKey(const ArchiveImage& image, std::uint32_t i, std::uint16_t frameLength) {
+    if (frameLength < 8) {
+        const FrameRecord r = image.DecodeFrame(i, frameLength);
+        return ValidCivilKey(r.Year, r.Month, r.Day, r.Hour, r.Min, r.Sec);
+    }
+    const std::size_t at = std::size_t{frameLength} * (i + std::size_t{1}) + 1;
+    const unsigned year = image.ByteAt(at + 6) | image.ByteAt(at + 7) << 8;
+    return ValidCivilKey(year, image.ByteAt(at + 4), image.ByteAt(at + 3), image.ByteAt(at), image.ByteAt(at + 1),
+                         image.ByteAt(at + 2));
+}
+
+// Of a time inside years 1 to 9999, or the key just before or after them.
+std::uint64_t CivilKey(std::int64_t t) {
+    constexpr std::int64_t First = -62'135'596'800, Last = 253'402'300'799;
+    if (t < First) return 1;
+    if (t > Last) return ~std::uint64_t{0};
+    const CivilTime c = CivilTimeOf(t);
+    return CivilKey(static_cast<std::uint64_t>(c.year), static_cast<unsigned>(c.month), static_cast<unsigned>(c.day),
+                    static_cast<unsigned>(c.hour), static_cast<unsigned>(c.min), static_cast<unsigned>(c.sec));
+}
+
+}  // namespace
+
+FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, TimeWindow window) {
+    FrameRange range;
+    range.window = window;
+    range.held = FramesHeld(image, frameLength);
+    const std::uint64_t from = CivilKey(window.from), to = CivilKey(window.to);
+    // While every frame so far lies in the window, the numbers are 0 to i − 1
+    // and need no memory: a range of every frame never takes any.
+    std::uint32_t counted = 0;
+    for (std::uint32_t i = 0; i < range.held; ++i) {
+        const std::uint64_t key = FrameKey(image, i, frameLength);
+        const bool in = key != 0 && key >= from && key < to;
+        range.withoutTime += key == 0;
+        if (in && counted == i) {
+            ++counted;
+            continue;
+        }
+        if (counted == i) {
+            range.numbers.reserve(range.held);
+            for (std::uint32_t k = 0; k < counted; ++k) range.numbers.push_back(k);
+            counted = range.held + 1;  // counting no more
+        }
+        if (in) range.numbers.push_back(i);
+    }
+    range.every = counted == range.held;
+    return range;
+}
+
+void KeepRange(ArchiveImage& image, std::uint16_t frameLength, const FrameRange& range) {
+    if (!range.Whole()) image.KeepFrames(frameLength, range.numbers);
+}
+
+namespace {
+
+// "2023-11-16", with "T08-30" or "T08-30-15" when not midnight: no ':' in a Windows name.
+std::string Stamp(std::int64_t t) {
+    char iso[IsoTimestampLength];
+    IsoTimestamp(iso, t, 'T');
+    std::string text(iso, 10);
+    const std::int64_t inDay = t - FloorTo(t, SecondsPerDay);
+    if (inDay == 0) return text;
+    text += 'T';
+    text.append(iso + 11, 2).append("-").append(iso + 14, 2);
+    if (inDay % 60 != 0) text.append("-").append(iso + 17, 2);
+    return text;
+}
+
+}  // namespace
+
+std::string RangeOutputPath(const std::string& archivePath, TimeWindow window, std::string_view extension,
+                            const std::string& outputFolder) {
+    return OutputPathIn(outputFolder, archivePath,
+                        "_" + Stamp(window.from) + "_" + Stamp(window.to) + std::string(extension));
+}
+
+}  // namespace flowarc

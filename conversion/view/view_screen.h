@@ -1,0 +1,156 @@
+#pragma once
+
+// The archive view's behaviour for a window, whatever its toolkit: the
+// window hands in its canvas's size, its input in the canvas's pixels and
+// its fonts' measures, paints the scene this composes and places a button
+// per command. Dragging pans, a drag with Shift or Ctrl selects, the wheel
+// and the keys zoom and pan, a double click shows the whole archive; the
+// pointer's frame or gap is read out below the plot, the range's summary
+// beside it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "view/archive_view.h"
+#include "view/plot_layout.h"
+#include "view/scene.h"
+
+namespace flowarc {
+
+enum class ViewKey { Home, Escape, Plus, Minus, Left, Right };
+
+struct Modifiers {
+    bool shift = false, control = false;
+};
+
+enum class ViewCursor { Arrow, Grabbing, Selecting };
+
+// What an input asks of the window.
+struct Reaction {
+    bool repaint = false;
+    // The pointer is held by the canvas until the button is released.
+    bool capture = false;
+    bool release = false;
+};
+
+enum class ViewCommand { Reset, SaveImage, Print, ExportRange };
+
+struct CommandButton {
+    ViewCommand command;
+    const char* text;
+};
+
+// The buttons above the canvas, in order.
+inline constexpr CommandButton ViewCommands[] = {
+    {ViewCommand::Reset, ResetViewCommand},
+    {ViewCommand::SaveImage, SaveImageCommand},
+    {ViewCommand::Print, PrintCommand},
+    {ViewCommand::ExportRange, ExportRangeCommand},
+};
+
+// Ctrl with a letter: Ctrl+S saves the picture, Ctrl+P prints, Ctrl+E
+// exports the range shown. Any letter case, any keyboard layout's Latin key.
+std::optional<ViewCommand> ShortcutCommand(char latinLetter, Modifiers modifiers);
+
+// Where the canvas's parts lie.
+struct CanvasLayout {
+    PlotFrame plot;
+    Box panel;
+    Box readout;
+};
+
+// A page to keep, laid out: the title's lines (the archive, the range
+// shown, when printed, the archive's path), the plot, and the summary in
+// columns beside it.
+struct PageLayout {
+    Box page;
+    std::vector<TextItem> title;
+    // Below the title: the plot's block and the summary.
+    Box body;
+    PlotFrame plot;
+    Box summary;
+    std::vector<TextItem> summaryLines;
+    // Lines that found no room.
+    std::size_t summaryLeftOut = 0;
+};
+
+class ViewScreen {
+public:
+    // The measure must outlive the screen. scale: the room around things,
+    // 1 at 96 dots per inch.
+    explicit ViewScreen(const TextMeasure& measure, double scale = 1);
+
+    void Open(const std::string& archivePath);
+    void OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes);
+    // The user's decimal separator, for every number shown.
+    void SetDecimalSeparator(std::string separator);
+
+    const ArchiveView& View() const { return view_; }
+    bool CommandEnabled(ViewCommand command) const;
+
+    Reaction Resize(double width, double height);
+    Reaction Press(double x, double y, Modifiers modifiers);
+    Reaction Move(double x, double y);
+    Reaction Release(double x, double y);
+    Reaction DoubleClick(double x, double y);
+    // Positive notches zoom in about the pointer.
+    Reaction Wheel(double x, double y, double notches);
+    Reaction Key(ViewKey key);
+    // The pointer has left the canvas.
+    Reaction Leave();
+    // The window lost the pointer it held: a drag ends where it was.
+    Reaction CaptureLost();
+    // The whole archive again.
+    Reaction ResetRange();
+
+    ViewCursor Cursor() const;
+    std::optional<HoverTarget> Hovered() const { return hover_; }
+    // The line below the plot: what lies under the pointer, or how to move about.
+    std::string Readout() const;
+    // The panel beside the plot: the summary of the range and the notes.
+    std::vector<std::string> PanelLines() const;
+
+    // A saved picture's size: the canvas's, and no smaller than a screen's worth, 1000 × 600.
+    std::pair<int, int> PictureSize() const;
+
+    const CanvasLayout& Layout();
+    // Composed again only after a change.
+    const Scene& Canvas();
+
+    // A page to keep, width × height pixels at 96 dots per inch: the title
+    // (the archive, the range shown, when printed), the legend and plot and
+    // beside them the summary. printedAt: seconds as FrameTime, the local
+    // clock. Texts measured as the screen's unless a page has fonts of its own.
+    Scene Page(double width, double height, std::int64_t printedAt, const TextMeasure* measure = nullptr) const;
+    PageLayout LayOutPage(double width, double height, std::int64_t printedAt,
+                          const TextMeasure* measure = nullptr) const;
+
+private:
+    struct PlotPlace {
+        double left = 0, width = 0;
+        bool inside = false;
+    };
+    PlotPlace PlaceOf(double x, double y);
+    bool UpdateHover();
+    Reaction Changed(bool changed);
+
+    const TextMeasure& measure_;
+    double scale_;
+    ArchiveView view_;
+    double width_ = 0, height_ = 0;
+    double leftMargin_ = 0;
+    std::optional<CanvasLayout> layout_;
+    std::optional<Scene> scene_;
+    std::optional<std::pair<double, double>> pointer_;
+    std::optional<HoverTarget> hover_;
+    enum class Drag { None, Pan, Select } drag_ = Drag::None;
+    double dragFrom_ = 0, dragAt_ = 0;
+};
+
+// The local clock's reading now, as FrameTime counts seconds.
+std::int64_t LocalClockNow();
+
+}  // namespace flowarc

@@ -1,0 +1,170 @@
+// Part of an archive for an output: which frames a window of time holds,
+// when the archive's frames are out of time order or have no valid time,
+// the image of those frames alone, the outputs' names, and the run that
+// writes them through the full exports' writers.
+
+#include "output/frame_range.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_summary.h"
+#include "run/conversion_run.h"
+#include "test_support.h"
+#include "timeline_fixture.h"
+
+namespace flowarc {
+namespace {
+
+using test::BytesAt;
+using test::FrameBytes;
+using test::MakeArchive;
+using test::ReadFileBytes;
+using test::RecordingView;
+using test::T0;
+using test::TempDir;
+using test::WriteFileBytes;
+
+// Frames 0 to 7: out of time order, two without a valid time.
+std::vector<FrameBytes> Shuffled() {
+    FrameBytes noTime = BytesAt(T0, 9);
+    noTime.month = 13;
+    return {BytesAt(T0 + 30, 0), BytesAt(T0 + 10, 1), noTime, BytesAt(T0 + 20, 3),
+            BytesAt(T0 - 10, 4), BytesAt(T0 + 40, 5), noTime, BytesAt(T0 + 10, 7)};
+}
+
+ArchiveImage ImageOf(const std::string& bytes) {
+    ArchiveImage image;
+    image.LoadArchiveBytes(test::Bytes(bytes));
+    return image;
+}
+
+TEST(SelectFrames, AFrameBelongsByItsOwnValidTimeFromInclusiveToExclusive) {
+    const ArchiveImage image = ImageOf(MakeArchive(24, Shuffled()));
+    const struct {
+        std::int64_t from, to;
+        std::vector<std::uint32_t> numbers;
+    } cases[] = {
+        {T0 + 10, T0 + 30, {1, 3, 7}},
+        {T0 + 10, T0 + 31, {0, 1, 3, 7}},
+        {T0 - 100, T0 + 100, {0, 1, 3, 4, 5, 7}},
+        {T0 + 11, T0 + 20, {}},
+        {T0 + 40, T0 + 41, {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from - T0);
+        const FrameRange r = SelectFrames(image, 24, {c.from, c.to});
+        EXPECT_EQ(r.numbers, c.numbers);
+        EXPECT_EQ(r.held, 8u);
+        EXPECT_EQ(r.withoutTime, 2u);
+        EXPECT_FALSE(r.Whole());
+    }
+    // An archive whose every frame has a time, all in the window: the archive itself.
+    const ArchiveImage ordered = ImageOf(MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 1, 2)}));
+    EXPECT_TRUE(SelectFrames(ordered, 24, {T0, T0 + 2}).Whole());
+    EXPECT_FALSE(SelectFrames(ordered, 24, {T0, T0 + 1}).Whole());
+}
+
+TEST(KeepRange, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
+    for (const std::uint16_t length : {std::uint16_t{24}, std::uint16_t{64}, std::uint16_t{255}}) {
+        SCOPED_TRACE(length);
+        const ArchiveImage whole = ImageOf(MakeArchive(length, Shuffled()));
+        const FrameRange r = SelectFrames(whole, length, {T0 + 10, T0 + 31});
+        ArchiveImage part = ImageOf(MakeArchive(length, Shuffled()));
+        KeepRange(part, length, r);
+        EXPECT_EQ(part.LoadedSize(), length * (r.numbers.size() + 1) + 1);
+        EXPECT_EQ(part.ReadArchiveHeader().FrameLength, length);
+        EXPECT_EQ(part.ReadArchiveHeader().ArchiveKind, SupportedArchiveKind);
+        ASSERT_EQ(FramesHeld(part, length), r.numbers.size());
+        for (std::size_t k = 0; k < r.numbers.size(); ++k) {
+            const FrameRecord a = part.DecodeFrame(static_cast<std::uint32_t>(k), length);
+            const FrameRecord b = whole.DecodeFrame(r.numbers[k], length);
+            EXPECT_EQ(FrameTime(a), FrameTime(b));
+            EXPECT_EQ(a.izm_flow_v, b.izm_flow_v);
+            EXPECT_EQ(a.izm_flow_v_unit, b.izm_flow_v_unit);
+        }
+        // Each frame whole, byte for byte: the archive's frame 3 as the range's 2.
+        for (std::size_t b = 0; b < length; ++b) {
+            EXPECT_EQ(part.ByteAt(length * 3u + 1 + b), whole.ByteAt(length * 4u + 1 + b)) << b;
+        }
+        EXPECT_EQ(part.ByteAt(part.LoadedSize()), 0);
+    }
+    // A range of every frame leaves the image as it was; one of none, the header alone.
+    const std::string bytes = MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 1, 2)});
+    ArchiveImage all = ImageOf(bytes);
+    KeepRange(all, 24, SelectFrames(all, 24, {T0, T0 + 2}));
+    EXPECT_EQ(all.LoadedSize(), bytes.size());
+    ArchiveImage none = ImageOf(bytes);
+    KeepRange(none, 24, SelectFrames(none, 24, {T0 + 5, T0 + 6}));
+    EXPECT_EQ(none.LoadedSize(), 25u);
+    EXPECT_EQ(none.ReadArchiveHeader().FrameLength, 24);
+    EXPECT_EQ(FramesHeld(none, 24), 0u);
+}
+
+TEST(RangeOutputPath, NamedAfterTheWindowBesideTheArchive) {
+    const std::int64_t day = *FrameTime(FrameRecord{0, 0, 0, 16, 11, 2023});
+    const struct {
+        const char* archive;
+        TimeWindow window;
+        const char* extension;
+        const char* path;
+    } cases[] = {
+        {"/d/arch.arc", {day, day + 86'400}, ".csv", "/d/arch_2023-11-16_2023-11-17.csv"},
+        {"C:\\d\\arch", {day, day + 86'400}, ".xlsx", "C:\\d\\arch_2023-11-16_2023-11-17.xlsx"},
+        {"arch.v2.arc", {day + 8 * 3600 + 30 * 60, day + 12 * 3600 + 30}, ".csv",
+         "arch.v2_2023-11-16T08-30_2023-11-16T12-00-30.csv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RangeOutputPath(c.archive, c.window, c.extension), c.path);
+}
+
+TEST(ConvertRange, TheRangesRowsAsTheFullCsvHasThemAndTheFullExportUntouched) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.arc", MakeArchive(24, Shuffled()));
+    ArchiveConverter converter;
+    RecordingView full;
+    const OutputFormat csv[] = {OutputFormat::Csv};
+    converter.ConvertArchive(dir / "arch.arc", full, csv);
+    const std::string whole = ReadFileBytes(dir / "arch.csv");
+    const std::vector<std::string> rows = [&] {
+        std::vector<std::string> r;
+        for (std::size_t at = 0; at < whole.size();) {
+            const std::size_t end = whole.find("\r\n", at) + 2;
+            r.push_back(whole.substr(at, end - at));
+            at = end;
+        }
+        return r;
+    }();
+    ASSERT_EQ(rows.size(), 9u);
+
+    RecordingView view;
+    const TimeWindow window{T0 + 10, T0 + 31};
+    converter.ConvertRange(dir / "arch.arc", window, view, csv);
+    const std::string path = RangeOutputPath(dir / "arch.arc", window, ".csv");
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"begin " + path, "progress", "end"}));
+    ASSERT_EQ(view.outcomes.size(), 1u);
+    EXPECT_EQ(view.outcomes[0].result, OutputOutcome::Result::Written);
+    // Frames 0, 1, 3 and 7 under their own numbers, in the archive's order.
+    EXPECT_EQ(ReadFileBytes(path), rows[0] + rows[1] + rows[2] + rows[4] + rows[8]);
+    EXPECT_EQ(ReadFileBytes(dir / "arch.csv"), whole);
+
+    // A workbook of the range; the table, which holds every frame, is refused.
+    RecordingView both;
+    const OutputFormat formats[] = {OutputFormat::Xlsx, OutputFormat::Table};
+    converter.ConvertRange(dir / "arch.arc", window, both, formats);
+    ASSERT_EQ(both.outcomes.size(), 2u);
+    EXPECT_EQ(both.outcomes[0].result, OutputOutcome::Result::Written);
+    EXPECT_EQ(ReadFileBytes(RangeOutputPath(dir / "arch.arc", window, ".xlsx")).rfind("PK", 0), 0u);
+    EXPECT_EQ(both.outcomes[1].result, OutputOutcome::Result::Failed);
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(RangeOutputPath(dir / "arch.arc", window, ".txt"))));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "arch.txt")));
+
+    // An archive that cannot be read is said once, as the full export says it.
+    RecordingView missing;
+    converter.ConvertRange(dir / "none.arc", window, missing, csv);
+    EXPECT_EQ(missing.calls, (std::vector<std::string>{"failure"}));
+}
+
+}  // namespace
+}  // namespace flowarc

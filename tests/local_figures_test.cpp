@@ -1,0 +1,65 @@
+// Figures for a person: the user's decimal separator in place of the point,
+// whatever the C library's locale says.
+
+#include "text/local_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "text/figures_text.h"
+
+namespace flowarc {
+namespace {
+
+TEST(LocalFigures, TheUsersSeparatorInPlaceOfThePoint) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* separator;
+        double fixed;
+        int decimals;
+        float flow;
+        const char* fixedText;
+        const char* flowText;
+    } cases[] = {
+        {".", 1.5, 3, 20.109566f, "1.500", "20.109566"},
+        {",", 1.5, 3, 20.109566f, "1,500", "20,109566"},
+        {",", -0.3, 2, -0.3f, "-0,30", "-0,300000"},
+        {",", 1e6, 0, 1e20f, "1000000", "100000002004087734270,000000"},
+        {",", 5, 1, nan, "5,0", "+NAN"},
+        // Windows lets a user set any separator of up to three characters.
+        {"٫", 2.25, 2, 0.5f, "2٫25", "0٫500000"},
+        // None at all would run the digits together.
+        {"", 2.25, 2, 0.5f, "2.25", "0.500000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.separator);
+        const LocalFigures figures(c.separator);
+        EXPECT_EQ(figures.Fixed(c.fixed, c.decimals), c.fixedText);
+        EXPECT_EQ(figures.Flow(c.flow), c.flowText);
+    }
+    EXPECT_EQ(LocalFigures(",").Localized("12.5 и 3.5"), "12,5 и 3.5");
+}
+
+// Qt sets the C library's locale from the user's: under ru_RU printf writes
+// "1,500". The core's texts never go through it.
+TEST(LocalFigures, TheCLibrarysLocaleChangesNothing) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "no ru_RU.UTF-8 locale here";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.3f", 1.5);
+    const std::string c = printed;
+    const std::string point = FixedText(1.5, 3), comma = LocalFigures(",").Fixed(1.5, 3),
+                      kept = LocalFigures(".").Flow(1.5f);
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(c, "1,500");
+    EXPECT_EQ(point, "1.500");
+    EXPECT_EQ(comma, "1,500");
+    EXPECT_EQ(kept, "1.500000");
+}
+
+}  // namespace
+}  // namespace flowarc

@@ -1,0 +1,312 @@
+// The view's behaviour that both windows share: what each input does to the
+// range, the selection, the pointer's readout and the cursor; the canvas's
+// parts; a page to keep, for any number of unit codes.
+
+#include "view/view_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "timeline_fixture.h"
+#include "view/view_style.h"
+
+namespace flowarc {
+namespace {
+
+using test::Bytes;
+using test::BytesAt;
+using test::FrameBytes;
+using test::MakeArchive;
+using test::NaN;
+using test::T0;
+
+// One frame a second for 10 minutes: errors from 100 to 149 s, no value
+// from 200 to 219 s, nothing recorded from 401 to 459 s, unit 4 from 500 s.
+std::string StepArchive() {
+    std::vector<FrameBytes> frames;
+    for (std::int64_t s = 0; s < 600; ++s) {
+        if (s > 400 && s < 460) continue;
+        const float flow = s >= 200 && s < 220 ? NaN : s < 300 ? 10.0f : 50.0f;
+        frames.push_back(BytesAt(T0 + s, flow, s >= 500 ? 4 : 3, s >= 100 && s < 150 ? 0x1a : 0));
+    }
+    return MakeArchive(24, frames);
+}
+
+std::vector<const TextItem*> TextsOf(const Scene& scene) {
+    std::vector<const TextItem*> texts;
+    for (const SceneItem& item : scene.items) {
+        if (const auto* t = std::get_if<TextItem>(&item)) texts.push_back(t);
+    }
+    return texts;
+}
+
+bool HasText(const Scene& scene, const std::string& text) {
+    const auto texts = TextsOf(scene);
+    return std::any_of(texts.begin(), texts.end(), [&](const TextItem* t) { return t->text == text; });
+}
+
+std::vector<Box> Filled(const Scene& scene, Rgb colour) {
+    std::vector<Box> boxes;
+    for (const SceneItem& item : scene.items) {
+        if (const auto* f = std::get_if<FillItem>(&item); f && f->colour == colour) {
+            boxes.insert(boxes.end(), f->boxes.begin(), f->boxes.end());
+        }
+    }
+    return boxes;
+}
+
+class Screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen.OpenBytes("/data/step.arc", Bytes(StepArchive()));
+        ASSERT_TRUE(screen.View().Plottable()) << *screen.View().Problem();
+        screen.Resize(1200, 500);
+        whole = screen.View().Whole();
+    }
+    Box Area() { return screen.Layout().plot.Area(); }
+    // The canvas's x of a time, seconds after T0, in the range shown.
+    double XOf(double seconds) { return Area().left + screen.Layout().plot.model.X(static_cast<double>(T0) + seconds); }
+    double Middle() { return Area().top + Area().height / 2; }
+    double Seconds(double t) const { return t - static_cast<double>(T0); }
+
+    test::FixedMeasure measure;
+    ViewScreen screen{measure};
+    TimeRange whole;
+};
+
+TEST_F(Screen, ADragPansAShiftOrCtrlDragSelectsAndALostPointerEndsTheDrag) {
+    const Box a = Area();
+    const Reaction press = screen.Press(a.left + 500, Middle(), {});
+    EXPECT_TRUE(press.capture);
+    // Whole already: dragging cannot pan; zoomed in first, it can.
+    screen.Release(a.left + 500, Middle());
+    screen.Wheel(a.left + a.width / 2, Middle(), 3);
+    const TimeRange zoomed = screen.View().Shown();
+    screen.Press(a.left + 500, Middle(), {});
+    EXPECT_EQ(screen.Cursor(), ViewCursor::Grabbing);
+    EXPECT_FALSE(screen.Hovered());
+    EXPECT_TRUE(screen.Move(a.left + 450, Middle()).repaint);
+    screen.Move(a.left + 400, Middle());
+    const Reaction release = screen.Release(a.left + 400, Middle());
+    EXPECT_TRUE(release.release);
+    EXPECT_EQ(screen.Cursor(), ViewCursor::Arrow);
+    EXPECT_NEAR(screen.View().Shown().begin - zoomed.begin, 100.0 / a.width * zoomed.Span(), 1e-6);
+    EXPECT_NEAR(screen.View().Shown().Span(), zoomed.Span(), 1e-6);
+
+    screen.ResetRange();
+    ASSERT_EQ(screen.View().Shown(), whole);
+    const struct {
+        const char* what;
+        Modifiers modifiers;
+        double from, to;  // seconds
+        bool lost;
+        bool selects;
+    } drags[] = {
+        {"Shift", {true, false}, 200, 260, false, true},
+        {"Ctrl, right to left", {false, true}, 260, 200, false, true},
+        {"two pixels", {true, false}, 200, 200.2, false, false},
+        {"pointer lost", {true, false}, 200, 260, true, false},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        screen.ResetRange();
+        screen.Press(XOf(d.from), Middle(), d.modifiers);
+        screen.Move(XOf(d.to), Middle());
+        EXPECT_EQ(screen.Cursor(), ViewCursor::Selecting);
+        // The range being chosen is shaded in every pane.
+        const std::vector<Box> shade = Filled(screen.Canvas(), style::Selection);
+        EXPECT_EQ(shade.size(), d.to - d.from > 1 || d.from - d.to > 1 ? screen.Layout().plot.panes.size() : shade.size());
+        if (d.lost) {
+            EXPECT_TRUE(screen.CaptureLost().repaint);
+            EXPECT_TRUE(Filled(screen.Canvas(), style::Selection).empty());
+        }
+        screen.Release(XOf(d.to), Middle());
+        if (d.selects) {
+            EXPECT_NEAR(Seconds(screen.View().Shown().begin), 200, 1e-6);
+            EXPECT_NEAR(Seconds(screen.View().Shown().end), 260, 1e-6);
+        } else {
+            EXPECT_EQ(screen.View().Shown(), whole);
+        }
+        EXPECT_TRUE(Filled(screen.Canvas(), style::Selection).empty());
+    }
+}
+
+TEST_F(Screen, TheWheelZoomsAboutThePointerKeysZoomAndPanAndHomeEscOrADoubleClickShowAll) {
+    const double x = XOf(150);
+    EXPECT_TRUE(screen.Wheel(x, Middle(), 2).repaint);
+    EXPECT_NEAR(screen.View().Shown().Span(), whole.Span() * 0.64, 1e-6);
+    EXPECT_NEAR(XOf(150), x, 1e-6);
+    EXPECT_FALSE(screen.Wheel(x, Middle(), 0).repaint);
+
+    const struct {
+        ViewKey key;
+        double spanFactor;   // of the range before
+        double beginShift;   // in spans of the range before
+    } keys[] = {
+        {ViewKey::Plus, 0.8, 0.1}, {ViewKey::Minus, 1.25, -0.125}, {ViewKey::Left, 1, -0.1}, {ViewKey::Right, 1, 0.1},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(static_cast<int>(k.key));
+        const TimeRange before = screen.View().Shown();
+        EXPECT_TRUE(screen.Key(k.key).repaint);
+        const TimeRange after = screen.View().Shown();
+        EXPECT_NEAR(after.Span(), before.Span() * k.spanFactor, 1e-6);
+        EXPECT_NEAR(after.begin - before.begin, k.beginShift * before.Span(), 1e-3);
+    }
+    for (const ViewKey k : {ViewKey::Home, ViewKey::Escape}) {
+        screen.Wheel(x, Middle(), 1);
+        EXPECT_TRUE(screen.Key(k).repaint);
+        EXPECT_EQ(screen.View().Shown(), whole);
+    }
+    screen.Wheel(x, Middle(), 1);
+    EXPECT_TRUE(screen.DoubleClick(x, Middle()).repaint);
+    EXPECT_EQ(screen.View().Shown(), whole);
+    EXPECT_FALSE(screen.DoubleClick(x, Middle()).repaint);
+
+    // A press beside the plot starts nothing.
+    const Box panel = screen.Layout().panel;
+    EXPECT_FALSE(screen.Press(panel.left + 10, panel.top + 10, {}).capture);
+    EXPECT_EQ(screen.Cursor(), ViewCursor::Arrow);
+    screen.Move(panel.left + 10, panel.top + 100);
+    EXPECT_EQ(screen.View().Shown(), whole);
+}
+
+TEST_F(Screen, ThePointersFrameOrGapIsReadOutBelowThePlot) {
+    const std::string hint = screen.Readout();
+    EXPECT_NE(hint.find("Колесо мыши"), std::string::npos);
+    EXPECT_TRUE(screen.Move(XOf(120.2), Middle()).repaint);
+    ASSERT_TRUE(screen.Hovered());
+    EXPECT_EQ(screen.Hovered()->kind, HoverTarget::Kind::Frame);
+    EXPECT_EQ(screen.Readout(),
+              "Кадр 120   14.03.2024 09:02:00   расход 10.000000   ошибка 0x0000 0x001a   состояние 0x0000   "
+              "код единицы 3");
+    EXPECT_TRUE(HasText(screen.Canvas(), screen.Readout()));
+    // A frame without a value says so.
+    screen.Move(XOf(210), Middle());
+    EXPECT_NE(screen.Readout().find("расход +NAN — нет значения"), std::string::npos) << screen.Readout();
+    // In the gap: its ends and length, not the nearest frame.
+    screen.Move(XOf(430), Middle());
+    ASSERT_TRUE(screen.Hovered());
+    EXPECT_EQ(screen.Hovered()->kind, HoverTarget::Kind::Gap);
+    EXPECT_EQ(screen.Readout(), "Пропуск в записи: 14.03.2024 09:06:40 – 14.03.2024 09:07:40, 1 мин 00 с");
+    // Off the plot, and once the pointer has gone: the hint again.
+    const Box panel = screen.Layout().panel;
+    EXPECT_TRUE(screen.Move(panel.left + 5, panel.top + 5).repaint);
+    EXPECT_FALSE(screen.Hovered());
+    EXPECT_EQ(screen.Readout(), hint);
+    screen.Move(XOf(120.2), Middle());
+    EXPECT_TRUE(screen.Leave().repaint);
+    EXPECT_EQ(screen.Readout(), hint);
+    // A zoom that moves the frames under a still pointer reads out the new one.
+    screen.Move(XOf(300.2), Middle());
+    const std::size_t before = screen.Hovered()->index;
+    screen.Wheel(XOf(100), Middle(), 4);
+    ASSERT_TRUE(screen.Hovered());
+    EXPECT_NE(screen.Hovered()->index, before);
+}
+
+TEST_F(Screen, ThePanelSumsUpTheRangeAndAllNumbersTakeTheUsersSeparator) {
+    const std::vector<std::string> lines = screen.PanelLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Период:");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Кадров: 541"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Без числового значения расхода (NaN, бесконечность): 20 кадров"),
+              lines.end());
+    EXPECT_TRUE(HasText(screen.Canvas(), "Кадров: 541"));
+    EXPECT_EQ(screen.Layout().plot.panes.size(), 2u);
+
+    screen.SetDecimalSeparator(",");
+    screen.Move(XOf(120.2), Middle());
+    EXPECT_NE(screen.Readout().find("расход 10,000000"), std::string::npos);
+    const std::vector<std::string> comma = screen.PanelLines();
+    EXPECT_NE(std::find(comma.begin(), comma.end(), "  мин  10,000000"), comma.end());
+}
+
+TEST(ShortcutCommand, CtrlWithSPOrEAndNothingElse) {
+    const struct {
+        char letter;
+        Modifiers modifiers;
+        std::optional<ViewCommand> command;
+    } cases[] = {
+        {'s', {false, true}, ViewCommand::SaveImage}, {'S', {false, true}, ViewCommand::SaveImage},
+        {'p', {false, true}, ViewCommand::Print},     {'E', {false, true}, ViewCommand::ExportRange},
+        {'p', {false, false}, std::nullopt},          {'p', {true, true}, std::nullopt},
+        {'x', {false, true}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShortcutCommand(c.letter, c.modifiers), c.command) << c.letter;
+}
+
+TEST(ScreenOfABadArchive, SaysWhatItFoundAndTakesNoInput) {
+    test::FixedMeasure measure;
+    ViewScreen screen(measure);
+    screen.OpenBytes("/data/one.arc", Bytes(MakeArchive(24, {BytesAt(T0, 1)})));
+    screen.Resize(800, 400);
+    ASSERT_FALSE(screen.View().Plottable());
+    for (const CommandButton& c : ViewCommands) EXPECT_FALSE(screen.CommandEnabled(c.command));
+    EXPECT_FALSE(screen.Press(400, 200, {}).capture);
+    EXPECT_FALSE(screen.Wheel(400, 200, 1).repaint);
+    EXPECT_FALSE(screen.Key(ViewKey::Plus).repaint);
+    EXPECT_EQ(screen.Readout(), "");
+    EXPECT_TRUE(screen.PanelLines().empty());
+    const auto texts = TextsOf(screen.Canvas());
+    ASSERT_FALSE(texts.empty());
+    std::string said;
+    for (const TextItem* t : texts) said += t->text + " ";
+    EXPECT_NE(said.find("верная дата и время есть только у одного кадра"), std::string::npos) << said;
+}
+
+// A4 landscape at 96 dots per inch, less a printer's margins.
+TEST(ScreenPage, TheTitlePlotAndSummaryFitThePageForOneThreeAndEightUnits) {
+    for (const int units : {1, 3, 8}) {
+        SCOPED_TRACE(units);
+        std::vector<FrameBytes> frames;
+        for (std::int64_t s = 0; s < 800; ++s) {
+            const auto unit = static_cast<std::uint16_t>(1 + s * units / 800);
+            frames.push_back(BytesAt(T0 + s, static_cast<float>(unit * 1000 + s % 13), unit));
+        }
+        test::FixedMeasure measure;
+        ViewScreen screen(measure);
+        screen.OpenBytes("/data/meter.arc", Bytes(MakeArchive(24, frames)));
+        for (const auto& [width, height] : {std::pair{1075.0, 746.0}, std::pair{746.0, 1075.0}}) {
+            SCOPED_TRACE(width);
+            const PageLayout page = screen.LayOutPage(width, height, T0 + 3600);
+            const Box whole{0, 0, width, height};
+            ASSERT_EQ(page.plot.panes.size(), static_cast<std::size_t>(units));
+            ASSERT_GE(page.title.size(), 3u);
+            EXPECT_EQ(page.title[0].text, "meter.arc");
+            EXPECT_EQ(page.title[1].text, "Напечатано: 14.03.2024 10:00");
+            EXPECT_EQ(page.title[2].text, "Показано: 14.03.2024 09:00:00 – 14.03.2024 09:13:19");
+            for (const TextItem& t : page.title) EXPECT_LE(t.top + 18, page.body.top) << t.text;
+            for (const Box& p : page.plot.panes) {
+                EXPECT_GE(p.top, page.body.top);
+                EXPECT_LE(p.Right(), page.summary.left);
+                EXPECT_LE(p.Bottom(), height);
+                EXPECT_GE(p.height, style::SmallestPane);
+            }
+            // The panes share the page's height whatever their number.
+            double panes = 0;
+            for (const Box& p : page.plot.panes) panes += p.height;
+            EXPECT_GT(panes, 0.6 * page.body.height);
+            EXPECT_GT(page.plot.Area().width, 0.5 * width);
+            // Every line of the summary on the page, beside the plot.
+            EXPECT_EQ(page.summaryLeftOut, 0u);
+            EXPECT_GE(page.summaryLines.size(), 5u + 4u * static_cast<std::size_t>(units));
+            for (const TextItem& t : page.summaryLines) {
+                EXPECT_TRUE(whole.Contains(t.x, t.top)) << t.text;
+                EXPECT_LE(t.top + 14, height) << t.text;
+                EXPECT_LE(t.x + measure.Width(t.text, FontRole::Text), width) << t.text;
+                EXPECT_GE(t.x, page.plot.Area().Right()) << t.text;
+            }
+            const Scene scene = screen.Page(width, height, T0 + 3600);
+            EXPECT_EQ(scene.width, width);
+            EXPECT_TRUE(HasText(scene, "Расход, код единицы " + std::to_string(units)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace flowarc
