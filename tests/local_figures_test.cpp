@@ -8,7 +8,11 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "platform/user_locale.h"
 
 #include "text/figures_text.h"
 
@@ -60,6 +64,22 @@ TEST(LocalFigures, TheCLibrarysLocaleChangesNothing) {
     EXPECT_EQ(comma, "1,500");
     EXPECT_EQ(kept, "1.500000");
 }
+
+#ifdef _WIN32
+// Under wine the user's regional settings follow the Unix locale it runs
+// in: scripts/test-windows runs these tests under ru_RU.UTF-8.
+TEST(UserDecimalSeparator, IsTheRegionalSettingsOne) {
+    const char* all = std::getenv("LC_ALL");
+    const std::string_view locale = all ? all : "";
+    if (locale.starts_with("ru_RU")) {
+        EXPECT_EQ(UserDecimalSeparator(), ",");
+    } else if (locale.starts_with("en_US") || locale.starts_with("C")) {
+        EXPECT_EQ(UserDecimalSeparator(), ".");
+    } else {
+        GTEST_SKIP() << "LC_ALL names no locale whose separator this test knows";
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace flowarc

@@ -15,7 +15,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -23,33 +22,20 @@
 #include "archive/archive_summary.h"
 #include "archive_view_window.h"
 #include "test_support.h"
-#include "text/calendar.h"
+#include "timeline_fixture.h"
 #include "view/view_style.h"
 
 namespace {
 
 using flowarc::test::FrameBytes;
 using flowarc::test::MakeArchive;
+using flowarc::test::NaN;
+using flowarc::test::T0;
 using flowarc::test::TempDir;
 using flowarc::test::WriteFileBytes;
 
-// 14.03.2024 09:00:00
-const std::int64_t T0 = *flowarc::FrameTime(flowarc::FrameRecord{9, 0, 0, 14, 3, 2024});
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
 FrameBytes At(std::int64_t seconds, float flow, std::uint16_t errLo = 0, std::uint16_t unit = 3) {
-    const flowarc::CivilTime c = flowarc::CivilTimeOf(T0 + seconds);
-    FrameBytes f;
-    f.year = static_cast<std::uint16_t>(c.year);
-    f.month = static_cast<std::uint8_t>(c.month);
-    f.day = static_cast<std::uint8_t>(c.day);
-    f.hour = static_cast<std::uint8_t>(c.hour);
-    f.min = static_cast<std::uint8_t>(c.min);
-    f.sec = static_cast<std::uint8_t>(c.sec);
-    f.flowBits = std::bit_cast<std::uint32_t>(flow);
-    f.unit = unit;
-    f.errLo = errLo;
-    return f;
+    return flowarc::test::BytesAt(T0 + seconds, flow, unit, errLo);
 }
 
 // One frame a second for 10 minutes: 10 m³/h, then 50 from 300 s on; error

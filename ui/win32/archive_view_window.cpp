@@ -13,6 +13,7 @@
 
 #include "main_window.h"
 #include "platform/staged_file.h"
+#include "platform/user_locale.h"
 #include "presenter/messages.h"
 #include "view/view_style.h"
 #include "window_support.h"
@@ -174,18 +175,11 @@ int ScreenDpi() {
     return dpi;
 }
 
-// The user's decimal separator from the regional settings.
-std::string DecimalSeparator() {
-    wchar_t separator[8] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 0) return ".";
-    return Utf8(separator);
-}
-
 }  // namespace
 
 ArchiveViewWindow::ArchiveViewWindow(HINSTANCE instance, const std::string& archivePath)
     : instance_(instance), dpi_(ScreenDpi()), fonts_(dpi_), screen_(fonts_, dpi_ / 96.0) {
-    screen_.SetDecimalSeparator(DecimalSeparator());
+    screen_.SetDecimalSeparator(UserDecimalSeparator());
     screen_.Open(archivePath);
 }
 
