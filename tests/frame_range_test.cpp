@@ -85,11 +85,38 @@ TEST(KeepRange, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
             EXPECT_EQ(a.izm_flow_v, b.izm_flow_v);
             EXPECT_EQ(a.izm_flow_v_unit, b.izm_flow_v_unit);
         }
-        // Each frame whole, byte for byte: the archive's frame 3 as the range's 2.
-        for (std::size_t b = 0; b < length; ++b) {
-            EXPECT_EQ(part.ByteAt(length * 3u + 1 + b), whole.ByteAt(length * 4u + 1 + b)) << b;
+        // Each frame whole, byte for byte.
+        for (std::size_t k = 0; k < r.numbers.size(); ++k) {
+            for (std::size_t b = 0; b < length; ++b) {
+                ASSERT_EQ(part.ByteAt(length * (k + 1) + 1 + b), whole.ByteAt(length * (r.numbers[k] + 1) + 1 + b))
+                    << k << " " << b;
+            }
         }
         EXPECT_EQ(part.ByteAt(part.LoadedSize()), 0);
+    }
+    // Runs of consecutive frames and single ones, the archive's last frame
+    // cut short and so not held: the frames before it move whole.
+    std::vector<FrameBytes> frames;
+    for (std::int64_t s = 0; s < 40; ++s) frames.push_back(BytesAt(T0 + s, static_cast<float>(s)));
+    std::string cut = MakeArchive(64, frames);
+    cut.resize(cut.size() - 20);
+    const ArchiveImage whole = ImageOf(cut);
+    const struct {
+        TimeWindow window;
+        std::size_t frames;
+    } runs[] = {{{T0 + 1, T0 + 40}, 38}, {{T0 + 3, T0 + 17}, 14}, {{T0 + 38, T0 + 40}, 1}};
+    for (const auto& c : runs) {
+        SCOPED_TRACE(c.window.from - T0);
+        const FrameRange r = SelectFrames(whole, 64, c.window);
+        ASSERT_EQ(r.numbers.size(), c.frames);
+        ArchiveImage part = ImageOf(cut);
+        KeepRange(part, 64, r);
+        for (std::size_t k = 0; k < r.numbers.size(); ++k) {
+            for (std::size_t b = 0; b < 64; ++b) {
+                ASSERT_EQ(part.ByteAt(64 * (k + 1) + 1 + b), whole.ByteAt(64 * (r.numbers[k] + 1) + 1 + b))
+                    << k << " " << b;
+            }
+        }
     }
     // A range of every frame leaves the image as it was; one of none, the header alone.
     const std::string bytes = MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 1, 2)});

@@ -123,14 +123,18 @@ void ArchiveImage::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
 void ArchiveImage::KeepFrames(std::uint16_t frameLength, std::span<const std::uint32_t> numbers) {
     // Frame i lies at L × (i + 1) + 1, the header before the first. Numbers
     // ascend, so each frame moves towards the start, over frames already
-    // moved or left; bytes past what was loaded read as zero as before.
+    // moved or left; bytes past what was loaded read as zero as before. A
+    // run of consecutive frames moves in one piece: a range that leaves out
+    // the first second alone is one move, not one a frame.
     const std::size_t length = frameLength;
     const std::size_t size = std::min(length * (numbers.size() + 1) + 1, loaded_);
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
+    for (std::size_t k = 0, run = 1; k < numbers.size(); k += run) {
+        run = 1;
+        while (k + run < numbers.size() && numbers[k + run] == numbers[k] + run) ++run;
         const std::size_t to = length * (k + 1) + 1;
         const std::size_t from = length * (numbers[k] + std::size_t{1}) + 1;
         if (to >= size) break;
-        const std::size_t n = std::min(length, size - to);
+        const std::size_t n = std::min(length * run, size - to);
         if (from == to) continue;
         const std::size_t held = from < loaded_ ? std::min(n, loaded_ - from) : 0;
         if (held != 0) std::memmove(bytes_.get() + to, bytes_.get() + from, held);
