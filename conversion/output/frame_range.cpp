@@ -34,7 +34,7 @@ std::uint64_t FrameKey(const ArchiveImage& image, std::uint32_t i, std::uint16_t
         return ValidCivilKey(r.Year, r.Month, r.Day, r.Hour, r.Min, r.Sec);
     }
     const std::size_t at = std::size_t{frameLength} * (i + std::size_t{1}) + 1;
-    const unsigned year = image.ByteAt(at + 6) | image.ByteAt(at + 7) << 8;
+    const auto year = static_cast<unsigned>(image.ByteAt(at + 6) | image.ByteAt(at + 7) << 8);
     return ValidCivilKey(year, image.ByteAt(at + 4), image.ByteAt(at + 3), image.ByteAt(at), image.ByteAt(at + 1),
                          image.ByteAt(at + 2));
 }

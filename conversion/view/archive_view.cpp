@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "output/output.h"
 #include "presenter/messages.h"
@@ -254,8 +255,14 @@ std::string ArchiveView::DefaultRangeExportPath(OutputFormat format) const {
 
 std::vector<std::string> ArchiveView::ExportShownRange(const ExportTarget& target) const {
     CollectedWarnings warnings;
-    ArchiveConverter converter;
-    converter.ExportRange(path_, ExportWindow(), target.format, target.path, warnings);
+    // Out of memory part way, the staged output is gone with its writer: the
+    // user is told, as the full exports tell it, and the view stays.
+    try {
+        ArchiveConverter converter;
+        converter.ExportRange(path_, ExportWindow(), target.format, target.path, warnings);
+    } catch (const std::bad_alloc&) {
+        warnings.warnings.push_back(ArchiveOutOfMemoryText(path_));
+    }
     return std::move(warnings.warnings);
 }
 
