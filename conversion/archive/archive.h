@@ -78,6 +78,8 @@ public:
 
     std::size_t LoadedSize() const { return loaded_; }
     std::uint8_t ByteAt(std::size_t offset) const { return offset < loaded_ ? bytes_[offset] : 0; }
+    // The bytes loaded, for a reader that checks its offsets once for many bytes.
+    std::span<const std::uint8_t> LoadedBytes() const { return {bytes_.get(), loaded_}; }
 
 private:
     bool Allocate();

@@ -25,19 +25,48 @@ std::uint64_t ValidCivilKey(unsigned year, unsigned month, unsigned day, unsigne
     return CivilKey(year, month, day, hour, min, sec);
 }
 
-// The frame's time fields read where DecodeFrame reads them: the first eight
-// bytes of a frame at L × (i + 1) + 1; a shorter frame through DecodeFrame,
-// which reads what it holds.
-std::uint64_t FrameKey(const ArchiveImage& image, std::uint32_t i, std::uint16_t frameLength) {
-    if (frameLength < 8) {
-        const FrameRecord r = image.DecodeFrame(i, frameLength);
-        return ValidCivilKey(r.Year, r.Month, r.Day, r.Hour, r.Min, r.Sec);
+// The frames' time fields read where DecodeFrame reads them: the first eight
+// bytes of a frame at L × (i + 1) + 1 (hour, minute, second, day, month, a
+// byte unread, the year); a shorter frame through DecodeFrame, which reads
+// what it holds. Frames in a row nearly always share their date, whose check
+// is most of the cost: it is made again only when the date changes.
+class FrameKeys {
+public:
+    FrameKeys(const ArchiveImage& image, std::uint16_t frameLength) : image_(image), length_(frameLength) {}
+
+    std::uint64_t operator()(std::uint32_t i) {
+        const std::size_t at = std::size_t{length_} * (i + std::size_t{1}) + 1;
+        const std::span<const std::uint8_t> bytes = image_.LoadedBytes();
+        if (length_ < 8 || at + 8 > bytes.size()) return Slow(i, at);
+        const std::uint8_t* f = bytes.data() + at;
+        const std::uint32_t date = f[3] | std::uint32_t{f[4]} << 8 | std::uint32_t{f[6]} << 16 | std::uint32_t{f[7]} << 24;
+        if (date != date_) {
+            date_ = date;
+            const unsigned year = static_cast<unsigned>(f[6] | f[7] << 8);
+            dateKey_ = ValidCivilKey(year, f[4], f[3], 0, 0, 0);
+        }
+        if (dateKey_ == 0 || f[0] > 23 || f[1] > 59 || f[2] > 59) return 0;
+        return dateKey_ | std::uint64_t{f[0]} << 16 | std::uint64_t{f[1]} << 8 | f[2];
     }
-    const std::size_t at = std::size_t{frameLength} * (i + std::size_t{1}) + 1;
-    const auto year = static_cast<unsigned>(image.ByteAt(at + 6) | image.ByteAt(at + 7) << 8);
-    return ValidCivilKey(year, image.ByteAt(at + 4), image.ByteAt(at + 3), image.ByteAt(at), image.ByteAt(at + 1),
-                         image.ByteAt(at + 2));
-}
+
+private:
+    std::uint64_t Slow(std::uint32_t i, std::size_t at) const {
+        if (length_ < 8) {
+            const FrameRecord r = image_.DecodeFrame(i, length_);
+            return ValidCivilKey(r.Year, r.Month, r.Day, r.Hour, r.Min, r.Sec);
+        }
+        const unsigned year = static_cast<unsigned>(image_.ByteAt(at + 6) | image_.ByteAt(at + 7) << 8);
+        return ValidCivilKey(year, image_.ByteAt(at + 4), image_.ByteAt(at + 3), image_.ByteAt(at),
+                             image_.ByteAt(at + 1), image_.ByteAt(at + 2));
+    }
+
+    const ArchiveImage& image_;
+    std::uint16_t length_;
+    // The last date read, as its four bytes, and its key at midnight (0 when
+    // not a valid date). At first bytes of no valid date, whose key 0 is theirs.
+    std::uint32_t date_ = 0xffff'ffff;
+    std::uint64_t dateKey_ = 0;
+};
 
 // Of a time inside years 1 to 9999, or the key just before or after them.
 std::uint64_t CivilKey(std::int64_t t) {
@@ -59,8 +88,9 @@ FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, Ti
     // While every frame so far lies in the window, the numbers are 0 to i − 1
     // and need no memory: a range of every frame never takes any.
     std::uint32_t counted = 0;
+    FrameKeys keyOf(image, frameLength);
     for (std::uint32_t i = 0; i < range.held; ++i) {
-        const std::uint64_t key = FrameKey(image, i, frameLength);
+        const std::uint64_t key = keyOf(i);
         const bool in = key != 0 && key >= from && key < to;
         range.withoutTime += key == 0;
         if (in && counted == i) {
