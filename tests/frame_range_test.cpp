@@ -67,6 +67,47 @@ TEST(SelectFrames, AFrameBelongsByItsOwnValidTimeFromInclusiveToExclusive) {
     EXPECT_FALSE(SelectFrames(ordered, 24, {T0, T0 + 1}).Whole());
 }
 
+// Frame after frame of one date and then of another, each field out of
+// its bounds in turn: a frame is in the range exactly when FrameTime, which
+// every output follows, gives it a time.
+TEST(SelectFrames, AFrameHasATimeExactlyWhenFrameTimeGivesIt) {
+    const auto with = [](std::int64_t t, auto change) {
+        FrameBytes f = BytesAt(t, 1);
+        change(f);
+        return f;
+    };
+    const std::vector<FrameBytes> frames = {
+        BytesAt(T0, 1),
+        with(T0, [](FrameBytes& f) { f.hour = 24; }),
+        with(T0, [](FrameBytes& f) { f.min = 60; }),
+        with(T0, [](FrameBytes& f) { f.sec = 60; }),
+        BytesAt(T0 + 1, 1),
+        with(T0, [](FrameBytes& f) { f.day = 30, f.month = 2; }),
+        with(T0 + 1, [](FrameBytes& f) { f.day = 30, f.month = 2; }),
+        with(T0, [](FrameBytes& f) { f.day = 29, f.month = 2; }),  // 2024: a leap year
+        with(T0, [](FrameBytes& f) { f.day = 29, f.month = 2, f.year = 2023; }),
+        with(T0, [](FrameBytes& f) { f.day = 0; }),
+        with(T0, [](FrameBytes& f) { f.year = 0; }),
+        with(T0, [](FrameBytes& f) { f.year = 10000; }),
+        with(T0, [](FrameBytes& f) { f.day = 0xff, f.month = 0xff, f.year = 0xffff; }),
+        BytesAt(T0 + 2, 1),
+    };
+    for (const std::uint16_t length : {std::uint16_t{7}, std::uint16_t{24}}) {
+        SCOPED_TRACE(length);
+        const ArchiveImage image = ImageOf(MakeArchive(length, frames));
+        std::vector<std::uint32_t> timed;
+        for (std::uint32_t i = 0; i < frames.size(); ++i) {
+            if (FrameTime(image.DecodeFrame(i, length))) timed.push_back(i);
+        }
+        if (length == 24) {
+            EXPECT_EQ(timed, (std::vector<std::uint32_t>{0, 4, 7, 13}));
+        }
+        const FrameRange r = SelectFrames(image, length, {-100'000'000'000, 300'000'000'000});
+        EXPECT_EQ(r.numbers, timed);
+        EXPECT_EQ(r.withoutTime, frames.size() - timed.size());
+    }
+}
+
 TEST(KeepRange, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
     for (const std::uint16_t length : {std::uint16_t{24}, std::uint16_t{64}, std::uint16_t{255}}) {
         SCOPED_TRACE(length);
