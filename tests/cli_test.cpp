@@ -258,6 +258,57 @@ TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
     }
 }
 
+// An archive's output that is another archive of the batch is refused, both
+// named, before either is converted, so that archive is read as it was,
+// whichever runs first; here and in an output folder that holds one.
+TEST(Cli, AnOutputThatIsAnotherArchiveIsRefusedAndThatArchiveKept) {
+    TempDir dir;
+    std::filesystem::create_directories(test::PathOf(dir / "x"));
+    std::filesystem::create_directories(test::PathOf(dir / "out"));
+    const std::string named = MakeArchive(24, {Reading(1)}), csvNamed = MakeArchive(24, {Reading(2), Reading(3)});
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(4)}));
+    WriteFileBytes(dir / "a.txt", named);
+    WriteFileBytes(dir / "x/a.bin", MakeArchive(24, {Reading(5)}));
+    WriteFileBytes(dir / "out/a.csv", csvNamed);
+    const std::string outTable = OutputPathIn(dir / "out", "a.bin", ".txt");
+    const std::string outCsv = OutputPathIn(dir / "out", "a.bin", ".csv");
+    ASSERT_EQ(outCsv, dir / "out/a.csv");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"beside the archives",
+         {dir / "a.bin", dir / "a.txt"},
+         (dir / "a.bin") + ": " + OutputIsOtherArchiveText(OutputFormat::Table, dir / "a.txt", dir / "a.txt") +
+             "\n" + (dir / "a.txt") + ": " + TableIsArchiveText(dir / "a.txt") + "\n" +
+             "Архивов: 2, преобразовано: 0, не преобразовано: 2\n"},
+        {"in the output folder",
+         {"-f", "table,csv", "-o", dir / "out", dir / "x/a.bin", dir / "out/a.csv"},
+         (dir / "x/a.bin") + ": " + OutputIsOtherArchiveText(OutputFormat::Csv, outCsv, dir / "out/a.csv") + "\n" +
+             (dir / "x/a.bin") + ": готово. " + ExportFileLabel + outTable + "\n" + (dir / "out/a.csv") + ": " +
+             OutputSharedText(OutputFormat::Table, outTable, dir / "x/a.bin", dir / "out/a.csv") + "\n" +
+             (dir / "out/a.csv") + ": " + OutputIsArchiveText(OutputFormat::Csv, outCsv) + "\n" +
+             "Архивов: 2, преобразовано: 0, не преобразовано: 2\n"},
+    };
+    EXPECT_NE(cases[0].err.find("\"" + (dir / "a.txt") + "\" совпадает с архивным файлом \"" + (dir / "a.txt") + "\""),
+              std::string::npos);
+    for (const auto& c : cases) {
+        for (const char* jobs : {"-j1", "-j2"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + jobs);
+            std::vector<std::string> args = {"--quiet", jobs};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const CliResult r = RunCli(dir, args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_TRUE(ReadFileBytes(dir / "a.txt") == named) << "the archive a.txt was overwritten";
+            EXPECT_TRUE(ReadFileBytes(dir / "out/a.csv") == csvNamed) << "the archive out/a.csv was overwritten";
+        }
+    }
+    EXPECT_TRUE(ReadFileBytes(outTable) == CoreTable(dir / "x/a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "x/a.txt")));
+}
+
 TEST(Cli, OutputFolderTakesEveryOutputNamedAsBesideTheArchiveAndMustExist) {
     TempDir dir;
     std::filesystem::create_directories(test::PathOf(dir / "one"));
