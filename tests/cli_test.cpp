@@ -269,10 +269,10 @@ TEST(Cli, AnOutputThatIsAnotherArchiveIsRefusedAndThatArchiveKept) {
     WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(4)}));
     WriteFileBytes(dir / "a.txt", named);
     WriteFileBytes(dir / "x/a.bin", MakeArchive(24, {Reading(5)}));
-    WriteFileBytes(dir / "out/a.csv", csvNamed);
+    // The archive named as its output is, for the lines to name it alike.
     const std::string outTable = OutputPathIn(dir / "out", "a.bin", ".txt");
     const std::string outCsv = OutputPathIn(dir / "out", "a.bin", ".csv");
-    ASSERT_EQ(outCsv, dir / "out/a.csv");
+    WriteFileBytes(outCsv, csvNamed);
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -284,11 +284,11 @@ TEST(Cli, AnOutputThatIsAnotherArchiveIsRefusedAndThatArchiveKept) {
              "\n" + (dir / "a.txt") + ": " + TableIsArchiveText(dir / "a.txt") + "\n" +
              "Архивов: 2, преобразовано: 0, не преобразовано: 2\n"},
         {"in the output folder",
-         {"-f", "table,csv", "-o", dir / "out", dir / "x/a.bin", dir / "out/a.csv"},
-         (dir / "x/a.bin") + ": " + OutputIsOtherArchiveText(OutputFormat::Csv, outCsv, dir / "out/a.csv") + "\n" +
-             (dir / "x/a.bin") + ": готово. " + ExportFileLabel + outTable + "\n" + (dir / "out/a.csv") + ": " +
-             OutputSharedText(OutputFormat::Table, outTable, dir / "x/a.bin", dir / "out/a.csv") + "\n" +
-             (dir / "out/a.csv") + ": " + OutputIsArchiveText(OutputFormat::Csv, outCsv) + "\n" +
+         {"-f", "table,csv", "-o", dir / "out", dir / "x/a.bin", outCsv},
+         (dir / "x/a.bin") + ": " + OutputIsOtherArchiveText(OutputFormat::Csv, outCsv, outCsv) + "\n" +
+             (dir / "x/a.bin") + ": готово. " + ExportFileLabel + outTable + "\n" + outCsv + ": " +
+             OutputSharedText(OutputFormat::Table, outTable, dir / "x/a.bin", outCsv) + "\n" +
+             outCsv + ": " + OutputIsArchiveText(OutputFormat::Csv, outCsv) + "\n" +
              "Архивов: 2, преобразовано: 0, не преобразовано: 2\n"},
     };
     EXPECT_NE(cases[0].err.find("\"" + (dir / "a.txt") + "\" совпадает с архивным файлом \"" + (dir / "a.txt") + "\""),
@@ -302,7 +302,7 @@ TEST(Cli, AnOutputThatIsAnotherArchiveIsRefusedAndThatArchiveKept) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, c.err);
             EXPECT_TRUE(ReadFileBytes(dir / "a.txt") == named) << "the archive a.txt was overwritten";
-            EXPECT_TRUE(ReadFileBytes(dir / "out/a.csv") == csvNamed) << "the archive out/a.csv was overwritten";
+            EXPECT_TRUE(ReadFileBytes(outCsv) == csvNamed) << "the archive out/a.csv was overwritten";
         }
     }
     EXPECT_TRUE(ReadFileBytes(outTable) == CoreTable(dir / "x/a.bin"));
