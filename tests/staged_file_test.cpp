@@ -15,7 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +39,46 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
+#ifdef _WIN32
+// The accounts the folder's access entries let in, as SID texts.
+std::vector<std::string> AllowedIn(const fs::path& folder) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::vector<std::string> allowed;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "no access entries for " << test::Utf8(folder);
+        return allowed;
+    }
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        char* text = nullptr;
+        if (ConvertSidToStringSidA(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &text)) {
+            allowed.emplace_back(text);
+            LocalFree(text);
+        }
+    }
+    LocalFree(descriptor);
+    return allowed;
+}
+
+std::string ThisUser() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> info(size);
+    GetTokenInformation(token, TokenUser, info.data(), size, &size);
+    CloseHandle(token);
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid, &text)) return {};
+    std::string sid = text;
+    LocalFree(text);
+    return sid;
+}
+#endif
+
 TEST(StagedFile, ReplacesThePreviousFileOnlyWhenClosed) {
     TempDir dir;
     const std::string path = dir / "arch.csv";
@@ -42,12 +86,20 @@ TEST(StagedFile, ReplacesThePreviousFileOnlyWhenClosed) {
     {
         StagedFile file;
         ASSERT_FALSE(file.Create(path));
-#ifdef _WIN32
-        EXPECT_EQ(fs::path(test::PathOf(file.TempPath())).parent_path(), dir.path());
-#else
         // In a folder of its own beside the output, which only its owner may enter.
         const fs::path folder = fs::path(test::PathOf(file.TempPath())).parent_path();
         EXPECT_EQ(folder.parent_path(), dir.path());
+        EXPECT_EQ(test::Utf8(folder.filename()).rfind(".flowarc-", 0), 0u);
+        EXPECT_EQ(test::Utf8(fs::path(test::PathOf(file.TempPath())).filename()), "part.csv");
+#ifdef _WIN32
+        EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+        // Under wine the system's own account shows besides, from the
+        // folder's mode the entries became.
+        const std::string user = ThisUser();
+        const std::vector<std::string> allowed = AllowedIn(folder);
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), user), allowed.end());
+        for (const std::string& sid : allowed) EXPECT_TRUE(sid == user || sid == "S-1-5-18") << sid;
+#else
         EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 #endif
         ASSERT_FALSE(file.Write("new ", 4));
