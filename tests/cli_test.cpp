@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -84,9 +85,11 @@ std::string FromOemCodePage(const std::string& bytes) {
 std::wstring CliProgram() { return (BuildFolder() / L"cli" / L"flowarc-cli.exe").wstring(); }
 std::string DemoArchive() { return test::Utf8(BuildFolder() / L"demo" / L"demo.arc"); }
 
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+// program with these arguments, its standard output and error in dir, its
+// exit code; flags are CreateProcessW's.
+CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std::vector<std::string>& args,
+                     DWORD flags = 0) {
     const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
-    const std::wstring program = CliProgram();
     std::wstring commandLine = Quoted(program);
     for (const std::string& a : args) commandLine += L" " + Quoted(Wide(a));
     STARTUPINFOW si{};
@@ -97,7 +100,7 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     si.hStdError = InheritableFile(errPath);
     PROCESS_INFORMATION pi{};
     CliResult result;
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                         nullptr, &si, &pi);
     EXPECT_TRUE(started) << GetLastError();
     CloseHandle(si.hStdOutput);
@@ -118,6 +121,10 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     result.out = json ? result.rawOut : FromOemCodePage(result.rawOut);
     result.err = FromOemCodePage(result.rawErr);
     return result;
+}
+
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+    return RunProgram(dir, CliProgram(), args);
 }
 #else
 // Starts the binary with these arguments and file actions; consumes the actions.
@@ -708,6 +715,40 @@ TEST(Cli, PatternsAreExpandedAsWindowsProgramsDo) {
     const CliResult help = RunCli(dir, {"/?"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, RunCli(dir, {"--help"}).out);
+}
+
+// Ctrl+C on the console while a batch writes its workbooks and CSV files,
+// the workbook's library holding its own temporary files open in the staged
+// folder: flowarc-cli removes every temporary file and folder, and ends as
+// Windows ends a program on Ctrl+C, unless its batch, every output refused
+// once interrupted, ended first. (tests/windows/console_interrupt.cpp says
+// why the event is Ctrl+C to the console, not Ctrl+Break to a process group.)
+TEST(CliInterrupted, CtrlCLeavesNoTemporaryFileAndEndsTheProgramAsWindowsDoes) {
+    TempDir dir;
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string bytes = MakeArchive(32, frames);
+    std::vector<std::string> args = {test::Utf8(dir.path()), test::Utf8(CliProgram()), "--quiet", "-j", "2",
+                                     "-f", "xlsx,csv"};
+    std::set<std::string> allowed = {".stdout", ".stderr"};
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string archive = dir / (std::string(name) + ".arc");
+        WriteFileBytes(archive, bytes);
+        args.push_back(archive);
+        for (const char* extension : {".arc", ".xlsx", ".csv"}) allowed.insert(std::string(name) + extension);
+    }
+    const CliResult r =
+        RunProgram(dir, (BuildFolder() / L"tests" / L"windows" / L"console_interrupt.exe").wstring(), args,
+                   DETACHED_PROCESS);
+    EXPECT_TRUE(r.status == static_cast<int>(STATUS_CONTROL_C_EXIT) || r.status == 1)
+        << std::hex << r.status << " " << r.err;
+    std::size_t outputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = test::Utf8(entry.path().filename());
+        EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
+        outputs += name.ends_with(".xlsx") || name.ends_with(".csv");
+    }
+    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption";
 }
 
 // cmd's type and more and PowerShell read a file or a pipe in the console's

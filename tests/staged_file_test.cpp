@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -127,6 +132,61 @@ TEST(StagedFile, AbandonedOrDiscardedLeavesThePreviousFileAndNoTemporaryFile) {
     discarded.Discard();
     EXPECT_EQ(ReadFileBytes(path), "previous");
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});
+}
+
+// Interrupted while a library holds the temporary file open by its name, as
+// libxlsxwriter holds the workbook it packs: Windows removes no file while
+// it is open, so the clean-up waits for the writer, which, its file
+// interrupted, closes and discards it; the clean-up returns with nothing
+// left, and the output is not committed. What it says goes to standard
+// error, and its exit status is 0 when all was as it should be.
+[[noreturn]] void InterruptWhileAWriterHoldsItsFile() {
+    std::vector<std::string> problems;
+    {
+        TempDir dir;
+        const std::string path = dir / "arch.xlsx";
+        WriteFileBytes(path, "previous");
+        StagedFile file;
+        if (file.Create(path) || file.CloseHandle()) {
+            std::fputs("not staged\n", stderr);
+            std::exit(1);
+        }
+        std::atomic<bool> held{false};
+        std::optional<FileError> closed;
+        std::thread writer([&] {
+            std::ofstream byName(test::PathOf(file.OpenPath()), std::ios::binary);
+            byName << "the workbook";
+            byName.flush();
+            held = true;
+            // Its library packs on a while before it sees the interruption.
+            while (!file.Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            byName.close();
+            closed = file.Close();
+        });
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        StagedFile::RemoveAllInProgress(std::chrono::seconds(20));
+        if (FileNames(dir) != std::vector<std::string>{"arch.xlsx"}) {
+            problems.push_back("left when the clean-up returned: " + std::to_string(FileNames(dir).size()) + " names");
+        }
+        writer.join();
+        if (!closed || closed->reason != SystemErrorReason(EINTR)) {
+            problems.push_back("the writer's close said: " + (closed ? closed->reason : std::string("nothing")));
+        }
+        if (ReadFileBytes(path) != "previous") problems.push_back("the output was replaced");
+        StagedFile after;
+        const auto refused = after.Create(dir / "later.csv");
+        if (!refused || refused->reason != SystemErrorReason(EINTR)) problems.push_back("a file was staged after it");
+        if (FileNames(dir) != std::vector<std::string>{"arch.xlsx"}) problems.push_back("left at the end");
+    }
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    std::exit(problems.empty() ? 0 : 1);
+}
+
+// In a process of its own: after the clean-up no file can be staged.
+TEST(StagedFileDeathTest, InterruptionWaitsForAWriterThatHoldsItsFileOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(InterruptWhileAWriterHoldsItsFile(), testing::ExitedWithCode(0), "");
 }
 
 TEST(StagedFile, WhatCannotBeReplacedIsRefusedWithTheReason) {

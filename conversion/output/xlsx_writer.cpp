@@ -153,7 +153,7 @@ public:
 
     std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) override;
     void WriteFrame(std::uint32_t i, const FrameRecord& record) override;
-    bool Failed() const override { return error_.has_value(); }
+    bool Failed() const override { return error_.has_value() || file_->Interrupted(); }
     std::optional<FileError> Finish() override;
 
 private:
@@ -425,6 +425,7 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
 }
 
 std::optional<FileError> XlsxWriter::Finish() {
+    if (!error_ && file_->Interrupted()) error_ = FileError{SystemErrorReason(EINTR)};
     if (workbook_) {
         std::uint64_t rowBytes[SheetCount] = {};
         if (!error_ && frameRows_ && !frameRows_->Finish()) error_ = RowsRefused();

@@ -20,7 +20,8 @@ std::mutex& InProgressLock() {
     return *lock;
 }
 StagedFile* inProgress = nullptr;
-bool ending = false;
+// Read without the lock by Ending.
+std::atomic<bool> ending{false};
 
 #ifdef _WIN32
 constexpr char Separator = '\\';
@@ -116,6 +117,7 @@ std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
 }
 
 std::optional<FileError> StagedFile::Write(const char* data, std::size_t n) {
+    if (interrupted_) return FileError{SystemErrorReason(EINTR)};
     return file_io::WriteAll(fd_, data, n);
 }
 
@@ -184,15 +186,25 @@ void StagedFile::RemoveTemp() {
     Delist();
 }
 
-void StagedFile::RemoveAllInProgress() {
-    std::lock_guard<std::mutex> guard(InProgressLock());
+bool StagedFile::Ending() { return ending; }
+
+void StagedFile::RemoveAllInProgress(std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    std::unique_lock<std::mutex> guard(InProgressLock());
     ending = true;
+    for (StagedFile* file = inProgress; file; file = file->next_) file->interrupted_ = true;
+    // Each writer, its writes failing, discards its own file, closing first
+    // whatever its library holds open in the folder.
+    while (inProgress && std::chrono::steady_clock::now() < deadline) {
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        guard.lock();
+    }
     while (StagedFile* file = inProgress) {
 #ifdef _WIN32
         // Windows removes no file while it is open.
         if (const int fd = file->fd_.exchange(-1); fd >= 0) file_io::CloseFd(fd);
 #endif
-        file->interrupted_ = file->pending_;
         file->RemoveTemp();
     }
 }

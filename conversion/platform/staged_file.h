@@ -18,6 +18,7 @@
 // posix/staged_file.cpp or windows/staged_file.cpp.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ public:
     // the folder cannot redirect; elsewhere TempPath.
     const std::string& OpenPath() const { return openPath_; }
 
+    // Fails once the file is interrupted.
     std::optional<FileError> Write(const char* data, std::size_t size) override;
     // Closes the temporary file's handle and leaves the file, for a writer
     // that opens it by name.
@@ -54,11 +56,19 @@ public:
     // failure removes it. The output's only commit point.
     std::optional<FileError> Close() override;
     void Discard();
+    // RemoveAllInProgress has begun: the file will not be committed, and its
+    // writer may as well stop.
+    bool Interrupted() const { return interrupted_; }
 
-    // Removes the temporary files of every staged file not yet committed or
-    // discarded, in any thread, for a program about to end on an
-    // interruption; none can be created after it, nor committed.
-    static void RemoveAllInProgress();
+    // For a program about to end on an interruption, in any thread: marks
+    // every staged file not yet committed or discarded as interrupted, gives
+    // their writers up to grace to notice and discard them, then removes the
+    // temporary files of those still in progress. None can be created after
+    // it, nor committed. A grace is for Windows, which removes no file while
+    // it is open: a writer's library may hold its temporary files open.
+    static void RemoveAllInProgress(std::chrono::milliseconds grace = {});
+    // RemoveAllInProgress has begun: no output is to begin.
+    static bool Ending();
 
 private:
     std::optional<FileError> Rename();
@@ -77,8 +87,8 @@ private:
     std::atomic<int> fd_{-1};
     // The temporary file exists and is ours to rename or remove.
     bool pending_ = false;
-    // Removed by RemoveAllInProgress: never to be committed.
-    bool interrupted_ = false;
+    // Marked by RemoveAllInProgress: never to be committed.
+    std::atomic<bool> interrupted_{false};
     // The staged files in progress, for RemoveAllInProgress.
     StagedFile* previous_ = nullptr;
     StagedFile* next_ = nullptr;
