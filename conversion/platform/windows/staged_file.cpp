@@ -33,65 +33,42 @@ bool Held(const std::wstring& path) {
 
 // What a private folder is made with: a descriptor whose one access entry,
 // inherited by all made in it, is this user's, and no other's from the
-// folder around it; and who may own what this process makes (the user, or
-// the owner its token gives new objects, Administrators when elevated), to
-// tell the folder held is the one made.
-struct PrivateFolderSecurity {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    std::vector<unsigned char> user, owner;
-};
-
-std::vector<unsigned char> TokenSid(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
-    DWORD size = 0;
-    GetTokenInformation(token, kind, nullptr, 0, &size);
-    std::vector<unsigned char> info(size);
-    if (size == 0 || !GetTokenInformation(token, kind, info.data(), size, &size)) return {};
-    const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
-                                       : reinterpret_cast<TOKEN_OWNER*>(info.data())->Owner;
-    if (!IsValidSid(sid)) return {};
-    const auto* bytes = static_cast<const unsigned char*>(sid);
-    return std::vector<unsigned char>(bytes, bytes + GetLengthSid(sid));
-}
-
-PrivateFolderSecurity MakeSecurity() {
-    PrivateFolderSecurity security;
+// folder around it. None when the process's user cannot be told.
+PSECURITY_DESCRIPTOR MakeDescriptor() {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return security;
-    security.user = TokenSid(token, TokenUser);
-    security.owner = TokenSid(token, TokenOwner);
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    const bool known = size != 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
     CloseHandle(token);
     wchar_t* text = nullptr;
-    if (security.user.empty() || security.owner.empty() || !ConvertSidToStringSidW(security.user.data(), &text)) {
-        return security;
+    if (!known || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+        return nullptr;
     }
     const std::wstring sddl = std::wstring(L"D:P(A;OICI;FA;;;") + text + L")";
     LocalFree(text);
-    // Kept for the process's life.
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &security.descriptor,
-                                                              nullptr)) {
-        security.descriptor = nullptr;
-    }
-    return security;
-}
-
-const PrivateFolderSecurity& Security() {
-    static const PrivateFolderSecurity security = MakeSecurity();
-    return security;
-}
-
-// Made by this process: owned as what it makes is. A volume that keeps no
-// owners (FAT) says none, and has no links to send a file elsewhere either.
-bool OwnedAsMade(HANDLE folder, const PrivateFolderSecurity& security) {
-    PSID sid = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &sid, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS) {
-        return true;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        return nullptr;
     }
-    const bool ours = !sid || EqualSid(sid, const_cast<unsigned char*>(security.user.data())) ||
-                      EqualSid(sid, const_cast<unsigned char*>(security.owner.data()));
-    LocalFree(descriptor);
-    return ours;
+    return descriptor;
+}
+
+// Kept for the process's life.
+PSECURITY_DESCRIPTOR PrivateDescriptor() {
+    static const PSECURITY_DESCRIPTOR descriptor = MakeDescriptor();
+    return descriptor;
+}
+
+// The folder held is a folder, not a junction someone who may remove what
+// the output's folder holds put in its place, to send the file into a
+// folder of their choosing: the one link Windows lets any user make. (Not
+// told by its owner: on a share the server may name the owner otherwise.)
+bool PlainFolder(HANDLE folder) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(folder, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 // Six letters or digits, as mkdtemp's, in one case: Windows' names ignore it.
@@ -156,14 +133,14 @@ std::optional<FileError> NotReplaceable(const std::string& path) {
 unsigned ProcessId() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
 int MakePrivateFolder(const std::string& path, std::string& folder, std::string& reach) {
-    const PrivateFolderSecurity& security = Security();
-    if (!security.descriptor) {
+    const PSECURITY_DESCRIPTOR descriptor = PrivateDescriptor();
+    if (!descriptor) {
         errno = ENOSYS;
         return -1;
     }
     const std::size_t cut = path.find_last_of("/\\:");
     const std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, security.descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string made = prefix + ".flowarc-" + RandomName();
         const std::wstring wide = Wide(made);
@@ -183,20 +160,20 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
         SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
         // Held without its deletion shared, it can be neither renamed nor
         // removed while the output is written, so its path keeps reaching it.
-        // Whoever may remove what the output's folder holds could have put a
-        // folder of their own in its place before: not owned as ours is.
-        const HANDLE h = CreateFileW(wide.c_str(), READ_CONTROL | FILE_LIST_DIRECTORY,
+        // (A handle that may only read attributes would hold nothing.)
+        const HANDLE h = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         int error = 0;
         if (h == INVALID_HANDLE_VALUE) {
             error = file_io::ErrnoOfWindowsError(GetLastError());
-        } else if (!OwnedAsMade(h, security)) {
+        } else if (!PlainFolder(h)) {
             error = EEXIST;
         }
         const int fd = error != 0 ? -1 : _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY);
         if (fd < 0) {
             if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            // Not a junction's target: RemoveDirectoryW takes away the link.
             RemoveDirectoryW(wide.c_str());
             errno = error != 0 ? error : EMFILE;
             return -1;
