@@ -430,18 +430,21 @@ int Run(const std::vector<std::string>& args) {
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
     if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
 
-    // An output two archives would share goes to the first only: the later
-    // ones are refused it before anything is written, so that no run ever
-    // overwrites another's output, at one job or at many.
+    // An output that is another archive of the batch is written by no one,
+    // and one two archives would share goes to the first only: refused before
+    // anything is written, so that no run ever destroys an archive still to
+    // be read or overwrites another's output, at one job or at many.
     std::vector<std::vector<flowarc::OutputFormat>> formatsOf(archives.size(), formats);
     std::vector<std::vector<std::string>> refusals(archives.size());
     for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats, outputFolder, window)) {
         if (unmatched[shared.archive]) continue;
         auto& left = formatsOf[shared.archive];
         left.erase(std::find(left.begin(), left.end(), shared.format));
-        refusals[shared.archive].push_back(flowarc::OutputSharedText(shared.format, shared.path,
-                                                                     archives[shared.firstArchive],
-                                                                     archives[shared.archive]));
+        const std::string& other = archives[shared.otherArchive];
+        refusals[shared.archive].push_back(
+            shared.kind == flowarc::SharedOutput::Kind::Archive
+                ? flowarc::OutputIsOtherArchiveText(shared.format, shared.path, other)
+                : flowarc::OutputSharedText(shared.format, shared.path, other, archives[shared.archive]));
     }
 
     const bool showProgress = !quiet && CanShowProgress();

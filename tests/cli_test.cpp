@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -85,9 +86,11 @@ std::string FromOemCodePage(const std::string& bytes) {
 std::wstring CliProgram() { return (BuildFolder() / L"cli" / L"flowarc-cli.exe").wstring(); }
 std::string DemoArchive() { return test::Utf8(BuildFolder() / L"demo" / L"demo.arc"); }
 
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+// program with these arguments, its standard output and error in dir, its
+// exit code; flags are CreateProcessW's.
+CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std::vector<std::string>& args,
+                     DWORD flags = 0) {
     const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
-    const std::wstring program = CliProgram();
     std::wstring commandLine = Quoted(program);
     for (const std::string& a : args) commandLine += L" " + Quoted(Wide(a));
     STARTUPINFOW si{};
@@ -98,7 +101,7 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     si.hStdError = InheritableFile(errPath);
     PROCESS_INFORMATION pi{};
     CliResult result;
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                         nullptr, &si, &pi);
     EXPECT_TRUE(started) << GetLastError();
     CloseHandle(si.hStdOutput);
@@ -119,6 +122,10 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     result.out = json ? result.rawOut : FromOemCodePage(result.rawOut);
     result.err = FromOemCodePage(result.rawErr);
     return result;
+}
+
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+    return RunProgram(dir, CliProgram(), args);
 }
 #else
 // Starts the binary with these arguments and file actions; consumes the actions.
@@ -257,6 +264,57 @@ TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
         const std::string csv = ReadFileBytes(dir / "a.csv");
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
     }
+}
+
+// An archive's output that is another archive of the batch is refused, both
+// named, before either is converted, so that archive is read as it was,
+// whichever runs first; here and in an output folder that holds one.
+TEST(Cli, AnOutputThatIsAnotherArchiveIsRefusedAndThatArchiveKept) {
+    TempDir dir;
+    std::filesystem::create_directories(test::PathOf(dir / "x"));
+    std::filesystem::create_directories(test::PathOf(dir / "out"));
+    const std::string named = MakeArchive(24, {Reading(1)}), csvNamed = MakeArchive(24, {Reading(2), Reading(3)});
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(4)}));
+    WriteFileBytes(dir / "a.txt", named);
+    WriteFileBytes(dir / "x/a.bin", MakeArchive(24, {Reading(5)}));
+    // The archive named as its output is, for the lines to name it alike.
+    const std::string outTable = OutputPathIn(dir / "out", "a.bin", ".txt");
+    const std::string outCsv = OutputPathIn(dir / "out", "a.bin", ".csv");
+    WriteFileBytes(outCsv, csvNamed);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"beside the archives",
+         {dir / "a.bin", dir / "a.txt"},
+         (dir / "a.bin") + ": " + OutputIsOtherArchiveText(OutputFormat::Table, dir / "a.txt", dir / "a.txt") +
+             "\n" + (dir / "a.txt") + ": " + TableIsArchiveText(dir / "a.txt") + "\n" +
+             "Архивов: 2, преобразовано: 0, не преобразовано: 2\n"},
+        {"in the output folder",
+         {"-f", "table,csv", "-o", dir / "out", dir / "x/a.bin", outCsv},
+         (dir / "x/a.bin") + ": " + OutputIsOtherArchiveText(OutputFormat::Csv, outCsv, outCsv) + "\n" +
+             (dir / "x/a.bin") + ": готово. " + ExportFileLabel + outTable + "\n" + outCsv + ": " +
+             OutputSharedText(OutputFormat::Table, outTable, dir / "x/a.bin", outCsv) + "\n" +
+             outCsv + ": " + OutputIsArchiveText(OutputFormat::Csv, outCsv) + "\n" +
+             "Архивов: 2, преобразовано: 0, не преобразовано: 2\n"},
+    };
+    EXPECT_NE(cases[0].err.find("\"" + (dir / "a.txt") + "\" совпадает с архивным файлом \"" + (dir / "a.txt") + "\""),
+              std::string::npos);
+    for (const auto& c : cases) {
+        for (const char* jobs : {"-j1", "-j2"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + jobs);
+            std::vector<std::string> args = {"--quiet", jobs};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const CliResult r = RunCli(dir, args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_TRUE(ReadFileBytes(dir / "a.txt") == named) << "the archive a.txt was overwritten";
+            EXPECT_TRUE(ReadFileBytes(outCsv) == csvNamed) << "the archive out/a.csv was overwritten";
+        }
+    }
+    EXPECT_TRUE(ReadFileBytes(outTable) == CoreTable(dir / "x/a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "x/a.txt")));
 }
 
 TEST(Cli, OutputFolderTakesEveryOutputNamedAsBesideTheArchiveAndMustExist) {
@@ -736,6 +794,40 @@ TEST(Cli, PatternsAreExpandedAsWindowsProgramsDo) {
     const CliResult help = RunCli(dir, {"/?"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, RunCli(dir, {"--help"}).out);
+}
+
+// Ctrl+C on the console while a batch writes its workbooks and CSV files,
+// the workbook's library holding its own temporary files open in the staged
+// folder: flowarc-cli removes every temporary file and folder, and ends as
+// Windows ends a program on Ctrl+C, unless its batch, every output refused
+// once interrupted, ended first. (tests/windows/console_interrupt.cpp says
+// why the event is Ctrl+C to the console, not Ctrl+Break to a process group.)
+TEST(CliInterrupted, CtrlCLeavesNoTemporaryFileAndEndsTheProgramAsWindowsDoes) {
+    TempDir dir;
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string bytes = MakeArchive(32, frames);
+    std::vector<std::string> args = {test::Utf8(dir.path()), test::Utf8(CliProgram()), "--quiet", "-j", "2",
+                                     "-f", "xlsx,csv"};
+    std::set<std::string> allowed = {".stdout", ".stderr"};
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string archive = dir / (std::string(name) + ".arc");
+        WriteFileBytes(archive, bytes);
+        args.push_back(archive);
+        for (const char* extension : {".arc", ".xlsx", ".csv"}) allowed.insert(std::string(name) + extension);
+    }
+    const CliResult r =
+        RunProgram(dir, (BuildFolder() / L"tests" / L"windows" / L"console_interrupt.exe").wstring(), args,
+                   DETACHED_PROCESS);
+    EXPECT_TRUE(r.status == static_cast<int>(STATUS_CONTROL_C_EXIT) || r.status == 1)
+        << std::hex << r.status << " " << r.err;
+    std::size_t outputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = test::Utf8(entry.path().filename());
+        EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
+        outputs += name.ends_with(".xlsx") || name.ends_with(".csv");
+    }
+    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption";
 }
 
 // cmd's type and more and PowerShell read a file or a pipe in the console's

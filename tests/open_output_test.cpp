@@ -58,24 +58,38 @@ TEST(ConvertArchive, SeveralFormatsInOrderEachBesideTheArchive) {
 }
 
 // libxlsxwriter's names are UTF-8; on Windows they must not go through the
-// ANSI code page, nor the folder become the working folder.
-TEST(ConvertArchive, WorkbookInAFolderAndUnderANameOutsideAscii) {
-    TempDir dir;
-    fs::create_directory(test::PathOf(dir / "папка"));
-    const std::string archive = dir / "папка/журнал.bin";
-    WriteFileBytes(archive, ArchiveBytes());
-    const fs::path cwd = fs::current_path();
-    ArchiveConverter converter;
-    RecordingView view;
-    const OutputFormat formats[] = {OutputFormat::Xlsx, OutputFormat::Csv};
-    converter.ConvertArchive(archive, view, formats);
-    EXPECT_TRUE(view.failures.empty()) << view.failures.front();
-    EXPECT_EQ(ReadFileBytes(dir / "папка/журнал.xlsx").substr(0, 2), "PK");
-    EXPECT_EQ(ReadFileBytes(dir / "папка/журнал.csv"), CoreCsv(ArchiveBytes()));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(test::PathOf(dir / "папка"))) ++files;
-    EXPECT_EQ(files, 3u);
-    EXPECT_EQ(fs::current_path(), cwd);
+// ANSI code page, nor the folder become the working folder. The longest
+// name a folder takes still leaves room for the temporary file's, which is
+// short whatever the output's; and the library packs the workbook through
+// the name the staged file gives it.
+TEST(ConvertArchive, WorkbookAndCsvInAFolderOutsideAsciiAndUnderTheLongestName) {
+    const struct {
+        const char* folder;
+        std::string name;
+    } cases[] = {
+        {"папка", "журнал"},
+        {"", std::string(250, 'n')},  // "nnn…n.xlsx": 255 characters
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        TempDir dir;
+        const std::string folder = *c.folder ? dir / c.folder : test::Utf8(dir.path());
+        if (*c.folder) fs::create_directory(test::PathOf(folder));
+        const std::string archive = folder + "/" + c.name + ".bin";
+        WriteFileBytes(archive, ArchiveBytes());
+        const fs::path cwd = fs::current_path();
+        ArchiveConverter converter;
+        RecordingView view;
+        const OutputFormat formats[] = {OutputFormat::Xlsx, OutputFormat::Csv};
+        converter.ConvertArchive(archive, view, formats);
+        EXPECT_TRUE(view.failures.empty()) << view.failures.front();
+        EXPECT_EQ(ReadFileBytes(OutputPathFor(archive, ".xlsx")).substr(0, 2), "PK");
+        EXPECT_EQ(ReadFileBytes(OutputPathFor(archive, ".csv")), CoreCsv(ArchiveBytes()));
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(test::PathOf(folder))) ++files;
+        EXPECT_EQ(files, 3u);
+        EXPECT_EQ(fs::current_path(), cwd);
+    }
 }
 
 TEST(ConvertArchive, OutputsThatCannotBeWrittenAreReportedInTheirOwnWords) {

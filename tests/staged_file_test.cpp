@@ -3,19 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +44,46 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
+#ifdef _WIN32
+// The accounts the folder's access entries let in, as SID texts.
+std::vector<std::string> AllowedIn(const fs::path& folder) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::vector<std::string> allowed;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "no access entries for " << test::Utf8(folder);
+        return allowed;
+    }
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        char* text = nullptr;
+        if (ConvertSidToStringSidA(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &text)) {
+            allowed.emplace_back(text);
+            LocalFree(text);
+        }
+    }
+    LocalFree(descriptor);
+    return allowed;
+}
+
+std::string ThisUser() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> info(size);
+    GetTokenInformation(token, TokenUser, info.data(), size, &size);
+    CloseHandle(token);
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid, &text)) return {};
+    std::string sid = text;
+    LocalFree(text);
+    return sid;
+}
+#endif
+
 TEST(StagedFile, ReplacesThePreviousFileOnlyWhenClosed) {
     TempDir dir;
     const std::string path = dir / "arch.csv";
@@ -42,12 +91,20 @@ TEST(StagedFile, ReplacesThePreviousFileOnlyWhenClosed) {
     {
         StagedFile file;
         ASSERT_FALSE(file.Create(path));
-#ifdef _WIN32
-        EXPECT_EQ(fs::path(test::PathOf(file.TempPath())).parent_path(), dir.path());
-#else
         // In a folder of its own beside the output, which only its owner may enter.
         const fs::path folder = fs::path(test::PathOf(file.TempPath())).parent_path();
         EXPECT_EQ(folder.parent_path(), dir.path());
+        EXPECT_EQ(test::Utf8(folder.filename()).rfind(".flowarc-", 0), 0u);
+        EXPECT_EQ(test::Utf8(fs::path(test::PathOf(file.TempPath())).filename()), "part.csv");
+#ifdef _WIN32
+        EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+        // Under wine the system's own account shows besides, from the
+        // folder's mode the entries became.
+        const std::string user = ThisUser();
+        const std::vector<std::string> allowed = AllowedIn(folder);
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), user), allowed.end());
+        for (const std::string& sid : allowed) EXPECT_TRUE(sid == user || sid == "S-1-5-18") << sid;
+#else
         EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 #endif
         ASSERT_FALSE(file.Write("new ", 4));
@@ -75,6 +132,61 @@ TEST(StagedFile, AbandonedOrDiscardedLeavesThePreviousFileAndNoTemporaryFile) {
     discarded.Discard();
     EXPECT_EQ(ReadFileBytes(path), "previous");
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});
+}
+
+// Interrupted while a library holds the temporary file open by its name, as
+// libxlsxwriter holds the workbook it packs: Windows removes no file while
+// it is open, so the clean-up waits for the writer, which, its file
+// interrupted, closes and discards it; the clean-up returns with nothing
+// left, and the output is not committed. What it says goes to standard
+// error, and its exit status is 0 when all was as it should be.
+[[noreturn]] void InterruptWhileAWriterHoldsItsFile() {
+    std::vector<std::string> problems;
+    {
+        TempDir dir;
+        const std::string path = dir / "arch.xlsx";
+        WriteFileBytes(path, "previous");
+        StagedFile file;
+        if (file.Create(path) || file.CloseHandle()) {
+            std::fputs("not staged\n", stderr);
+            std::exit(1);
+        }
+        std::atomic<bool> held{false};
+        std::optional<FileError> closed;
+        std::thread writer([&] {
+            std::ofstream byName(test::PathOf(file.OpenPath()), std::ios::binary);
+            byName << "the workbook";
+            byName.flush();
+            held = true;
+            // Its library packs on a while before it sees the interruption.
+            while (!file.Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            byName.close();
+            closed = file.Close();
+        });
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        StagedFile::RemoveAllInProgress(std::chrono::seconds(20));
+        if (FileNames(dir) != std::vector<std::string>{"arch.xlsx"}) {
+            problems.push_back("left when the clean-up returned: " + std::to_string(FileNames(dir).size()) + " names");
+        }
+        writer.join();
+        if (!closed || closed->reason != SystemErrorReason(EINTR)) {
+            problems.push_back("the writer's close said: " + (closed ? closed->reason : std::string("nothing")));
+        }
+        if (ReadFileBytes(path) != "previous") problems.push_back("the output was replaced");
+        StagedFile after;
+        const auto refused = after.Create(dir / "later.csv");
+        if (!refused || refused->reason != SystemErrorReason(EINTR)) problems.push_back("a file was staged after it");
+        if (FileNames(dir) != std::vector<std::string>{"arch.xlsx"}) problems.push_back("left at the end");
+    }
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    std::exit(problems.empty() ? 0 : 1);
+}
+
+// In a process of its own: after the clean-up no file can be staged.
+TEST(StagedFileDeathTest, InterruptionWaitsForAWriterThatHoldsItsFileOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(InterruptWhileAWriterHoldsItsFile(), testing::ExitedWithCode(0), "");
 }
 
 TEST(StagedFile, WhatCannotBeReplacedIsRefusedWithTheReason) {

@@ -1,5 +1,7 @@
 #include "output/open_output.h"
 
+#include <cerrno>
+
 #include "output/csv_writer.h"
 #include "output/text_table.h"
 #include "output/xlsx_writer.h"
@@ -9,6 +11,13 @@ namespace flowarc {
 
 std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error,
                                          const std::string& archivePath, const FrameRange* range) {
+    // Ending on an interruption, no output begins: on Windows the batch's
+    // other threads run on while the staged files are removed, and a table,
+    // written in place, would be cut short when the program ends.
+    if (StagedFile::Ending()) {
+        error = FileError{SystemErrorReason(EINTR)};
+        return nullptr;
+    }
     switch (format) {
         case OutputFormat::Table: break;
         case OutputFormat::Xlsx: return OpenXlsxWorkbook(path, archivePath, error, range);

@@ -145,16 +145,15 @@ public:
     XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath, const FrameRange* range)
         : file_(std::move(file)), archivePath_(std::move(archivePath)), range_(range) {}
     ~XlsxWriter() override {
-        // An unfinished workbook is closed into its temporary file, which the
-        // staged file then removes.
-        if (workbook_) Close();
+        // The staged file of an unfinished workbook then removes what is left.
+        if (workbook_) Abandon();
     }
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
     std::uint32_t Begin(const ArchiveImage& image, std::uint16_t frameLength) override;
     void WriteFrame(std::uint32_t i, const FrameRecord& record) override;
-    bool Failed() const override { return error_.has_value(); }
+    bool Failed() const override { return error_.has_value() || file_->Interrupted(); }
     std::optional<FileError> Finish() override;
 
 private:
@@ -163,6 +162,15 @@ private:
         const lxw_error closed = workbook_close(workbook_);
         workbook_ = nullptr;
         return closed;
+    }
+    // A workbook that will be discarded is not packed, which would take a
+    // while: pointed at no name, the library only frees it, and so closes
+    // its sheets' temporary files (scripts/xlsxwriter-patches), which only
+    // then, on Windows, go, and with them the staged file's folder.
+    void Abandon() {
+        frameRows_.reset();
+        if (workbook_->filename) workbook_->filename[0] = '\0';
+        Close();
     }
     lxw_format* Format(const char* numberFormat, bool bold = false);
     void Check(lxw_error error);
@@ -433,15 +441,20 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
 }
 
 std::optional<FileError> XlsxWriter::Finish() {
+    if (!error_ && file_->Interrupted()) error_ = FileError{SystemErrorReason(EINTR)};
     if (workbook_) {
         std::uint64_t rowBytes[SheetCount] = {};
         if (!error_ && frameRows_ && !frameRows_->Finish()) error_ = RowsRefused();
         if (!error_) error_ = SheetDataWritten(rowBytes);
-        errno = 0;
-        const lxw_error closed = Close();
-        const int systemError = errno;
-        if (closed != LXW_NO_ERROR && !error_) error_ = LibraryError(closed, systemError);
-        if (!error_) error_ = CheckPackedSheets(file_->OpenPath(), rowBytes);
+        if (error_) {
+            Abandon();
+        } else {
+            errno = 0;
+            const lxw_error closed = Close();
+            const int systemError = errno;
+            if (closed != LXW_NO_ERROR) error_ = LibraryError(closed, systemError);
+            if (!error_) error_ = CheckPackedSheets(file_->OpenPath(), rowBytes);
+        }
     }
     if (!error_) error_ = file_->Close();
     // A failed workbook never replaces the previous one.

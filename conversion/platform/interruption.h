@@ -8,8 +8,10 @@ namespace flowarc {
 
 // From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE (on Windows Ctrl+C,
 // Ctrl+Break, closing the console, logging off and shutting down) remove the
-// temporary files of the staged outputs in progress, then end the program as
-// that interruption ends it by default: the same exit status a shell sees. An
+// temporary files of the staged outputs in progress (on Windows, where the
+// other threads run on meanwhile, once their writers have stopped and closed
+// them, within a few seconds), then end the program as that interruption
+// ends it by default: the same exit status a shell sees. An
 // interruption ignored when the program started stays ignored. To be called
 // first in main, before any other thread starts: on POSIX the signals are
 // then blocked in every thread and taken by one of their own.

@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "text/digits.h"
@@ -22,7 +20,14 @@ std::mutex& InProgressLock() {
     return *lock;
 }
 StagedFile* inProgress = nullptr;
-bool ending = false;
+// Read without the lock by Ending.
+std::atomic<bool> ending{false};
+
+#ifdef _WIN32
+constexpr char Separator = '\\';
+#else
+constexpr char Separator = '/';
+#endif
 
 // The temporary file's name in its private folder: short whatever the
 // output's name, with the output's extension when that is short too, so a
@@ -44,7 +49,7 @@ std::string NameInFolder(const std::string& finalPath) {
 }  // namespace
 
 std::string StagedTempPath(const std::string& finalPath, unsigned attempt) {
-    const std::size_t slash = finalPath.find_last_of("/\\");
+    const std::size_t slash = finalPath.find_last_of("/\\:");
     const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     // Process, time and attempt: a leftover of a killed run never blocks the next.
     const auto ticks = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -52,11 +57,7 @@ std::string StagedTempPath(const std::string& finalPath, unsigned attempt) {
     char* end = digits::Decimal(token, staged::ProcessId());
     *end++ = '-';
     end = digits::Decimal(end, ticks ^ (attempt * 2'654'435'761u));
-    std::string name = finalPath.substr(nameAt);
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) c = '_';
-    }
-    return finalPath.substr(0, nameAt) + "." + name + "." + std::string(token, end) + ".tmp";
+    return finalPath.substr(0, nameAt) + ".flowarc-" + std::string(token, end) + "." + NameInFolder(finalPath);
 }
 
 StagedFile::~StagedFile() { Discard(); }
@@ -89,8 +90,8 @@ std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
     folderFd_ = staged::MakePrivateFolder(finalPath, folder_, reach);
     if (folderFd_ >= 0) {
         const std::string name = NameInFolder(finalPath);
-        tempPath_ = folder_ + "/" + name;
-        openPath_ = reach + "/" + name;
+        tempPath_ = folder_ + Separator + name;
+        openPath_ = reach + Separator + name;
         fd_ = staged::CreateNew(openPath_);
         if (fd_ < 0) {
             FileError error = file_io::ErrnoError();
@@ -116,6 +117,7 @@ std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
 }
 
 std::optional<FileError> StagedFile::Write(const char* data, std::size_t n) {
+    if (interrupted_) return FileError{SystemErrorReason(EINTR)};
     return file_io::WriteAll(fd_, data, n);
 }
 
@@ -164,11 +166,17 @@ void StagedFile::RemoveTemp() {
         // again. Not emptied by name: what its path holds may no longer be
         // the folder we made.
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::error_code error;
-            std::filesystem::remove(folder_, error);
-            if (error != std::errc::directory_not_empty) break;
-            staged::Remove(openPath_);
-            std::this_thread::yield();
+            if (staged::RemoveFolder(folder_, folderFd_)) break;
+            if (errno == ENOTEMPTY) {
+                staged::Remove(openPath_);
+                std::this_thread::yield();
+            } else if (errno == EBUSY) {
+                // On Windows another program may look into it for a moment:
+                // a virus scanner, the search indexer.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else {
+                break;
+            }
         }
         folder_.clear();
     }
@@ -178,15 +186,25 @@ void StagedFile::RemoveTemp() {
     Delist();
 }
 
-void StagedFile::RemoveAllInProgress() {
-    std::lock_guard<std::mutex> guard(InProgressLock());
+bool StagedFile::Ending() { return ending; }
+
+void StagedFile::RemoveAllInProgress(std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    std::unique_lock<std::mutex> guard(InProgressLock());
     ending = true;
+    for (StagedFile* file = inProgress; file; file = file->next_) file->interrupted_ = true;
+    // Each writer, its writes failing, discards its own file, closing first
+    // whatever its library holds open in the folder.
+    while (inProgress && std::chrono::steady_clock::now() < deadline) {
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        guard.lock();
+    }
     while (StagedFile* file = inProgress) {
 #ifdef _WIN32
         // Windows removes no file while it is open.
         if (const int fd = file->fd_.exchange(-1); fd >= 0) file_io::CloseFd(fd);
 #endif
-        file->interrupted_ = file->pending_;
         file->RemoveTemp();
     }
 }

@@ -76,6 +76,11 @@ std::string OutputSharedText(OutputFormat format, const std::string& path, const
            "\" и \"" + laterArchive + "\": записывается только для первого";
 }
 
+std::string OutputIsOtherArchiveText(OutputFormat format, const std::string& path, const std::string& archive) {
+    return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает с архивным файлом \"" + archive +
+           "\": архив не перезаписан";
+}
+
 std::string ArchiveReadFailedText(const std::string& path, const std::string& reason) {
     return "Не удалось прочитать архивный файл \"" + path + "\": " + reason;
 }

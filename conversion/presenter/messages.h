@@ -67,6 +67,9 @@ std::string ExceptionBoxText(const std::string& message);
 // for it, the first writes it.
 std::string OutputSharedText(OutputFormat format, const std::string& path, const std::string& firstArchive,
                              const std::string& laterArchive);
+// An output that is another archive of the batch, named as given: refused,
+// so that converting one archive never destroys the next.
+std::string OutputIsOtherArchiveText(OutputFormat format, const std::string& path, const std::string& archive);
 
 // An archive that could not be read whole once opened; one that ended before
 // the size it had when opened (changed while it was read) is refused with

@@ -1,8 +1,9 @@
 #pragma once
 
-// Which outputs of a batch two archives would share: the later one is
-// refused for such an output before anything is converted, so a batch never
-// writes one file twice, whatever order its runs end in.
+// Which outputs of a batch would overwrite another archive of it, and which
+// two archives would share: the archive is refused such an output before
+// anything is converted, so a batch never destroys one of its own archives
+// nor writes one file twice, whatever order its runs end in.
 
 #include <cstddef>
 #include <optional>
@@ -16,17 +17,28 @@
 namespace flowarc {
 
 struct SharedOutput {
+    enum class Kind {
+        // Another archive of the batch: written, it would be lost.
+        Archive,
+        // An earlier archive's output too, which that one writes.
+        Output,
+    };
     std::size_t archive = 0;       // refused for this output
     OutputFormat format = OutputFormat::Table;
-    std::string path;              // its output's path, by OutputPathFor
-    std::size_t firstArchive = 0;  // the earliest archive that writes it
+    std::string path;              // its output's path, by OutputPathIn
+    Kind kind = Kind::Output;
+    std::size_t otherArchive = 0;  // the archive it is, or the earliest that writes it
 };
 
-// Every output of every archive (in the given formats) that an earlier
-// archive's output names too, in order of archive, then of format. Two
-// outputs are one when the file system resolves both paths to one entry
-// (ComparablePath), or when one is the table, which is written through links,
-// and both paths reach one existing file.
+// Every output of every archive (in the given formats) that is another
+// archive of the batch, or that an earlier archive's output names too, in
+// order of archive, then of format. An output is an archive when the file
+// system resolves both paths to one entry (ComparablePath) or both reach one
+// existing file, as the run's own check of an output against its archive
+// does; that one, the archive itself, is left to the run. Two outputs are one
+// when both paths resolve to one entry, or when one is the table, which is
+// written through links, and both reach one existing file. An output refused
+// as an archive is written by no one, and so shared with none.
 // Outputs go into outputFolder, or beside their archives when it is empty;
 // of a window's frames, under RangeOutputPath.
 std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archives,

@@ -374,7 +374,7 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
             FAILED(factory->CreateStream(&stream))) {
             return failed("кодировщик PNG системы недоступен");
         }
-        if (FAILED(stream->InitializeFromFilename(Wide(file.TempPath()).c_str(), GENERIC_WRITE))) {
+        if (FAILED(stream->InitializeFromFilename(Wide(file.OpenPath()).c_str(), GENERIC_WRITE))) {
             return failed("файл не создаётся в этой папке");
         }
         encoded = SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&

@@ -56,4 +56,11 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
     return fd;
 }
 
+bool RemoveFolder(const std::string& folder, int&) {
+    if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return true;
+    // POSIX lets a folder that is not empty say either.
+    if (errno == EEXIST) errno = ENOTEMPTY;
+    return false;
+}
+
 }  // namespace flowarc::staged

@@ -2,22 +2,33 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include "platform/staged_file.h"
 
 namespace flowarc {
 namespace {
 
-// Called in a thread of its own. Returning FALSE passes the event on to the
-// system's handler, which ends the program with its usual status.
+// Called in a thread of its own, while the others write on. Their writers,
+// told so, discard their staged files within moments: a workbook whose
+// library packs it at this moment, holding it open, is done in well under a
+// second. Within the five seconds Windows leaves a console being closed.
+constexpr std::chrono::milliseconds Grace{3000};
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
+            StagedFile::RemoveAllInProgress(Grace);
+            // As the system's own handler ends the program; wine's would end
+            // it with 0.
+            ExitProcess(STATUS_CONTROL_C_EXIT);
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT: StagedFile::RemoveAllInProgress(); break;
+        case CTRL_SHUTDOWN_EVENT: StagedFile::RemoveAllInProgress(Grace); break;
         default: break;
     }
+    // The system's handler ends the program.
     return FALSE;
 }
 

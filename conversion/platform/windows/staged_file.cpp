@@ -1,8 +1,16 @@
+#define _CRT_RAND_S
+
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <vector>
 
 #include "platform/file_io_platform.h"
 #include "platform/staged_file.h"
@@ -23,6 +31,71 @@ bool Held(const std::wstring& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// What a private folder is made with: a descriptor whose one access entry,
+// inherited by all made in it, is this user's, and no other's from the
+// folder around it. None when the process's user cannot be told.
+PSECURITY_DESCRIPTOR MakeDescriptor() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    const bool known = size != 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    wchar_t* text = nullptr;
+    if (!known || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+        return nullptr;
+    }
+    const std::wstring sddl = std::wstring(L"D:P(A;OICI;FA;;;") + text + L")";
+    LocalFree(text);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        return nullptr;
+    }
+    return descriptor;
+}
+
+// Kept for the process's life.
+PSECURITY_DESCRIPTOR PrivateDescriptor() {
+    static const PSECURITY_DESCRIPTOR descriptor = MakeDescriptor();
+    return descriptor;
+}
+
+// The folder held is a folder, not a junction someone who may remove what
+// the output's folder holds put in its place, to send the file into a
+// folder of their choosing: the one link Windows lets any user make. (Not
+// told by its owner: on a share the server may name the owner otherwise.)
+bool PlainFolder(HANDLE folder) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(folder, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// Six letters or digits, as mkdtemp's, in one case: Windows' names ignore it.
+std::string RandomName() {
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name(6, 'a');
+    for (char& c : name) {
+        unsigned int r = 0;
+        if (rand_s(&r) != 0) r = static_cast<unsigned int>(GetTickCount64() * 2'654'435'761u);
+        c = Letters[r % 36];
+    }
+    return name;
+}
+
+// A file moved keeps the access entries it was made with, here the private
+// folder's; an empty list that is not protected has it inherit its new
+// folder's instead, as a file made there would. Should the volume refuse,
+// the output is complete all the same, open to this user.
+void InheritFromFolder(const std::wstring& path) {
+    ACL empty;
+    if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return;
+    std::wstring name = path;
+    SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          &empty, nullptr);
+}
+
 }  // namespace
 
 int CreateNew(const std::string& path) {
@@ -33,6 +106,7 @@ int CreateNew(const std::string& path) {
 bool RenameOnto(const std::string& from, const std::string& to) {
     const std::wstring target = Wide(to);
     if (MoveFileExW(Wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        InheritFromFolder(target);
         return true;
     }
     DWORD error = GetLastError();
@@ -58,10 +132,68 @@ std::optional<FileError> NotReplaceable(const std::string& path) {
 
 unsigned ProcessId() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
-// None yet: the temporary file lies beside the output.
-int MakePrivateFolder(const std::string&, std::string&, std::string&) {
-    errno = ENOSYS;
+int MakePrivateFolder(const std::string& path, std::string& folder, std::string& reach) {
+    const PSECURITY_DESCRIPTOR descriptor = PrivateDescriptor();
+    if (!descriptor) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const std::size_t cut = path.find_last_of("/\\:");
+    const std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string made = prefix + ".flowarc-" + RandomName();
+        const std::wstring wide = Wide(made);
+        if (!CreateDirectoryW(wide.c_str(), &attributes)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS) continue;
+            // A folder its users may add files to but not folders, or a
+            // volume that takes no access entries: beside the output.
+            if (error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
+                error == ERROR_INVALID_SECURITY_DESCR || error == ERROR_INVALID_PARAMETER) {
+                errno = ENOSYS;
+            } else {
+                errno = file_io::ErrnoOfWindowsError(error);
+            }
+            return -1;
+        }
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        // Held without its deletion shared, it can be neither renamed nor
+        // removed while the output is written, so its path keeps reaching it.
+        // (A handle that may only read attributes would hold nothing.)
+        const HANDLE h = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        int error = 0;
+        if (h == INVALID_HANDLE_VALUE) {
+            error = file_io::ErrnoOfWindowsError(GetLastError());
+        } else if (!PlainFolder(h)) {
+            error = EEXIST;
+        }
+        const int fd = error != 0 ? -1 : _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY);
+        if (fd < 0) {
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            // Not a junction's target: RemoveDirectoryW takes away the link.
+            RemoveDirectoryW(wide.c_str());
+            errno = error != 0 ? error : EMFILE;
+            return -1;
+        }
+        folder = made;
+        reach = made;
+        return fd;
+    }
+    errno = EEXIST;
     return -1;
+}
+
+bool RemoveFolder(const std::string& folder, int& handle) {
+    if (handle >= 0) _close(handle);
+    handle = -1;
+    if (RemoveDirectoryW(Wide(folder).c_str())) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : file_io::ErrnoOfWindowsError(error);
+    return false;
 }
 
 }  // namespace flowarc::staged
