@@ -440,11 +440,7 @@ int Run(const std::vector<std::string>& args) {
         if (unmatched[shared.archive]) continue;
         auto& left = formatsOf[shared.archive];
         left.erase(std::find(left.begin(), left.end(), shared.format));
-        const std::string& other = archives[shared.otherArchive];
-        refusals[shared.archive].push_back(
-            shared.kind == flowarc::SharedOutput::Kind::Archive
-                ? flowarc::OutputIsOtherArchiveText(shared.format, shared.path, other)
-                : flowarc::OutputSharedText(shared.format, shared.path, other, archives[shared.archive]));
+        refusals[shared.archive].push_back(flowarc::RefusedOutputText(shared, archives));
     }
 
     const bool showProgress = !quiet && CanShowProgress();

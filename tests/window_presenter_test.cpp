@@ -319,6 +319,30 @@ TEST_F(Presenter, SeveralArchivesRunInTurnUnderOneGuardAndEndInOneReportOfTheFai
     EXPECT_FALSE(presenter.Running());
 }
 
+// Dropped together, as a batch of the command line: no archive's output
+// overwrites another of the archives, and none writes another's output.
+TEST_F(Presenter, SeveralArchivesNeverOverwriteOneAnotherNorShareAnOutput) {
+    const std::string kept = Archive('k');
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "a.txt", kept);
+    WriteFileBytes(dir / "b.bin", Archive());
+    WriteFileBytes(dir / "b.dat", Archive());
+    surface.chosen = {dir / "a.bin", dir / "a.txt", dir / "b.bin", dir / "b.dat"};
+    presenter.ConvertChosenArchive();
+
+    const std::string report =
+        "Преобразовано архивов: 1 из 4\n"
+        "\n"
+        "Не преобразованы 3 архива:\n" +
+        (dir / "a.bin") + " — " + OutputIsOtherArchiveText(OutputFormat::Table, dir / "a.txt", dir / "a.txt") + "\n" +
+        (dir / "a.txt") + " — " + TableIsArchiveText(dir / "a.txt") + "\n" + (dir / "b.dat") + " — " +
+        OutputSharedText(OutputFormat::Table, dir / "b.txt", dir / "b.bin", dir / "b.dat");
+    EXPECT_EQ(CallsStarting(surface.calls, "report "), (std::vector<std::string>{"warning " + report}));
+    EXPECT_EQ(CallsStarting(surface.calls, "label2 "), (std::vector<std::string>{ExportFileLabel + (dir / "b.txt")}));
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), kept);
+    EXPECT_EQ(ReadFileBytes(dir / "b.txt"), CoreTable(dir / "b.bin"));
+}
+
 TEST_F(Presenter, SeveralArchivesAllConvertedAreReportedWithoutAWarning) {
     const struct {
         OutputFormat format;

@@ -81,6 +81,12 @@ std::string OutputIsOtherArchiveText(OutputFormat format, const std::string& pat
            "\": архив не перезаписан";
 }
 
+std::string RefusedOutputText(const SharedOutput& refused, std::span<const std::string> archives) {
+    const std::string& other = archives[refused.otherArchive];
+    if (refused.kind == SharedOutput::Kind::Archive) return OutputIsOtherArchiveText(refused.format, refused.path, other);
+    return OutputSharedText(refused.format, refused.path, other, archives[refused.archive]);
+}
+
 std::string ArchiveReadFailedText(const std::string& path, const std::string& reason) {
     return "Не удалось прочитать архивный файл \"" + path + "\": " + reason;
 }

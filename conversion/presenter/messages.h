@@ -3,9 +3,12 @@
 // The texts users see, shared by every front-end. UTF-8.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "run/output_plan.h"
 
 namespace flowarc {
 
@@ -70,6 +73,8 @@ std::string OutputSharedText(OutputFormat format, const std::string& path, const
 // An output that is another archive of the batch, named as given: refused,
 // so that converting one archive never destroys the next.
 std::string OutputIsOtherArchiveText(OutputFormat format, const std::string& path, const std::string& archive);
+// Why the batch of these archives refuses the output, as one of the two above.
+std::string RefusedOutputText(const SharedOutput& refused, std::span<const std::string> archives);
 
 // An archive that could not be read whole once opened; one that ended before
 // the size it had when opened (changed while it was read) is refused with

@@ -53,10 +53,21 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& archivePat
     const OutputFormat formats[] = {format};
     severalArchives_ = archivePaths.size() > 1;
     failures_.clear();
-    for (const std::string& path : archivePaths) {
+    // As in a batch of the command line: an output that is another of the
+    // archives, or that an earlier one writes, is refused before anything is
+    // written, so that dropping a.bin with a.txt never destroys a.txt.
+    std::vector<std::string> refused(archivePaths.size());
+    for (const SharedOutput& shared : FindSharedOutputs(archivePaths, formats)) {
+        refused[shared.archive] = RefusedOutputText(shared, archivePaths);
+    }
+    for (std::size_t i = 0; i < archivePaths.size(); ++i) {
         if (closeRequested_) break;
-        archiveInProgress_ = path;
-        converter_.ConvertArchive(path, *this, formats);
+        archiveInProgress_ = archivePaths[i];
+        if (refused[i].empty()) {
+            converter_.ConvertArchive(archivePaths[i], *this, formats);
+        } else {
+            Fail(refused[i]);
+        }
     }
     // The user who closed the window waits for no report.
     if (severalArchives_ && !closeRequested_) {
