@@ -158,6 +158,17 @@ TEST(KeepRange, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
                     << k << " " << b;
             }
         }
+        for (std::size_t b = 0; b <= 64; ++b) ASSERT_EQ(part.ByteAt(b), whole.ByteAt(b)) << "header byte " << b;
+        // The next archive loaded into the image has nothing of this one:
+        // not the frames the range dropped nor those it kept.
+        const std::string next = MakeArchive(64, {BytesAt(T0, 7)});
+        part.LoadArchiveBytes(test::Bytes(next));
+        EXPECT_EQ(part.LoadedSize(), next.size());
+        const ArchiveImage fresh = ImageOf(next);
+        for (std::size_t b = 0; b < cut.size() + 64; ++b) ASSERT_EQ(part.ByteAt(b), fresh.ByteAt(b)) << b;
+        EXPECT_EQ(part.DecodeFrame(1, 64).izm_flow_v, 0.0f);
+        std::span<const std::uint8_t> all = part.LoadedBytes();
+        EXPECT_TRUE(std::equal(all.begin(), all.end(), test::Bytes(next).begin()));
     }
     // A range of every frame leaves the image as it was; one of none, the header alone.
     const std::string bytes = MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 1, 2)});

@@ -76,8 +76,13 @@ bool ArchiveImage::Allocate() {
 ArchiveImage::ArchiveImage() : bytes_(nullptr, FreeBytes{}) { Allocate(); }
 
 void ArchiveImage::ForgetBytesPast(std::size_t size) {
-    if (loaded_ > size) std::memset(bytes_.get() + size, 0, loaded_ - size);
+    if (loaded_ > size) std::memset(Data() + size, 0, loaded_ - size);
     loaded_ = size;
+}
+
+void ArchiveImage::StartAtTheBeginning() {
+    loaded_ += start_;
+    start_ = 0;
 }
 
 namespace {
@@ -91,13 +96,14 @@ std::optional<ArchiveLoadError> ArchiveImage::LoadArchiveFile(const std::string&
     ArchiveFileReader reader;
     if (auto error = reader.Open(path)) return ArchiveLoadError{std::move(*error), Stage::Open};
     if (!bytes_ && !Allocate()) return ArchiveLoadError{{SystemErrorReason(ENOMEM)}, Stage::Read};
+    StartAtTheBeginning();
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), ArchiveLoadLimit));
     if (archiveSizedHook) archiveSizedHook(path);
     // The bytes go straight into the image; a read that fails part-way
     // leaves it empty rather than half this archive and half the last.
     std::size_t got = 0;
     std::optional<ArchiveLoadError> failure;
-    if (auto error = reader.Read(bytes_.get(), n, got)) {
+    if (auto error = reader.Read(Data(), n, got)) {
         failure = ArchiveLoadError{std::move(*error), Stage::Read};
     } else if (got < n) {
         // Shorter than when it was opened: being written or cut meanwhile.
@@ -115,8 +121,9 @@ std::optional<ArchiveLoadError> ArchiveImage::LoadArchiveFile(const std::string&
 
 void ArchiveImage::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
     if (!bytes_ && !Allocate()) throw std::bad_alloc();
+    StartAtTheBeginning();
     const std::size_t n = std::min(bytes.size(), ArchiveLoadLimit);
-    if (n != 0) std::memcpy(bytes_.get(), bytes.data(), n);
+    if (n != 0) std::memcpy(Data(), bytes.data(), n);
     ForgetBytesPast(n);
 }
 
@@ -124,21 +131,31 @@ void ArchiveImage::KeepFrames(std::uint16_t frameLength, std::span<const std::ui
     // Frame i lies at L × (i + 1) + 1, the header before the first. Numbers
     // ascend, so each frame moves towards the start, over frames already
     // moved or left; bytes past what was loaded read as zero as before. A
-    // run of consecutive frames moves in one piece: a range that leaves out
-    // the first second alone is one move, not one a frame.
+    // run of consecutive frames moves in one piece. The frames before the
+    // first kept are not moved over but dropped: the header is put just
+    // before it and the image starts there, so a range that leaves out the
+    // first second alone moves the header's few bytes and nothing else.
     const std::size_t length = frameLength;
+    std::size_t dropped = 0;
+    if (!numbers.empty() && numbers[0] != 0 && length * (numbers[0] + std::size_t{2}) + 1 <= loaded_) {
+        dropped = numbers[0];
+        const std::size_t shift = length * dropped;
+        std::memmove(Data() + shift, Data(), length + 1);
+        start_ += shift;
+        loaded_ -= shift;
+    }
     const std::size_t size = std::min(length * (numbers.size() + 1) + 1, loaded_);
     for (std::size_t k = 0, run = 1; k < numbers.size(); k += run) {
         run = 1;
         while (k + run < numbers.size() && numbers[k + run] == numbers[k] + run) ++run;
         const std::size_t to = length * (k + 1) + 1;
-        const std::size_t from = length * (numbers[k] + std::size_t{1}) + 1;
+        const std::size_t from = length * (numbers[k] - dropped + std::size_t{1}) + 1;
         if (to >= size) break;
         const std::size_t n = std::min(length * run, size - to);
         if (from == to) continue;
         const std::size_t held = from < loaded_ ? std::min(n, loaded_ - from) : 0;
-        if (held != 0) std::memmove(bytes_.get() + to, bytes_.get() + from, held);
-        if (held < n) std::memset(bytes_.get() + to + held, 0, n - held);
+        if (held != 0) std::memmove(Data() + to, Data() + from, held);
+        if (held < n) std::memset(Data() + to + held, 0, n - held);
     }
     ForgetBytesPast(size);
 }
@@ -153,12 +170,12 @@ FrameRecord ArchiveImage::DecodeFrame(std::uint32_t i, std::uint16_t frameLength
     std::uint8_t frame[FieldBytes];
     const std::uint8_t* f;
     if (frameLength >= FieldBytes && first + FieldBytes <= loaded_) {
-        f = bytes_.get() + first;
+        f = Data() + first;
     } else {
         std::memset(frame, 0, sizeof frame);
         const std::uint64_t inFrame = std::min<std::uint64_t>(frameLength, FieldBytes);
         const std::uint64_t end = std::min<std::uint64_t>(first + inFrame, loaded_);
-        if (first < end) std::memcpy(frame, bytes_.get() + first, static_cast<std::size_t>(end - first));
+        if (first < end) std::memcpy(frame, Data() + first, static_cast<std::size_t>(end - first));
         f = frame;
     }
     FrameRecord r;

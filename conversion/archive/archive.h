@@ -77,13 +77,17 @@ public:
     FrameRecord DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const;
 
     std::size_t LoadedSize() const { return loaded_; }
-    std::uint8_t ByteAt(std::size_t offset) const { return offset < loaded_ ? bytes_[offset] : 0; }
+    std::uint8_t ByteAt(std::size_t offset) const { return offset < loaded_ ? Data()[offset] : 0; }
     // The bytes loaded, for a reader that checks its offsets once for many bytes.
-    std::span<const std::uint8_t> LoadedBytes() const { return {bytes_.get(), loaded_}; }
+    std::span<const std::uint8_t> LoadedBytes() const { return {Data(), loaded_}; }
 
 private:
     bool Allocate();
     void ForgetBytesPast(std::size_t size);
+    // Before a load: the image starts at the allocation's start again, and
+    // every byte it held since counts as loaded, to be overwritten or zeroed.
+    void StartAtTheBeginning();
+    std::uint8_t* Data() const { return bytes_.get() + start_; }
 
     struct FreeBytes {
         void* mapping = nullptr;
@@ -93,6 +97,9 @@ private:
     // Zero pages on demand: pages an archive never reaches cost no resident
     // memory.
     std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
+    // Where the image starts in the allocation: past the frames a range
+    // dropped from the front (KeepFrames), so that they need no moving.
+    std::size_t start_ = 0;
     std::size_t loaded_ = 0;
 };
 
