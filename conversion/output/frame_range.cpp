@@ -32,39 +32,42 @@ std::uint64_t ValidCivilKey(unsigned year, unsigned month, unsigned day, unsigne
 // is most of the cost: it is made again only when the date changes.
 class FrameKeys {
 public:
-    FrameKeys(const ArchiveImage& image, std::uint16_t frameLength) : image_(image), length_(frameLength) {}
+    FrameKeys(const ArchiveImage& image, std::uint16_t frameLength)
+        : image_(image), length_(frameLength), next_(image.LoadedBytes().data() + frameLength + 1) {}
 
-    std::uint64_t operator()(std::uint32_t i) {
-        const std::size_t at = std::size_t{length_} * (i + std::size_t{1}) + 1;
-        const std::span<const std::uint8_t> bytes = image_.LoadedBytes();
-        if (length_ < 8 || at + 8 > bytes.size()) return Slow(i, at);
-        const std::uint8_t* f = bytes.data() + at;
-        const std::uint32_t date = f[3] | std::uint32_t{f[4]} << 8 | std::uint32_t{f[6]} << 16 | std::uint32_t{f[7]} << 24;
+    // Frame i's key, frames asked for in order from 0, each held.
+    std::uint64_t Next(std::uint32_t i) {
+        // A held frame of eight bytes or more has its time bytes whole.
+        if (length_ < 8) return Short(i);
+        const std::uint8_t* f = next_;
+        next_ += length_;
+        // Little-endian whatever the machine; one load where it is one.
+        const std::uint64_t raw = std::uint64_t{f[0]} | std::uint64_t{f[1]} << 8 | std::uint64_t{f[2]} << 16 |
+                                  std::uint64_t{f[3]} << 24 | std::uint64_t{f[4]} << 32 | std::uint64_t{f[5]} << 40 |
+                                  std::uint64_t{f[6]} << 48 | std::uint64_t{f[7]} << 56;
+        const std::uint64_t date = raw & 0xffff'00ff'ff00'0000;  // day, month, year
         if (date != date_) {
             date_ = date;
-            const unsigned year = static_cast<unsigned>(f[6] | f[7] << 8);
-            dateKey_ = ValidCivilKey(year, f[4], f[3], 0, 0, 0);
+            dateKey_ = ValidCivilKey(static_cast<unsigned>(raw >> 48), f[4], f[3], 0, 0, 0);
         }
-        if (dateKey_ == 0 || f[0] > 23 || f[1] > 59 || f[2] > 59) return 0;
-        return dateKey_ | std::uint64_t{f[0]} << 16 | std::uint64_t{f[1]} << 8 | f[2];
+        const std::uint64_t hour = raw & 0xff, min = raw >> 8 & 0xff, sec = raw >> 16 & 0xff;
+        const bool valid = (dateKey_ != 0) & (hour <= 23) & (min <= 59) & (sec <= 59);
+        return valid ? dateKey_ | hour << 16 | min << 8 | sec : 0;
     }
 
 private:
-    std::uint64_t Slow(std::uint32_t i, std::size_t at) const {
-        if (length_ < 8) {
-            const FrameRecord r = image_.DecodeFrame(i, length_);
-            return ValidCivilKey(r.Year, r.Month, r.Day, r.Hour, r.Min, r.Sec);
-        }
-        const unsigned year = static_cast<unsigned>(image_.ByteAt(at + 6) | image_.ByteAt(at + 7) << 8);
-        return ValidCivilKey(year, image_.ByteAt(at + 4), image_.ByteAt(at + 3), image_.ByteAt(at),
-                             image_.ByteAt(at + 1), image_.ByteAt(at + 2));
+    std::uint64_t Short(std::uint32_t i) const {
+        const FrameRecord r = image_.DecodeFrame(i, length_);
+        return ValidCivilKey(r.Year, r.Month, r.Day, r.Hour, r.Min, r.Sec);
     }
 
     const ArchiveImage& image_;
     std::uint16_t length_;
-    // The last date read, as its four bytes, and its key at midnight (0 when
-    // not a valid date). At first bytes of no valid date, whose key 0 is theirs.
-    std::uint32_t date_ = 0xffff'ffff;
+    const std::uint8_t* next_;
+    // The last date read, as its bytes in the frame's first eight, and its
+    // key at midnight (0 when not a valid date). At first bytes of no valid
+    // date, whose key 0 is theirs.
+    std::uint64_t date_ = 0xffff'00ff'ff00'0000;
     std::uint64_t dateKey_ = 0;
 };
 
@@ -85,13 +88,15 @@ FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, Ti
     range.window = window;
     range.held = FramesHeld(image, frameLength);
     const std::uint64_t from = CivilKey(window.from), to = CivilKey(window.to);
+    const std::uint64_t span = to > from ? to - from : 0;
     // While every frame so far lies in the window, the numbers are 0 to i − 1
     // and need no memory: a range of every frame never takes any.
     std::uint32_t counted = 0;
-    FrameKeys keyOf(image, frameLength);
+    FrameKeys keys(image, frameLength);
     for (std::uint32_t i = 0; i < range.held; ++i) {
-        const std::uint64_t key = keyOf(i);
-        const bool in = key != 0 && key >= from && key < to;
+        const std::uint64_t key = keys.Next(i);
+        // A key of 0, no valid time, lies below every window's start.
+        const bool in = key - from < span;
         range.withoutTime += key == 0;
         if (in && counted == i) {
             ++counted;
