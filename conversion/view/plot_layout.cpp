@@ -63,17 +63,6 @@ Item& Add(Scene& scene, Item item) {
     return std::get<Item>(scene.items.back());
 }
 
-void Text(Scene& scene, double x, double top, std::string text, Rgb colour = style::Text,
-          FontRole font = FontRole::Text) {
-    TextItem item;
-    item.colour = colour;
-    item.font = font;
-    item.x = x;
-    item.top = top;
-    item.text = std::move(text);
-    Add(scene, std::move(item));
-}
-
 // The flow line of a pane: each column a run of pixels from its minimum to
 // its maximum, joined to the column before from its last flow to this one's
 // first: in the run when the columns are neighbours, else by a line.
@@ -214,7 +203,7 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
             const double width = measure.Width(text, FontRole::Text);
             double x = std::floor(a.left + mark.x) + 4;
             if (x + width > a.Right()) x = std::floor(a.left + mark.x) - 4 - width;
-            Text(scene, x, a.top + 2, text, style::UnitMark);
+            AddText(scene, x, a.top + 2, text, style::UnitMark);
         }
     }
 
@@ -260,9 +249,9 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
         for (const AxisTick& t : m.panes[k].flowTicks) {
             const double y = std::floor(a.top + t.at);
             Rect(ticks.boxes, a.left - tick, y, tick, 1);
-            Text(scene, a.left - tick - 3 - measure.Width(t.label, FontRole::Text), y - std::floor(line / 2), t.label);
+            AddText(scene, a.left - tick - 3 - measure.Width(t.label, FontRole::Text), y - std::floor(line / 2), t.label);
         }
-        Text(scene, a.left, frame.labelTops[k], m.panes[k].label);
+        AddText(scene, a.left, frame.labelTops[k], m.panes[k].label);
     }
     if (!frame.panes.empty()) {
         const Box& last = frame.panes.back();
@@ -270,7 +259,7 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
             const double x = std::floor(last.left + t.at);
             Rect(ticks.boxes, x, last.Bottom(), 1, tick);
             const double width = measure.Width(t.label, FontRole::Text);
-            Text(scene, std::clamp(x - width / 2, frame.block.left, frame.block.Right() - width), frame.axisTop,
+            AddText(scene, std::clamp(x - width / 2, frame.block.left, frame.block.Right() - width), frame.axisTop,
                  t.label);
         }
     }
@@ -304,7 +293,7 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
     Add(scene, std::move(flowSwatch));
     Add(scene, std::move(swatchFrames));
     Add(scene, std::move(unitSwatch));
-    for (const LegendEntry& e : frame.legend) Text(scene, e.textX, e.textTop, e.text);
+    for (const LegendEntry& e : frame.legend) AddText(scene, e.textX, e.textTop, e.text);
 }
 
 std::vector<std::string> WrapText(std::string_view text, double width, const TextMeasure& measure, FontRole font) {

@@ -15,17 +15,6 @@ namespace {
 constexpr const char* HintText =
     "Колесо мыши — масштаб, перетаскивание — сдвиг, с Shift — выбор диапазона, двойной щелчок — весь архив";
 
-void Text(Scene& scene, double x, double top, std::string text, Rgb colour = style::Text,
-          FontRole font = FontRole::Text) {
-    TextItem item;
-    item.colour = colour;
-    item.font = font;
-    item.x = x;
-    item.top = top;
-    item.text = std::move(text);
-    scene.items.emplace_back(std::move(item));
-}
-
 // Lines wrapped to the width, each its own line.
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double width, const TextMeasure& measure) {
     std::vector<std::string> out;
@@ -45,7 +34,7 @@ void DrawProblem(Scene& scene, const std::string& problem, Box box, const TextMe
     const std::vector<std::string> lines = WrapText(problem, std::max(box.width - 48, 40.0), measure);
     double top = box.top + std::max((box.height - line * static_cast<double>(lines.size())) / 2, 0.0);
     for (const std::string& l : lines) {
-        Text(scene, box.left + std::max((box.width - measure.Width(l, FontRole::Text)) / 2, 0.0), top, l);
+        AddText(scene, box.left + std::max((box.width - measure.Width(l, FontRole::Text)) / 2, 0.0), top, l);
         top += line;
     }
 }
@@ -277,14 +266,14 @@ const Scene& ViewScreen::Canvas() {
     DrawPlot(scene, l.plot, view_.Timeline(), overlay, measure_);
 
     const double line = measure_.LineHeight(FontRole::Text);
-    Text(scene, l.readout.left, l.readout.top + std::round((l.readout.height - line) / 2),
+    AddText(scene, l.readout.left, l.readout.top + std::round((l.readout.height - line) / 2),
          ElideText(Readout(), l.readout.width, measure_), hover_ ? style::Text : style::Hint);
     std::vector<std::string> panel = PanelLines();
     if (l.plot.model.unitsLeftOut != 0) panel.push_back(LeftOutText(l.plot.model.unitsLeftOut));
     double top = l.panel.top;
     for (const std::string& text : Wrapped(panel, l.panel.width, measure_)) {
         if (top + line > l.panel.Bottom()) break;
-        Text(scene, l.panel.left, top, text);
+        AddText(scene, l.panel.left, top, text);
         top += line;
     }
     scene_ = std::move(scene);
@@ -298,29 +287,19 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     const double line = measure.LineHeight(FontRole::Text), titleLine = measure.LineHeight(FontRole::Title);
     PageLayout page;
     page.page = {0, 0, width, height};
-    const auto text = [](double x, double top, std::string t, Rgb colour = style::Text,
-                         FontRole font = FontRole::Text) {
-        TextItem item;
-        item.colour = colour;
-        item.font = font;
-        item.x = x;
-        item.top = top;
-        item.text = std::move(t);
-        return item;
-    };
     const double inner = std::max(width - 2 * margin, 1.0);
     const std::string printed = "Напечатано: " + DateTimeText(printedAt, ClockDetail::Minute);
     const double printedWidth = measure.Width(printed, FontRole::Text);
-    page.title.push_back(text(margin, margin,
+    page.title.push_back(MakeText(margin, margin,
                               ElideText(view_.FileName(), inner - printedWidth - 2 * pad, measure, FontRole::Title),
                               style::Text, FontRole::Title));
-    page.title.push_back(text(width - margin - printedWidth, margin + titleLine - line, printed));
+    page.title.push_back(MakeText(width - margin - printedWidth, margin + titleLine - line, printed));
     double top = margin + titleLine + 2;
     if (view_.Plottable()) {
-        page.title.push_back(text(margin, top, "Показано: " + view_.ShownText()));
+        page.title.push_back(MakeText(margin, top, "Показано: " + view_.ShownText()));
         top += line;
     }
-    page.title.push_back(text(margin, top, ElideText(view_.ArchivePath(), inner, measure), style::Hint));
+    page.title.push_back(MakeText(margin, top, ElideText(view_.ArchivePath(), inner, measure), style::Hint));
     top = std::round(top + line + pad);
     page.body = {margin, top, inner, std::max(height - margin - top, 1.0)};
     if (!view_.Plottable()) return page;
@@ -353,7 +332,7 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
             page.summaryLeftOut = wrapped.size() - k;
             break;
         }
-        page.summaryLines.push_back(text(page.summary.left + static_cast<double>(k / rows) * (columnWidth + pad),
+        page.summaryLines.push_back(MakeText(page.summary.left + static_cast<double>(k / rows) * (columnWidth + pad),
                                          page.summary.top + static_cast<double>(k % rows) * line, wrapped[k]));
     }
     return page;

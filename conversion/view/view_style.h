@@ -4,6 +4,9 @@
 // the fonts' roles and sizes, and the room around things, in pixels at
 // 96 dots per inch.
 
+#include <string>
+#include <utility>
+
 #include "view/scene.h"
 
 namespace flowarc::style {
@@ -52,3 +55,24 @@ inline constexpr double SmallestSelection = 3;
 inline constexpr double NearFrame = 4;
 
 }  // namespace flowarc::style
+
+namespace flowarc {
+
+// A text of a scene, in the text's colour and font unless told.
+inline TextItem MakeText(double x, double top, std::string text, Rgb colour = style::Text,
+                         FontRole font = FontRole::Text) {
+    TextItem item;
+    item.colour = colour;
+    item.font = font;
+    item.x = x;
+    item.top = top;
+    item.text = std::move(text);
+    return item;
+}
+
+inline void AddText(Scene& scene, double x, double top, std::string text, Rgb colour = style::Text,
+                    FontRole font = FontRole::Text) {
+    scene.items.emplace_back(MakeText(x, top, std::move(text), colour, font));
+}
+
+}  // namespace flowarc
