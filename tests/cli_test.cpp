@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "windows/quoted.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +32,9 @@ namespace {
 using test::CoreTable;
 using test::FrameBytes;
 using test::MakeArchive;
+#ifdef _WIN32
+using test::Quoted;
+#endif
 using test::ReadFileBytes;
 using test::RecordingView;
 using test::TempDir;
@@ -44,23 +49,6 @@ struct CliResult {
 
 #ifdef _WIN32
 std::wstring Wide(const std::string& utf8) { return test::PathOf(utf8).wstring(); }
-
-// Quoted as CommandLineToArgvW and the C runtime split it again.
-std::wstring Quoted(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, L'\\');
-    return out + L"\"";
-}
 
 HANDLE InheritableFile(const std::string& path) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};

@@ -16,7 +16,11 @@
 #include <cstdio>
 #include <string>
 
+#include "quoted.h"
+
 namespace {
+
+using flowarc::test::Quoted;
 
 int Fail(const char* what) {
     std::fprintf(stderr, "console_interrupt: %s (error %lu)\n", what, GetLastError());
@@ -24,23 +28,6 @@ int Fail(const char* what) {
 }
 
 BOOL WINAPI LetPass(DWORD) { return TRUE; }
-
-// Quoted as CommandLineToArgvW and the C runtime split it again.
-std::wstring Quoted(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, L'\\');
-    return out + L"\"";
-}
 
 // A staged output's folder in folder holds more than one entry.
 bool StagedWithLibraryFiles(const std::wstring& folder) {
