@@ -18,6 +18,7 @@
 namespace flowarc {
 namespace {
 
+using test::Filled;
 using test::NaN;
 using test::Reading;
 using test::T0;
@@ -37,16 +38,6 @@ ArchiveTimeline Units(std::initializer_list<std::uint16_t> units, float scale = 
 bool Inside(const Box& inner, const Box& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.Right() <= outer.Right() &&
            inner.Bottom() <= outer.Bottom();
-}
-
-std::vector<Box> Filled(const Scene& scene, Rgb colour) {
-    std::vector<Box> boxes;
-    for (const SceneItem& item : scene.items) {
-        if (const auto* f = std::get_if<FillItem>(&item); f && f->colour == colour) {
-            boxes.insert(boxes.end(), f->boxes.begin(), f->boxes.end());
-        }
-    }
-    return boxes;
 }
 
 std::vector<Segment> Lines(const Scene& scene, Rgb colour) {

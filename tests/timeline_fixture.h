@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "archive/archive_summary.h"
@@ -76,6 +77,17 @@ public:
     }
     double LineHeight(FontRole font) const override { return font == FontRole::Title ? 18 : 14; }
 };
+
+// The boxes a scene fills in this colour.
+inline std::vector<Box> Filled(const Scene& scene, Rgb colour) {
+    std::vector<Box> boxes;
+    for (const SceneItem& item : scene.items) {
+        if (const auto* f = std::get_if<FillItem>(&item); f && f->colour == colour) {
+            boxes.insert(boxes.end(), f->boxes.begin(), f->boxes.end());
+        }
+    }
+    return boxes;
+}
 
 inline std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 

@@ -19,6 +19,7 @@ namespace {
 
 using test::Bytes;
 using test::BytesAt;
+using test::Filled;
 using test::FrameBytes;
 using test::MakeArchive;
 using test::NaN;
@@ -47,16 +48,6 @@ std::vector<const TextItem*> TextsOf(const Scene& scene) {
 bool HasText(const Scene& scene, const std::string& text) {
     const auto texts = TextsOf(scene);
     return std::any_of(texts.begin(), texts.end(), [&](const TextItem* t) { return t->text == text; });
-}
-
-std::vector<Box> Filled(const Scene& scene, Rgb colour) {
-    std::vector<Box> boxes;
-    for (const SceneItem& item : scene.items) {
-        if (const auto* f = std::get_if<FillItem>(&item); f && f->colour == colour) {
-            boxes.insert(boxes.end(), f->boxes.begin(), f->boxes.end());
-        }
-    }
-    return boxes;
 }
 
 class Screen : public ::testing::Test {
