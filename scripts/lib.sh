@@ -22,10 +22,37 @@ ensure_packages() {
   echo "Installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   if [ -z "${FLOWARC_APT_UPDATED:-}" ]; then
-    apt-get update -qq
+    apt_get update -qq
     export FLOWARC_APT_UPDATED=1
   fi
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# apt_get ARG...: apt-get, waiting up to FLOWARC_APT_LOCK_WAIT seconds (600)
+# for a lock another program holds (an unattended upgrade, another build),
+# and saying so while it waits. apt-get's own DPkg::Lock::Timeout waits in
+# silence and only for the dpkg lock, not for update's lists lock; a refused
+# lock leaves nothing done, so trying again is safe.
+apt_get() {
+  local deadline=$((SECONDS + ${FLOWARC_APT_LOCK_WAIT:-600})) errors told="" status
+  errors=$(mktemp)
+  while :; do
+    status=0
+    apt-get "$@" 2>"$errors" || status=$?
+    if [ "$status" -ne 0 ] && grep -q 'Could not get lock\|Unable to lock\|Unable to acquire the dpkg frontend lock' "$errors" &&
+      [ "$SECONDS" -lt "$deadline" ]; then
+      if [ -z "$told" ]; then
+        echo "Waiting for the package manager's lock: $(grep -m1 'Could not get lock\|Unable to' "$errors" | sed 's/^E: //')" >&2
+        told=yes
+      fi
+      sleep 2
+      continue
+    fi
+    [ -n "$told" ] && [ "$status" -eq 0 ] && echo "The package manager's lock was freed; apt-get $1 done" >&2
+    grep -v '^debconf: delaying package configuration' "$errors" >&2 || true
+    rm -f "$errors"
+    return "$status"
+  done
 }
 
 # What building and testing the core and the command line needs: the
@@ -51,7 +78,7 @@ ensure_deb_src() {
     return 1
   fi
   echo "Added a deb-src entry for Debian's source packages" >&2
-  apt-get update -qq
+  apt_get update -qq
   export FLOWARC_APT_UPDATED=1
 }
 
