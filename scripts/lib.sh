@@ -279,12 +279,12 @@ windows_of_kind() {
 
 # menu_of PID: the first open menu of the process, succeeding only if one is:
 # a window of its own the window manager is told to leave alone (override-
-# redirect), as Qt shows its menus, declared as a menu or not (Qt declares
-# it only for the first showing of a menu from the menu bar).
+# redirect), as Qt and wine show their menus, whatever kind they declare
+# (Qt a menu only for a menu's first showing from the menu bar, wine a
+# dialog). Asked while no dialog of the process is open.
 menu_of() {
   local id
   for id in $(windows_of "$1"); do
-    case $(window_kind "$id") in DIALOG) continue ;; esac
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$id" && return 0
   done
   return 1
@@ -343,14 +343,31 @@ type_text() {
   fail "the text box of window $window does not hold \"$text\" after typing it three times (it holds \"$(clipboard)\")"
 }
 
+# The screenshots below are taken by GRAB, the build's grab_screen, which
+# the script names.
+grab_window() { QT_QPA_PLATFORM=xcb "$GRAB" "$@" 2>/dev/null; }
+
 # grab_settled OUT WINDOW: a screenshot of WINDOW once its drawing has
 # settled: two grabs a moment apart alike, 10 s at most.
 grab_settled() {
   local out=$1 window=$2 deadline=$((SECONDS + 10))
-  "$GRAB" "$out" "$window" >/dev/null 2>&1 || true
-  while sleep 0.2 && "$GRAB" "$out.next.png" "$window" >/dev/null 2>&1; do
+  grab_window "$out" "$window" >/dev/null || true
+  while sleep 0.2 && grab_window "$out.next.png" "$window" >/dev/null; do
     if cmp -s "$out" "$out.next.png" || [ "$SECONDS" -ge "$deadline" ]; then break; fi
     mv "$out.next.png" "$out"
   done
   rm -f "$out.next.png"
 }
+
+# colour_pixels OUT WINDOW R,G,B MIN: the window's pixels of that colour,
+# printed once there are more than MIN in its settled picture.
+colour_pixels() {
+  local pixels
+  grab_settled "$1" "$2"
+  pixels=$(grab_window "$1" "$2" "$3") || return 1
+  [ "$pixels" -gt "$4" ] && echo "$pixels"
+}
+
+# redrawn_from BEFORE OUT WINDOW: the window's settled picture in OUT, once
+# it is no longer BEFORE's.
+redrawn_from() { grab_settled "$2" "$3" && ! cmp -s "$1" "$2"; }
