@@ -1,17 +1,20 @@
 // For the end-to-end runs: stops a process (SIGSTOP) once a file it writes
 // has grown to at least MIN bytes but not yet to MAX. The process runs in
 // turns of 1 ms this program gives it (SIGCONT, a pause, SIGSTOP), and the
-// file is looked at between turns, while the process stands still: however
-// loaded the machine, the size cannot run past the window between a look and
-// the stop (each of its threads is seen stopped first), and a turn writes
-// far less than the window (the process is held
-// to a few percent of a CPU besides). FILE may be a pattern (glob), for a
-// file staged under a name of its own: the largest match counts.
+// file is looked at between turns, once each of its threads has stopped: the
+// size cannot run past the window between a look and the stop, and a turn
+// writes a small part of the window. So that a turn is not drawn out on a
+// loaded machine, this program asks to be scheduled first (real-time, or
+// the highest priority; as root, where the system allows it). FILE may be a
+// pattern (glob), for a file staged under a name of its own: the largest
+// match counts.
 // Exits 0 with the process stopped; 1 when the file reached MAX first or the
 // time ran out (the process then left running).
 // Usage: stop_at_size PID FILE MIN MAX SECONDS
 
 #include <glob.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
     const char* file = argv[2];
     const long long min = std::atoll(argv[3]), max = std::atoll(argv[4]);
     const double deadline = Now() + std::atof(argv[5]);
+    const sched_param first{sched_get_priority_min(SCHED_FIFO)};
+    if (sched_setscheduler(0, SCHED_FIFO, &first) != 0) setpriority(PRIO_PROCESS, 0, -20);
     const timespec turn{0, 1'000'000};
     long long size = -1;
     while (Now() < deadline) {
