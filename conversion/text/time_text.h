@@ -23,7 +23,6 @@ std::string IsoDateTimeText(std::int64_t seconds);
 struct IsoTimeRead {
     enum class Fault { None, Form, NoSuchDay, NoSuchTime } fault = Fault::None;
     std::int64_t seconds = 0;
-    bool operator==(const IsoTimeRead&) const = default;
 };
 IsoTimeRead ReadIsoDateTime(std::string_view text);
 
