@@ -88,9 +88,10 @@ build_jobs() { nproc 2>/dev/null || echo 2; }
 # What building the window needs: Qt 6 Widgets, libjpeg, the window's font;
 # and Qt's translations, for the window's Qt texts in Russian and their test.
 WINDOW_PACKAGES=(qt6-base-dev libjpeg62-turbo-dev fonts-liberation qt6-translations-l10n)
-# What the window's end-to-end test needs besides: an X server, a hand on it,
-# and a reader of the text of a PDF page the view saves.
-WINDOW_E2E_PACKAGES=(xvfb xdotool poppler-utils)
+# What the window's end-to-end test needs besides: an X server and a hand on it
+# (xprop and xwininfo tell a window's kind, xclip reads back what was typed,
+# pdftotext reads the text of a page the view saves as PDF).
+WINDOW_E2E_PACKAGES=(xvfb xdotool x11-utils xclip poppler-utils)
 
 # units_range_after_keys ZOOMS RIGHTS: what a view of units.arc
 # (tests/make_test_archives: a frame a second of 16.11.2023 from 00:00:00 to
@@ -290,3 +291,129 @@ full_speed_all() {
   local entry
   for entry in "${SLOWED_GROUPS[@]}"; do full_speed "${entry%%:*}"; done
 }
+
+# --- finding a program's windows on the X server --------------------------
+# xdotool's search matches any one of its conditions (--pid OR --name), and a
+# search fails outright when a window it lists is gone before it reads it (a
+# menu closing): these list, keep only what is asked for, and never fail.
+
+# windows_of PID [NAME_REGEX]: the ids of the shown windows of process PID
+# (by the _NET_WM_PID its toolkit sets) whose caption matches; fails if none.
+windows_of() {
+  local pid=$1 name=${2:-} id found=1
+  for id in $(xdotool search --onlyvisible --name "$name" 2>/dev/null || true); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$pid" ] && echo "$id" && found=0
+  done
+  return $found
+}
+
+# window_kind ID: the window's type as its toolkit declares it (DIALOG,
+# NORMAL, DROPDOWN_MENU, ...), the first of its _NET_WM_WINDOW_TYPE.
+window_kind() {
+  xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null |
+    sed -n 's/^_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_\([A-Z_]*\).*/\1/p'
+}
+
+# windows_of_kind PID KIND [NAME_REGEX]: windows_of those of that type.
+windows_of_kind() {
+  local id found=1
+  for id in $(windows_of "$1" "${3:-}"); do
+    [ "$(window_kind "$id")" = "$2" ] && echo "$id" && found=0
+  done
+  return $found
+}
+
+# menu_of PID: the first open menu of the process, succeeding only if one is:
+# a window of its own the window manager is told to leave alone (override-
+# redirect), as Qt and wine show their menus, whatever kind they declare
+# (Qt a menu only for a menu's first showing from the menu bar, wine a
+# dialog). Asked while no dialog of the process is open.
+menu_of() {
+  local id
+  for id in $(windows_of "$1"); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$id" && return 0
+  done
+  return 1
+}
+
+# dialog_of PID NAME_REGEX: the first dialog of the process so captioned
+# (a file dialog, a message box), succeeding only if one is shown.
+dialog_of() {
+  local id
+  id=$(windows_of_kind "$1" DIALOG "$2" | head -n1)
+  [ -n "$id" ] && echo "$id"
+}
+
+# shown_windows: every shown window, its id, caption, process and kind, for
+# a failure's message.
+shown_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null || true); do
+    printf '%s "%s" pid %s %s; ' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)" \
+      "$(xdotool getwindowpid "$id" 2>/dev/null)" "$(window_kind "$id")"
+  done
+}
+
+# await SECONDS COMMAND...: wait_for, printing what the command printed when
+# it succeeded (a window's id).
+await() {
+  local deadline=$((SECONDS + $1)) found
+  shift
+  until found=$("$@"); do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  printf '%s\n' "$found"
+}
+
+# clipboard: what the X clipboard holds now (nothing when no one holds it).
+clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+
+# type_text WINDOW TEXT: replaces what the focused text box of WINDOW holds
+# (a file dialog's name box) with TEXT and waits until it holds exactly that,
+# read back through the clipboard; keys sent before the box had the focus
+# are lost, so it types again, up to three times.
+type_text() {
+  local window=$1 text=$2 attempt
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 10 "$text"
+    printf '' | xclip -selection clipboard
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    if wait_for 5 bash -c '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]' _ "$text"; then
+      xdotool key End
+      return 0
+    fi
+  done
+  fail "the text box of window $window does not hold \"$text\" after typing it three times (it holds \"$(clipboard)\")"
+}
+
+# The screenshots below are taken by GRAB, the build's grab_screen, which
+# the script names.
+grab_window() { QT_QPA_PLATFORM=xcb "$GRAB" "$@" 2>/dev/null; }
+
+# grab_settled OUT WINDOW: a screenshot of WINDOW once its drawing has
+# settled: two grabs a moment apart alike, 10 s at most.
+grab_settled() {
+  local out=$1 window=$2 deadline=$((SECONDS + 10))
+  grab_window "$out" "$window" >/dev/null || true
+  while sleep 0.2 && grab_window "$out.next.png" "$window" >/dev/null; do
+    if cmp -s "$out" "$out.next.png" || [ "$SECONDS" -ge "$deadline" ]; then break; fi
+    mv "$out.next.png" "$out"
+  done
+  rm -f "$out.next.png"
+}
+
+# colour_pixels OUT WINDOW R,G,B MIN: the window's pixels of that colour,
+# printed once there are more than MIN in its settled picture.
+colour_pixels() {
+  local pixels
+  grab_settled "$1" "$2"
+  pixels=$(grab_window "$1" "$2" "$3") || return 1
+  [ "$pixels" -gt "$4" ] && echo "$pixels"
+}
+
+# redrawn_from BEFORE OUT WINDOW: the window's settled picture in OUT, once
+# it is no longer BEFORE's.
+redrawn_from() { grab_settled "$2" "$3" && ! cmp -s "$1" "$2"; }

@@ -1,11 +1,17 @@
-// For the end-to-end runs: stops a process (SIGSTOP) the moment a file it
-// writes has grown to at least MIN bytes but not yet to MAX. A shell loop
-// that spawns stat looks a few times a second, and an export slowed from
-// outside still passes its half way within one turn now and then.
+// For the end-to-end runs: stops a process (SIGSTOP) once a file it writes
+// has grown to at least MIN bytes but not yet to MAX. The process runs in
+// turns of 1 ms this program gives it (SIGCONT, a pause, SIGSTOP), and the
+// file is looked at between turns, while the process stands still: however
+// loaded the machine, the size cannot run past the window between a look and
+// the stop (each of its threads is seen stopped first), and a turn writes
+// far less than the window (the process is held
+// to a few percent of a CPU besides). FILE may be a pattern (glob), for a
+// file staged under a name of its own: the largest match counts.
 // Exits 0 with the process stopped; 1 when the file reached MAX first or the
 // time ran out (the process then left running).
 // Usage: stop_at_size PID FILE MIN MAX SECONDS
 
+#include <glob.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +19,56 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The size of the largest file matching the pattern, -1 when none does.
+long long LargestMatch(const char* pattern) {
+    glob_t found{};
+    long long largest = -1;
+    if (glob(pattern, GLOB_NOSORT, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) {
+            struct stat st;
+            if (stat(found.gl_pathv[i], &st) == 0 && S_ISREG(st.st_mode) && st.st_size > largest) largest = st.st_size;
+        }
+    }
+    globfree(&found);
+    return largest;
+}
+
+// Waits, 1 s at most, until every thread of the process has stopped: a
+// SIGSTOP is on its way when kill returns, not yet arrived.
+void AwaitStopped(pid_t pid) {
+    char pattern[64];
+    std::snprintf(pattern, sizeof pattern, "/proc/%d/task/*/stat", static_cast<int>(pid));
+    const timespec pause{0, 20'000};
+    for (int attempt = 0; attempt < 50'000; ++attempt) {
+        glob_t threads{};
+        bool stopped = glob(pattern, GLOB_NOSORT, nullptr, &threads) == 0;
+        for (size_t i = 0; stopped && i < threads.gl_pathc; ++i) {
+            char text[512] = "";
+            if (FILE* f = std::fopen(threads.gl_pathv[i], "r")) {
+                text[std::fread(text, 1, sizeof text - 1, f)] = '\0';
+                std::fclose(f);
+            }
+            // The state follows the name's closing parenthesis.
+            const char* end = std::strrchr(text, ')');
+            stopped = end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't' || end[2] == 'Z');
+        }
+        globfree(&threads);
+        if (stopped) return;
+        nanosleep(&pause, nullptr);
+    }
+}
+
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -22,24 +78,20 @@ int main(int argc, char** argv) {
     const pid_t pid = static_cast<pid_t>(std::atol(argv[1]));
     const char* file = argv[2];
     const long long min = std::atoll(argv[3]), max = std::atoll(argv[4]);
-    const long long polls = std::atoll(argv[5]) * 5000;  // every 200 µs
-    const timespec pause{0, 200'000};
-    for (long long n = 0; n < polls; ++n) {
-        struct stat st;
-        if (stat(file, &st) == 0) {
-            if (st.st_size >= max) break;
-            if (st.st_size >= min) {
-                kill(pid, SIGSTOP);
-                // Written between the look and the stop: too late after all.
-                if (stat(file, &st) == 0 && st.st_size >= max) {
-                    kill(pid, SIGCONT);
-                    break;
-                }
-                return 0;
-            }
-        }
-        nanosleep(&pause, nullptr);
+    const double deadline = Now() + std::atof(argv[5]);
+    const timespec turn{0, 1'000'000};
+    long long size = -1;
+    while (Now() < deadline) {
+        kill(pid, SIGSTOP);
+        AwaitStopped(pid);
+        size = LargestMatch(file);
+        if (size >= max) break;
+        if (size >= min) return 0;
+        kill(pid, SIGCONT);
+        nanosleep(&turn, nullptr);
     }
-    std::fprintf(stderr, "stop_at_size: %s did not stand between %lld and %lld bytes\n", file, min, max);
+    kill(pid, SIGCONT);
+    std::fprintf(stderr, "stop_at_size: %s did not stand between %lld and %lld bytes (last seen: %lld)\n", file, min,
+                 max, size);
     return 1;
 }
