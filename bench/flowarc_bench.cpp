@@ -99,6 +99,7 @@ class SilentView final : public ConversionView {
 public:
     void ReportUnsupportedArchive() override {}
     void ReportUnreadableArchive(const std::string&, const ArchiveLoadError&) override {}
+    void ReportEmptyRange(const std::string&, TimeWindow) override {}
     void BeginExport(const std::string&, OutputFormat) override {}
     void ReportProgress(float ratio) override { benchmark::DoNotOptimize(ratio); }
     void EndExport() override {}

@@ -28,6 +28,9 @@ public:
     void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
         std::fprintf(stderr, "%s: %s\n", archivePath.c_str(), error.reason.c_str());
     }
+    void ReportEmptyRange(const std::string& archivePath, flowarc::TimeWindow) override {
+        std::fprintf(stderr, "%s: no frame in the range\n", archivePath.c_str());
+    }
     void BeginExport(const std::string&, flowarc::OutputFormat) override {}
     void ReportProgress(float) override {}
     void EndExport() override {}

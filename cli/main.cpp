@@ -73,7 +73,8 @@ constexpr const char* Usage =
     "  -V, --version  показать версию\n"
     "\n"
     "Код завершения: 0 - все архивы преобразованы; 1 - хотя бы один архив\n"
-    "не поддерживается, не прочитан или таблица не записана; 2 - ошибка в параметрах.\n";
+    "не поддерживается, не прочитан, таблица не записана или в диапазоне нет\n"
+    "ни одного кадра; 2 - ошибка в параметрах.\n";
 
 #ifdef _WIN32
 // A console shows UTF-16 through WriteConsoleW whatever its code page.
@@ -161,6 +162,10 @@ public:
 
     void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
         Fail(flowarc::ArchiveLoadFailedText(archivePath, error));
+    }
+
+    void ReportEmptyRange(const std::string& archivePath, flowarc::TimeWindow window) override {
+        Fail(flowarc::EmptyRangeText(archivePath, window));
     }
 
     void BeginExport(const std::string& path, flowarc::OutputFormat format = flowarc::OutputFormat::Table) override {
@@ -391,12 +396,18 @@ int Run(const std::vector<std::string>& args) {
             } else {
                 return UsageError("неизвестный параметр \"" + args[i] + "\"");
             }
-            const auto time = flowarc::ParseIsoDateTime(value);
-            if (!time) {
-                return UsageError("время " + std::string(name) + " \"" + std::string(value) +
-                                  "\" не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс");
+            const flowarc::IsoTimeRead time = flowarc::ReadIsoDateTime(value);
+            const std::string given = "время " + std::string(name) + " \"" + std::string(value) + "\"";
+            switch (time.fault) {
+                case flowarc::IsoTimeRead::Fault::None: break;
+                case flowarc::IsoTimeRead::Fault::Form:
+                    return UsageError(given + " не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс");
+                case flowarc::IsoTimeRead::Fault::NoSuchDay:
+                    return UsageError(given + ": такого дня нет в календаре");
+                case flowarc::IsoTimeRead::Fault::NoSuchTime:
+                    return UsageError(given + ": такого времени суток нет (часы от 00 до 23, минуты и секунды от 00 до 59)");
             }
-            (isFrom ? from : to) = time;
+            (isFrom ? from : to) = time.seconds;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return UsageError("неизвестный параметр \"" + args[i] + "\"");
         } else {

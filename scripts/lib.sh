@@ -88,9 +88,55 @@ build_jobs() { nproc 2>/dev/null || echo 2; }
 # What building the window needs: Qt 6 Widgets, libjpeg, the window's font;
 # and Qt's translations, for the window's Qt texts in Russian and their test.
 WINDOW_PACKAGES=(qt6-base-dev libjpeg62-turbo-dev fonts-liberation qt6-translations-l10n)
-# What the window's end-to-end test needs besides: an X server and a hand on it.
-# (xprop and xwininfo tell a window's kind, xclip reads back what was typed).
-WINDOW_E2E_PACKAGES=(xvfb xdotool x11-utils xclip)
+# What the window's end-to-end test needs besides: an X server and a hand on it
+# (xprop and xwininfo tell a window's kind, xclip reads back what was typed,
+# pdftotext reads the text of a page the view saves as PDF).
+WINDOW_E2E_PACKAGES=(xvfb xdotool x11-utils xclip poppler-utils)
+
+# units_range_after_keys ZOOMS RIGHTS: what a view of units.arc
+# (tests/make_test_archives: a frame a second of 16.11.2023 from 00:00:00 to
+# 05:59:59, none from 03:30:00 to 03:39:59) holds after Home, ZOOMS presses
+# of "+" (each shows 0.8 of the range about its middle) and RIGHTS of the
+# right arrow (each a tenth of the range later): "COUNT FIRST LAST", the
+# first and last frame's numbers, or "0". Seconds as the view counts them,
+# since 1970, in doubles as it does, so that the range's ends fall between
+# the same two seconds.
+units_range_after_keys() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import calendar, math, sys
+zooms, rights = int(sys.argv[1]), int(sys.argv[2])
+day = float(calendar.timegm((2023, 11, 16, 0, 0, 0)))
+begin, end = day, day + 6 * 3600 - 1
+for _ in range(zooms):
+    anchor = begin + 0.5 * (end - begin)
+    span = (end - begin) * 0.8
+    begin = anchor - 0.5 * span
+    end = begin + span
+for _ in range(rights):
+    span = end - begin
+    begin = begin + span / 10
+    end = begin + span
+held = [s for s in range(math.ceil(begin - day), math.floor(end - day) + 1) if not 12600 <= s < 13200]
+number = lambda s: s if s < 12600 else s - 600
+print(" ".join(map(str, (len(held), number(held[0]), number(held[-1])))) if held else 0)
+PY
+}
+
+# other_flows ARCHIVE: replaces the archive, as a whole new file, by one of
+# the same frames and times with other flows (each frame's flow's second byte
+# changed), as a meter's next reading of the same file might.
+other_flows() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+length = data[2] | data[3] << 8
+for start in range(length + 1, len(data) - length + 1, length):
+    data[start + 9] ^= 0x55
+open(path + ".new", "wb").write(data)
+PY
+  mv "$1.new" "$1"
+}
 
 # fail MESSAGE...: says why, naming the script, and ends it. (In a command
 # substitution it ends only that; set -e ends the script.)

@@ -209,7 +209,27 @@ TEST(ArchiveView, InAGapThePointerFindsTheGapNearItsEndsTheFrame) {
     EXPECT_NE(std::find(summary.begin(), summary.end(), "Пропусков в записи: 1"), summary.end());
 }
 
-TEST(ArchiveView, ExportsTheRangeShownThroughTheFullExportsWritersAndMessages) {
+// The CSV file's rows: each one's number and timestamp ("4,2024-03-14 23:59:54").
+std::vector<std::string> CsvRowStarts(const std::string& csv) {
+    std::vector<std::string> rows;
+    for (std::size_t at = csv.find("\r\n"); at != std::string::npos && at + 2 < csv.size();) {
+        const std::size_t end = csv.find("\r\n", at + 2);
+        const std::string row = csv.substr(at + 2, end - at - 2);
+        rows.push_back(row.substr(0, row.find(',', row.find(',') + 1)));
+        at = end;
+    }
+    return rows;
+}
+
+// The panel's line that starts so, without the start; empty if none.
+std::string PanelValue(const std::vector<std::string>& panel, const std::string& start) {
+    for (const std::string& line : panel) {
+        if (line.rfind(start, 0) == 0) return line.substr(start.size());
+    }
+    return {};
+}
+
+TEST(ArchiveView, ExportsTheFramesThePanelCounts) {
     test::TempDir dir;
     // One frame a second from 14.03.2024 23:59:50 for 20 s.
     std::vector<FrameBytes> frames;
@@ -219,23 +239,117 @@ TEST(ArchiveView, ExportsTheRangeShownThroughTheFullExportsWritersAndMessages) {
     view.Open(dir / "arch.arc");
     ASSERT_TRUE(view.Plottable());
     const double t = static_cast<double>(T0 + 15 * 3600);
-    ASSERT_TRUE(view.Show({t - 5.5, t + 3.25}));
-    // The range's whole seconds, its last included.
-    EXPECT_EQ(view.ExportWindow(), (TimeWindow{T0 + 15 * 3600 - 6, T0 + 15 * 3600 + 4}));
+    // Ranges as the wheel leaves them, starting and ending between two
+    // seconds, and on whole seconds.
+    const struct {
+        TimeRange shown;
+        int first, last;  // the frames' numbers
+        const char* shownText;
+    } cases[] = {
+        {{t - 5.5, t + 3.25}, 5, 13, "14.03.2024 23:59:55 – 15.03.2024 00:00:03"},
+        {{t - 5.999, t + 3.999}, 5, 13, "14.03.2024 23:59:55 – 15.03.2024 00:00:03"},
+        {{t - 5.001, t + 3.001}, 5, 13, "14.03.2024 23:59:55 – 15.03.2024 00:00:03"},
+        {{t - 5, t + 3}, 5, 13, "14.03.2024 23:59:55 – 15.03.2024 00:00:03"},
+        {{t - 10, t + 9}, 0, 19, "14.03.2024 23:59:50 – 15.03.2024 00:00:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.begin - t);
+        view.Show(c.shown);
+        const std::vector<std::string> panel = view.RangeSummary();
+        ASSERT_EQ(PanelValue(panel, "Кадров: "), std::to_string(c.last - c.first + 1));
+        EXPECT_EQ(view.ShownText(), c.shownText);
+        const std::string path = dir / "part.csv";
+        EXPECT_EQ(view.ExportShownRange({path, OutputFormat::Csv}), std::vector<std::string>{});
+        const std::vector<std::string> rows = CsvRowStarts(test::ReadFileBytes(path));
+        // As many rows as the panel counts, from the first frame of its period to the last.
+        ASSERT_EQ(std::to_string(rows.size()), PanelValue(panel, "Кадров: "));
+        const auto period = std::find(panel.begin(), panel.end(), "Период:");
+        ASSERT_TRUE(period != panel.end() && panel.end() - period > 2);
+        const auto iso = [](const std::string& panelTime) {  // "  14.03.2024 23:59:55"
+            return panelTime.substr(8, 4) + "-" + panelTime.substr(5, 2) + "-" + panelTime.substr(2, 2) + " " +
+                   panelTime.substr(13);
+        };
+        EXPECT_EQ(rows.front(), std::to_string(c.first) + "," + iso(period[1]));
+        EXPECT_EQ(rows.back(), std::to_string(c.last) + "," + iso(period[2]));
+    }
+    view.Show({t - 5.5, t + 3.25});
     EXPECT_EQ(view.DefaultRangeExportPath(OutputFormat::Xlsx), dir / "arch_14.03.2024-15.03.2024.xlsx");
-
-    const std::string path = dir / "part.csv";
-    EXPECT_TRUE(view.ExportShownRange({path, OutputFormat::Csv}).empty());
-    const std::string csv = test::ReadFileBytes(path);
-    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2, 26), "4,2024-03-14 23:59:54,4,0x");
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 10);
-
     const std::string missing = dir / "no/such/part.xlsx";
     EXPECT_EQ(view.ExportShownRange({missing, OutputFormat::Xlsx}),
               (std::vector<std::string>{OutputWriteFailedText(OutputFormat::Xlsx, missing, "нет такого файла или папки")}));
-    std::filesystem::remove(test::PathOf(dir / "arch.arc"));
-    EXPECT_EQ(view.ExportShownRange({path, OutputFormat::Csv}),
-              (std::vector<std::string>{ArchiveOpenFailedText(dir / "arch.arc", "нет такого файла или папки")}));
+}
+
+TEST(ArchiveView, ExportsWhatItReadWhateverTheFileHoldsSince) {
+    test::TempDir dir;
+    const auto archive = [](float flowStep) {
+        std::vector<FrameBytes> frames;
+        for (int s = 0; s < 20; ++s) frames.push_back(BytesAt(T0 + s, flowStep * static_cast<float>(s)));
+        return MakeArchive(24, frames);
+    };
+    const std::string arc = dir / "arch.arc", part = dir / "part.csv";
+    WriteFileBytes(arc, archive(1));
+    ArchiveView view;
+    view.Open(arc);
+    ASSERT_TRUE(view.Show({static_cast<double>(T0) + 2.5, static_cast<double>(T0) + 12.5}));
+    ASSERT_EQ(view.ExportShownRange({part, OutputFormat::Csv}), std::vector<std::string>{});
+    const std::string shown = test::ReadFileBytes(part);
+    ASSERT_EQ(CsvRowStarts(shown).size(), 10u);
+
+    // The same times with other flows, then another kind, then no file.
+    const std::string replacements[] = {archive(7), MakeArchive(24, {BytesAt(T0, 1)}, 'K'), ""};
+    for (const std::string& replacement : replacements) {
+        SCOPED_TRACE(replacement.size());
+        std::filesystem::remove(test::PathOf(part));
+        if (replacement.empty()) {
+            std::filesystem::remove(test::PathOf(arc));
+        } else {
+            WriteFileBytes(arc, replacement);
+        }
+        EXPECT_EQ(view.ExportShownRange({part, OutputFormat::Csv}), std::vector<std::string>{});
+        EXPECT_EQ(test::ReadFileBytes(part), shown);
+    }
+    // A view opened from memory exports those bytes.
+    ArchiveView held;
+    held.OpenBytes(arc, Bytes(archive(1)));
+    ASSERT_TRUE(held.Show(view.Shown()));
+    std::filesystem::remove(test::PathOf(part));
+    EXPECT_EQ(held.ExportShownRange({part, OutputFormat::Csv}), std::vector<std::string>{});
+    EXPECT_EQ(test::ReadFileBytes(part), shown);
+}
+
+TEST(ArchiveView, ARangeOfNoFrameHasNoExport) {
+    test::TempDir dir;
+    // Frames at seconds 0–9 and 100–109: a gap between.
+    std::vector<FrameBytes> frames;
+    for (int s = 0; s < 10; ++s) frames.push_back(BytesAt(T0 + s, 1));
+    for (int s = 100; s < 110; ++s) frames.push_back(BytesAt(T0 + s, 2));
+    WriteFileBytes(dir / "arch.arc", MakeArchive(24, frames));
+    ArchiveView view;
+    view.Open(dir / "arch.arc");
+    ASSERT_TRUE(view.Plottable());
+    EXPECT_TRUE(view.ShownHoldsFrames());
+    const double t = static_cast<double>(T0);
+    // Past the last frame by less than a second still holds none of it; on
+    // a frame's own second it holds that frame.
+    const struct {
+        TimeRange shown;
+        bool holds;
+    } cases[] = {
+        {{t + 9.5, t + 99.5}, false}, {{t + 9.001, t + 99.999}, false}, {{t + 9, t + 99.5}, true},
+        {{t + 9.5, t + 100}, true},   {{t + 20, t + 80}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.begin - t);
+        view.Show(c.shown);
+        EXPECT_EQ(view.ShownHoldsFrames(), c.holds);
+        EXPECT_EQ(PanelValue(view.RangeSummary(), "Кадров: ") != "0", c.holds);
+    }
+    // Asked all the same, the export writes nothing and says so.
+    view.Show({t + 20, t + 80});
+    EXPECT_EQ(view.ExportShownRange({dir / "part.csv", OutputFormat::Csv}),
+              std::vector<std::string>{EmptyRangeText(dir / "arch.arc", {T0 + 20, T0 + 81})});
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "part.csv")));
+    EXPECT_EQ(test::FileNames(dir), std::vector<std::string>{"arch.arc"});
 }
 
 TEST(ImageSaveTarget, NoPngUnderAnotherNamesExtension) {

@@ -465,6 +465,15 @@ TEST(Cli, ARangeOfTimeWritesItsOwnNamedOutputsAndItsSummary) {
          "время --from должно быть раньше времени --to"},
         {{"-f", "csv", "--from=01.03.2021", "--to=2021-03-02", archive},
          "время --from \"01.03.2021\" не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс"},
+        {{"-f", "csv", "--from=2021-03-01T8:00", "--to=2021-03-02", archive},
+         "время --from \"2021-03-01T8:00\" не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс"},
+        // Of the form, but no such day or time: said so, not as a wrong form.
+        {{"-f", "csv", "--from=2023-02-29", "--to=2023-03-02", archive},
+         "время --from \"2023-02-29\": такого дня нет в календаре"},
+        {{"-f", "csv", "--from=2021-03-01", "--to", "2021-03-01T24:00", archive},
+         "время --to \"2021-03-01T24:00\": такого времени суток нет (часы от 00 до 23, минуты и секунды от 00 до 59)"},
+        {{"-f", "csv", "--from=2021-03-01", "--to=2021-03-01 23:59:60", archive},
+         "время --to \"2021-03-01 23:59:60\": такого времени суток нет (часы от 00 до 23, минуты и секунды от 00 до 59)"},
         {{"-f", "csv", "--from=2021-03-01", archive, "--to"}, "не указано время для --to"},
         {{"--from=2021-03-01", "--to=2021-03-02", archive}, "для диапазона укажите --format=xlsx, csv или --summary"},
         {{"-f", "csv,table", "--from=2021-03-01", "--to=2021-03-02", archive},
@@ -488,6 +497,33 @@ TEST(Cli, ARangeOfTimeWritesItsOwnNamedOutputsAndItsSummary) {
     EXPECT_EQ(ReadFileBytes(dir / "a_2021-03-01T00-00-02_2021-03-01T00-00-04.csv"),
               std::string(CsvHeader) + "1,2021-03-01 00:00:02,10,0x0000,0x0000,0x0000,3\r\n"
                                        "2,2021-03-01 00:00:03,10,0x0000,0x0000,0x0000,3\r\n");
+    // A range that holds no frame writes nothing, says so, and is not converted.
+    const flowarc::TimeWindow y1999{*FrameTime(FrameRecord{0, 0, 0, 1, 1, 1999}), *FrameTime(FrameRecord{0, 0, 0, 2, 1, 1999})};
+    for (const char* jobs : {"-j1", "-j2"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult empty =
+            RunCli(dir, {"-q", jobs, "-f", "csv,xlsx", "--from", "1999-01-01", "--to=1999-01-02", archive});
+        EXPECT_EQ(empty.status, 1);
+        EXPECT_EQ(empty.err, archive + ": " + EmptyRangeText(archive, y1999) + "\n");
+        EXPECT_EQ(test::FileNames(dir).size(), written().size() + 2) << "more than the runs' own captures";
+        EXPECT_EQ(written().size(), 2u);
+        // Beside an archive that has frames in the range: one of two converted.
+        const std::string early = dir / "early.bin";
+        FrameBytes old = Reading(5);
+        old.year = 1999;
+        old.month = 1;
+        WriteFileBytes(early, MakeArchive(24, {old}));
+        const CliResult mixed =
+            RunCli(dir, {"-q", jobs, "-f", "csv", "--from", "1999-01-01", "--to=1999-01-02", archive, early});
+        EXPECT_EQ(mixed.status, 1);
+        const std::string early_csv = dir / "early_1999-01-01_1999-01-02.csv";
+        EXPECT_EQ(mixed.err, archive + ": " + EmptyRangeText(archive, y1999) + "\n" + early + ": готово. " +
+                                 CsvFileLabel + early_csv + "\n" + "Архивов: 2, преобразовано: 1, не преобразовано: 1\n");
+        EXPECT_NE(ReadFileBytes(early_csv).find("\r\n0,1999-01-01 00:00:05,10,"), std::string::npos);
+        std::filesystem::remove(test::PathOf(early));
+        std::filesystem::remove(test::PathOf(early_csv));
+    }
+
     const CliResult summary = RunCli(dir, {"--summary", "--from=2021-03-01T00:00:02", "--to=2021-03-02", archive});
     EXPECT_EQ(summary.status, 0) << summary.err;
     EXPECT_NE(summary.out.find("  диапазон: с 01.03.2021 00:00:02 до 02.03.2021 00:00:00 (не включая)\n"

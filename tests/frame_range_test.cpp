@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,63 @@ TEST(ConvertRange, TheRangesRowsAsTheFullCsvHasThemAndTheFullExportUntouched) {
     RecordingView missing;
     converter.ConvertRange(dir / "none.arc", window, missing, csv);
     EXPECT_EQ(missing.calls, (std::vector<std::string>{"failure"}));
+}
+
+TEST(ConvertRange, AWindowOfNoFrameWritesNothingAndSaysSo) {
+    TempDir dir;
+    WriteFileBytes(dir / "arch.arc", MakeArchive(24, Shuffled()));
+    ArchiveConverter converter;
+    const OutputFormat formats[] = {OutputFormat::Csv, OutputFormat::Xlsx};
+    // Before every frame, between two of them, after all, and of a frame
+    // without a valid time alone (its fields' time, T0).
+    const TimeWindow windows[] = {{T0 - 1000, T0 - 100}, {T0 + 11, T0 + 20}, {T0 + 41, T0 + 1000}, {T0, T0 + 1}};
+    for (const TimeWindow& window : windows) {
+        SCOPED_TRACE(window.from - T0);
+        RecordingView view;
+        converter.ConvertRange(dir / "arch.arc", window, view, formats);
+        EXPECT_EQ(view.calls, (std::vector<std::string>{"empty range"}));
+        EXPECT_EQ(view.failures, (std::vector<std::string>{EmptyRangeText(dir / "arch.arc", window)}));
+        RecordingView one;
+        converter.ExportRange(dir / "arch.arc", test::Bytes(ReadFileBytes(dir / "arch.arc")), window,
+                              OutputFormat::Xlsx, dir / "part.xlsx", one);
+        EXPECT_EQ(one.calls, (std::vector<std::string>{"empty range"}));
+        EXPECT_EQ(test::FileNames(dir), (std::vector<std::string>{"arch.arc"}));
+    }
+    EXPECT_EQ(EmptyRangeText("arch.arc", {T0 + 11, T0 + 20}),
+              "В архивном файле \"arch.arc\" нет ни одного кадра с верной датой и временем с 14.03.2024 09:00:11 "
+              "до 14.03.2024 09:00:20 (не включая): файлы диапазона не записаны");
+}
+
+TEST(ExportRange, OfTheBytesGivenNotOfTheFileNow) {
+    TempDir dir;
+    const std::string bytes = MakeArchive(24, Shuffled());
+    WriteFileBytes(dir / "arch.arc", bytes);
+    const TimeWindow window{T0 + 10, T0 + 31};
+    ArchiveConverter converter;
+    RecordingView fromFile;
+    const OutputFormat csv[] = {OutputFormat::Csv};
+    converter.ConvertRange(dir / "arch.arc", window, fromFile, csv);
+    const std::string expected = ReadFileBytes(RangeOutputPath(dir / "arch.arc", window, ".csv"));
+    // Another archive there now, then none: the bytes given are converted.
+    for (const std::string& now : {MakeArchive(24, {BytesAt(T0 + 10, 100)}), std::string()}) {
+        if (now.empty()) {
+            std::filesystem::remove(test::PathOf(dir / "arch.arc"));
+        } else {
+            WriteFileBytes(dir / "arch.arc", now);
+        }
+        RecordingView view;
+        converter.ExportRange(dir / "arch.arc", test::Bytes(bytes), window, OutputFormat::Csv, dir / "part.csv", view);
+        ASSERT_EQ(view.outcomes.size(), 1u);
+        EXPECT_EQ(view.outcomes[0].result, OutputOutcome::Result::Written);
+        EXPECT_EQ(ReadFileBytes(dir / "part.csv"), expected);
+    }
+    // Of another kind: refused as the file's run refuses it.
+    std::string other = bytes;
+    other[18] = 'K';
+    RecordingView refused;
+    converter.ExportRange(dir / "arch.arc", test::Bytes(other), window, OutputFormat::Csv, dir / "other.csv", refused);
+    EXPECT_EQ(refused.calls, (std::vector<std::string>{"unsupported"}));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "other.csv")));
 }
 
 }  // namespace

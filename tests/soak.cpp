@@ -60,6 +60,7 @@ public:
     void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
         failures += flowarc::ArchiveLoadFailedText(archivePath, error) + "\n";
     }
+    void ReportEmptyRange(const std::string&, flowarc::TimeWindow) override { failures += "a range was asked\n"; }
     void BeginExport(const std::string&, flowarc::OutputFormat) override { began = true; }
     void ReportProgress(float) override { ++progress; }
     void EndExport() override { ended = true; }

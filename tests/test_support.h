@@ -55,6 +55,10 @@ public:
         calls.push_back("failure");
         failures.push_back(ArchiveLoadFailedText(archivePath, error));
     }
+    void ReportEmptyRange(const std::string& archivePath, TimeWindow window) override {
+        calls.push_back("empty range");
+        failures.push_back(EmptyRangeText(archivePath, window));
+    }
     void BeginExport(const std::string& path, OutputFormat = OutputFormat::Table) override {
         calls.push_back("begin " + path);
     }

@@ -31,28 +31,49 @@ TEST(TimeText, DatesAndTimesInEachForm) {
 }
 
 TEST(TimeText, IsoTimesReadBackOnlyWhenRealCalendarTimes) {
+    using Fault = IsoTimeRead::Fault;
     const struct {
         const char* text;
-        std::optional<std::int64_t> seconds;
+        IsoTimeRead read;
     } cases[] = {
-        {"2024-03-14", T0 - 9 * 3600},
-        {"2024-03-14T09:00", T0},
-        {"2024-03-14 09:00:05", T0 + 5},
-        {"2024-03-14T09:00:05", T0 + 5},
-        {"0001-01-01", *FrameTime(FrameRecord{0, 0, 0, 1, 1, 1})},
-        {"2024-02-29", T0 - 14 * 86'400 - 9 * 3600},
-        {"2023-02-29", std::nullopt},
-        {"2024-13-01", std::nullopt},
-        {"2024-03-14T24:00", std::nullopt},
-        {"2024-03-14T09:60", std::nullopt},
-        {"2024-03-14T09", std::nullopt},
-        {"2024-03-14T09:00:5", std::nullopt},
-        {"2024-03-14T09:00:05Z", std::nullopt},
-        {"14.03.2024", std::nullopt},
-        {"0000-01-01", std::nullopt},
-        {"", std::nullopt},
+        {"2024-03-14", {Fault::None, T0 - 9 * 3600}},
+        {"2024-03-14T09:00", {Fault::None, T0}},
+        {"2024-03-14 09:00:05", {Fault::None, T0 + 5}},
+        {"2024-03-14T09:00:05", {Fault::None, T0 + 5}},
+        {"0001-01-01", {Fault::None, *FrameTime(FrameRecord{0, 0, 0, 1, 1, 1})}},
+        {"9999-12-31T23:59:59", {Fault::None, *FrameTime(FrameRecord{23, 59, 59, 31, 12, 9999})}},
+        {"2024-02-29", {Fault::None, T0 - 14 * 86'400 - 9 * 3600}},
+        // Of the forms, but no calendar's day or no clock's time.
+        {"2023-02-29", {Fault::NoSuchDay}},
+        {"1900-02-29", {Fault::NoSuchDay}},
+        {"2024-04-31T10:00", {Fault::NoSuchDay}},
+        {"2024-13-01", {Fault::NoSuchDay}},
+        {"2024-00-10", {Fault::NoSuchDay}},
+        {"2024-03-00", {Fault::NoSuchDay}},
+        {"0000-01-01", {Fault::NoSuchDay}},
+        {"2024-03-14T24:00", {Fault::NoSuchTime}},
+        {"2024-03-14T09:60", {Fault::NoSuchTime}},
+        {"2024-03-14T23:59:60", {Fault::NoSuchTime}},
+        // A day that does not exist is said before a time that does not.
+        {"2023-02-29T24:00", {Fault::NoSuchDay}},
+        // Not of the forms.
+        {"2024-03-14T09", {Fault::Form}},
+        {"2024-03-14T09:00:5", {Fault::Form}},
+        {"2024-03-14T09:00:05Z", {Fault::Form}},
+        {"2024-03-14T9:00", {Fault::Form}},
+        {"2024-3-14", {Fault::Form}},
+        {"14.03.2024", {Fault::Form}},
+        {"2024-03-14X09:00", {Fault::Form}},
+        {"+024-03-14", {Fault::Form}},
+        {"", {Fault::Form}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseIsoDateTime(c.text), c.seconds) << c.text;
+    for (const auto& c : cases) {
+        const IsoTimeRead read = ReadIsoDateTime(c.text);
+        EXPECT_EQ(read.fault, c.read.fault) << c.text;
+        if (c.read.fault == Fault::None) {
+            EXPECT_EQ(read.seconds, c.read.seconds) << c.text;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,50 @@ TEST_F(Screen, ThePanelSumsUpTheRangeAndAllNumbersTakeTheUsersSeparator) {
     EXPECT_NE(screen.Readout().find("расход 10,000000"), std::string::npos);
     const std::vector<std::string> comma = screen.PanelLines();
     EXPECT_NE(std::find(comma.begin(), comma.end(), "  мин  10,000000"), comma.end());
+}
+
+TEST_F(Screen, AfterTheWheelThePagesRangeIsThePanelsPeriod) {
+    // Frames every second here: the range shown and its frames' period
+    // start and end on the same seconds, however the wheel leaves the range.
+    for (const double at : {100.0, 250.3, 520.7}) {
+        SCOPED_TRACE(at);
+        screen.ResetRange();
+        ASSERT_TRUE(screen.Wheel(XOf(at), Middle(), 5).repaint);
+        const TimeRange shown = screen.View().Shown();
+        ASSERT_NE(shown.begin, std::floor(shown.begin));
+        const std::vector<std::string> panel = screen.PanelLines();
+        ASSERT_GE(panel.size(), 3u);
+        ASSERT_EQ(panel[0], "Период:");
+        const PageLayout page = screen.LayOutPage(1075, 746, T0);
+        ASSERT_GE(page.title.size(), 3u);
+        EXPECT_EQ(page.title[2].text, "Показано: " + panel[1].substr(2) + " – " + panel[2].substr(2));
+    }
+}
+
+TEST_F(Screen, ARangeOfNoFrameOffersNoExport) {
+    EXPECT_TRUE(screen.CommandEnabled(ViewCommand::ExportRange));
+    // Selected inside the gap from 401 to 459 s.
+    screen.Press(XOf(405), Middle(), {true, false});
+    screen.Move(XOf(455), Middle());
+    ASSERT_TRUE(screen.Release(XOf(455), Middle()).repaint);
+    ASSERT_GT(Seconds(screen.View().Shown().begin), 400);
+    ASSERT_LT(Seconds(screen.View().Shown().end), 460);
+    const std::vector<std::string> panel = screen.PanelLines();
+    EXPECT_NE(std::find(panel.begin(), panel.end(), "Кадров: 0"), panel.end());
+    EXPECT_FALSE(screen.CommandEnabled(ViewCommand::ExportRange));
+    for (const ViewCommand other : {ViewCommand::Reset, ViewCommand::SaveImage, ViewCommand::Print}) {
+        EXPECT_TRUE(screen.CommandEnabled(other));
+    }
+    // Moved back onto frames, the export is there again.
+    for (int k = 0; k < 3; ++k) screen.Key(ViewKey::Left);
+    EXPECT_TRUE(screen.CommandEnabled(ViewCommand::ExportRange));
+    screen.ResetRange();
+    screen.Press(XOf(405), Middle(), {true, false});
+    screen.Move(XOf(455), Middle());
+    screen.Release(XOf(455), Middle());
+    ASSERT_FALSE(screen.CommandEnabled(ViewCommand::ExportRange));
+    screen.DoubleClick(XOf(430), Middle());
+    EXPECT_TRUE(screen.CommandEnabled(ViewCommand::ExportRange));
 }
 
 TEST(ShortcutCommand, CtrlWithSPOrEAndNothingElse) {

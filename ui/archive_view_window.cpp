@@ -107,7 +107,10 @@ void ArchiveCanvas::React(const flowarc::Reaction& reaction) {
         case flowarc::ViewCursor::Grabbing: setCursor(Qt::ClosedHandCursor); break;
         case flowarc::ViewCursor::Selecting: setCursor(Qt::SizeHorCursor); break;
     }
-    if (reaction.repaint) update();
+    if (reaction.repaint) {
+        update();
+        emit ScreenChanged();
+    }
 }
 
 void ArchiveCanvas::paintEvent(QPaintEvent*) {
@@ -182,7 +185,6 @@ ArchiveViewWindow::ArchiveViewWindow(const std::string& archivePath, QWidget* pa
     auto* commands = new QHBoxLayout;
     for (const flowarc::CommandButton& c : flowarc::ViewCommands) {
         auto* button = new QPushButton(QString::fromUtf8(c.text), this);
-        button->setEnabled(screen_.CommandEnabled(c.command));
         const flowarc::ViewCommand command = c.command;
         connect(button, &QPushButton::clicked, this, [this, command] { RunHandler(this, [this, command] { Run(command); }); });
         commands->addWidget(button);
@@ -193,6 +195,8 @@ ArchiveViewWindow::ArchiveViewWindow(const std::string& archivePath, QWidget* pa
     connect(canvas_, &ArchiveCanvas::CommandAsked, this, [this](flowarc::ViewCommand command) {
         if (screen_.CommandEnabled(command)) RunHandler(this, [this, command] { Run(command); });
     });
+    connect(canvas_, &ArchiveCanvas::ScreenChanged, this, &ArchiveViewWindow::EnableCommands);
+    EnableCommands();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(commands);
     layout->addWidget(canvas_, 1);
@@ -204,12 +208,17 @@ void ArchiveViewWindow::Run(flowarc::ViewCommand command) {
     switch (command) {
         case flowarc::ViewCommand::Reset:
             if (screen_.ResetRange().repaint) canvas_->update();
+            EnableCommands();
             break;
         case flowarc::ViewCommand::SaveImage: ChooseAndSaveImage(); break;
         case flowarc::ViewCommand::Print: ChooseAndPrint(); break;
         case flowarc::ViewCommand::ExportRange: ChooseAndExportRange(); break;
     }
     canvas_->setFocus();
+}
+
+void ArchiveViewWindow::EnableCommands() {
+    for (const auto& [command, button] : buttons_) button->setEnabled(screen_.CommandEnabled(command));
 }
 
 std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {

@@ -40,6 +40,8 @@ public:
 signals:
     // A key the core makes a command of.
     void CommandAsked(flowarc::ViewCommand command);
+    // The screen changed what it shows: the commands it allows may have too.
+    void ScreenChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +85,7 @@ public:
 
 private:
     void Run(flowarc::ViewCommand command);
+    void EnableCommands();
     void ChooseAndSaveImage();
     void ChooseAndPrint();
     void ChooseAndExportRange();

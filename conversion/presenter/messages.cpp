@@ -3,6 +3,7 @@
 #include "output/output.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
+#include "text/time_text.h"
 
 namespace flowarc {
 
@@ -98,6 +99,11 @@ std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadErro
         case ArchiveLoadError::Stage::Changed: return ArchiveReadFailedText(path, ArchiveChangedReason);
     }
     return ArchiveOpenFailedText(path, error.reason);
+}
+
+std::string EmptyRangeText(const std::string& path, const TimeWindow& window) {
+    return "В архивном файле \"" + path + "\" нет ни одного кадра с верной датой и временем с " +
+           DateTimeText(window.from) + " до " + DateTimeText(window.to) + " (не включая): файлы диапазона не записаны";
 }
 
 std::string ArchiveOutOfMemoryText(const std::string& path) {

@@ -85,6 +85,11 @@ std::string ArchiveReadFailedText(const std::string& path, const std::string& re
 struct ArchiveLoadError;
 std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error);
 
+// A range of time in which the archive holds no frame with a valid time:
+// nothing is written for it.
+struct TimeWindow;
+std::string EmptyRangeText(const std::string& path, const TimeWindow& window);
+
 // An archive whose conversion or summary ran out of memory part way; and
 // what a program says that has too little memory to go on at all.
 std::string ArchiveOutOfMemoryText(const std::string& path);

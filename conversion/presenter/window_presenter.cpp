@@ -100,6 +100,10 @@ void WindowPresenter::ReportUnreadableArchive(const std::string& archivePath, co
     Fail(ArchiveLoadFailedText(archivePath, error));
 }
 
+void WindowPresenter::ReportEmptyRange(const std::string& archivePath, TimeWindow window) {
+    Fail(EmptyRangeText(archivePath, window));
+}
+
 void WindowPresenter::ReportOutcome(const OutputOutcome& outcome) {
     if (outcome.result != OutputOutcome::Result::Written) Fail(OutputFailureText(outcome));
 }

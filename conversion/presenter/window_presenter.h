@@ -69,6 +69,7 @@ public:
 
     void ReportUnsupportedArchive() override;
     void ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) override;
+    void ReportEmptyRange(const std::string& archivePath, TimeWindow window) override;
     // The panel's texts name the output: the table, the workbook or the CSV file.
     void BeginExport(const std::string& path, OutputFormat format = OutputFormat::Table) override;
     void ReportProgress(float ratio) override;

@@ -79,12 +79,7 @@ void ArchiveConverter::Export(OutputFormat format, const std::string& path, std:
     EndExport(format, path, std::move(failure), view);
 }
 
-bool ArchiveConverter::LoadRange(const std::string& archivePath, TimeWindow window, ConversionView& view) {
-    archivePath_ = archivePath;
-    if (auto error = image_.LoadArchiveFile(archivePath_)) {
-        view.ReportUnreadableArchive(archivePath_, *error);
-        return false;
-    }
+bool ArchiveConverter::ChooseRange(TimeWindow window, ConversionView& view) {
     const ArchiveHeader header = image_.ReadArchiveHeader();
     if (header.ArchiveKind != SupportedArchiveKind) {
         view.ReportUnsupportedArchive();
@@ -92,6 +87,10 @@ bool ArchiveConverter::LoadRange(const std::string& archivePath, TimeWindow wind
     }
     frameLength_ = header.FrameLength;
     range_ = SelectFrames(image_, frameLength_, window);
+    if (range_.Size() == 0) {
+        view.ReportEmptyRange(archivePath_, window);
+        return false;
+    }
     KeepRange(image_, frameLength_, range_);
     return true;
 }
@@ -106,15 +105,23 @@ void ArchiveConverter::ExportRangeOutput(OutputFormat format, const std::string&
 
 void ArchiveConverter::ConvertRange(const std::string& archivePath, TimeWindow window, ConversionView& view,
                                     std::span<const OutputFormat> formats, const std::string& outputFolder) {
-    if (!LoadRange(archivePath, window, view)) return;
+    archivePath_ = archivePath;
+    if (auto error = image_.LoadArchiveFile(archivePath_)) {
+        view.ReportUnreadableArchive(archivePath_, *error);
+        return;
+    }
+    if (!ChooseRange(window, view)) return;
     for (const OutputFormat format : formats) {
         ExportRangeOutput(format, RangeOutputPath(archivePath_, window, OutputExtension(format), outputFolder), view);
     }
 }
 
-void ArchiveConverter::ExportRange(const std::string& archivePath, TimeWindow window, OutputFormat format,
-                                   const std::string& path, ConversionView& view) {
-    if (LoadRange(archivePath, window, view)) ExportRangeOutput(format, path, view);
+void ArchiveConverter::ExportRange(const std::string& archivePath, std::span<const std::uint8_t> archive,
+                                   TimeWindow window, OutputFormat format, const std::string& path,
+                                   ConversionView& view) {
+    archivePath_ = archivePath;
+    image_.LoadArchiveBytes(archive);
+    if (ChooseRange(window, view)) ExportRangeOutput(format, path, view);
 }
 
 void ArchiveConverter::ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer,

@@ -28,14 +28,18 @@ struct OutputOutcome {
 };
 
 // How a run talks to the user. A run calls, in order: ReportUnsupportedArchive
-// or ReportUnreadableArchive and ends; or, for each output, BeginExport,
-// ReportProgress per frame, EndExport and ReportOutcome (ReportOutcome alone
-// for an output refused before it began).
+// or ReportUnreadableArchive and ends; a run of a range of time may call
+// ReportEmptyRange and end; or, for each output, BeginExport, ReportProgress
+// per frame, EndExport and ReportOutcome (ReportOutcome alone for an output
+// refused before it began).
 class ConversionView {
 public:
     virtual ~ConversionView() = default;
     virtual void ReportUnsupportedArchive() = 0;
     virtual void ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) = 0;
+    // No frame of the archive has a valid time in the window: no output of
+    // the range is begun, none written.
+    virtual void ReportEmptyRange(const std::string& archivePath, TimeWindow window) = 0;
     // The export of one output is about to start; path is its full path.
     virtual void BeginExport(const std::string& path, OutputFormat format = OutputFormat::Table) = 0;
     // One frame written; ratio in [0, 1). The view may handle pending user
@@ -72,12 +76,15 @@ public:
     // The same for the frames of a time window alone (frame_range.h), each
     // output beside the archive (or in outputFolder) under RangeOutputPath, so that it never
     // replaces the whole archive's. Workbooks and CSV files: the table holds
-    // every frame whatever its time, and fails here.
+    // every frame whatever its time, and fails here. A window that holds no
+    // frame writes nothing.
     void ConvertRange(const std::string& archivePath, TimeWindow window, ConversionView& view,
                       std::span<const OutputFormat> formats, const std::string& outputFolder = {});
-    // One output of a window's frames, at a path of the caller's.
-    void ExportRange(const std::string& archivePath, TimeWindow window, OutputFormat format, const std::string& path,
-                     ConversionView& view);
+    // One output of a window's frames, at a path of the caller's, of the
+    // archive's bytes as the caller read them from archivePath: whatever
+    // the file holds now.
+    void ExportRange(const std::string& archivePath, std::span<const std::uint8_t> archive, TimeWindow window,
+                     OutputFormat format, const std::string& path, ConversionView& view);
 
     // The same run for an archive held in memory, into a writer the caller
     // made and named: for tests, benchmarks and fuzzing.
@@ -96,9 +103,10 @@ public:
 private:
     void Export(OutputFormat format, const std::string& path, std::uint16_t frameLength, ConversionView& view,
                 const FrameRange* range = nullptr);
-    // Loads the archive and keeps the window's frames alone in the image;
-    // false when the archive was refused, as the view has been told.
-    bool LoadRange(const std::string& archivePath, TimeWindow window, ConversionView& view);
+    // Keeps the window's frames of the loaded archive alone in the image;
+    // false when the archive was refused or the window holds no frame, as
+    // the view has been told.
+    bool ChooseRange(TimeWindow window, ConversionView& view);
     void ExportRangeOutput(OutputFormat format, const std::string& path, ConversionView& view);
 
     ArchiveImage image_;

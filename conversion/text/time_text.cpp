@@ -58,7 +58,7 @@ std::string DateTimeText(std::int64_t seconds, ClockDetail detail) {
     return std::string(text, DateTimeText(text, seconds, detail));
 }
 
-std::optional<std::int64_t> ParseIsoDateTime(std::string_view text) {
+IsoTimeRead ReadIsoDateTime(std::string_view text) {
     const auto number = [&](std::size_t at, std::size_t length, int& value) {
         if (at + length > text.size()) return false;
         value = 0;
@@ -68,24 +68,23 @@ std::optional<std::int64_t> ParseIsoDateTime(std::string_view text) {
         }
         return true;
     };
+    using Fault = IsoTimeRead::Fault;
     int year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0;
     if (!number(0, 4, year) || text.size() < 10 || text[4] != '-' || !number(5, 2, month) || text[7] != '-' ||
         !number(8, 2, day)) {
-        return std::nullopt;
+        return {Fault::Form};
     }
     if (text.size() > 10) {
         if ((text[10] != 'T' && text[10] != ' ') || !number(11, 2, hour) || text.size() < 16 || text[13] != ':' ||
             !number(14, 2, min)) {
-            return std::nullopt;
+            return {Fault::Form};
         }
-        if (text.size() > 16 && (text.size() != 19 || text[16] != ':' || !number(17, 2, sec))) return std::nullopt;
+        if (text.size() > 16 && (text.size() != 19 || text[16] != ':' || !number(17, 2, sec))) return {Fault::Form};
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || min > 59 ||
-        sec > 59) {
-        return std::nullopt;
-    }
-    return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * SecondsPerDay +
-           hour * 3600 + min * 60 + sec;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return {Fault::NoSuchDay};
+    if (hour > 23 || min > 59 || sec > 59) return {Fault::NoSuchTime};
+    return {Fault::None, DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * SecondsPerDay +
+                             hour * 3600 + min * 60 + sec};
 }
 
 }  // namespace flowarc

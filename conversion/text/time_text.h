@@ -3,7 +3,6 @@
 // Texts of a time, one function a form. Never through the locale.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,16 @@ char* IsoTimestamp(char* out, std::int64_t seconds, char separator = ' ');
 // "2024-03-14T09:30:15": the recorded time, no time zone being known.
 std::string IsoDateTimeText(std::int64_t seconds);
 
-// Seconds since 1970 of "YYYY-MM-DD", "YYYY-MM-DDThh:mm" or
-// "YYYY-MM-DDThh:mm:ss" ('T' or a space between date and time), a real
-// calendar date and time of years 1 to 9999; nothing for any other text.
-std::optional<std::int64_t> ParseIsoDateTime(std::string_view text);
+// A time read from "YYYY-MM-DD", "YYYY-MM-DDThh:mm" or "YYYY-MM-DDThh:mm:ss"
+// ('T' or a space between date and time): its seconds since 1970 when it is
+// a real calendar date of years 1 to 9999 and a clock's time; else whether
+// the text is not of those forms at all, or of them with a day no calendar
+// has (2023-02-29, 0000-01-01) or a time no clock shows (24:00, 23:59:60).
+struct IsoTimeRead {
+    enum class Fault { None, Form, NoSuchDay, NoSuchTime } fault = Fault::None;
+    std::int64_t seconds = 0;
+};
+IsoTimeRead ReadIsoDateTime(std::string_view text);
 
 enum class ClockDetail { Day, Minute, Second };
 

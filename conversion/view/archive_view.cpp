@@ -85,6 +85,9 @@ public:
     void ReportUnreadableArchive(const std::string& archivePath, const ArchiveLoadError& error) override {
         warnings.push_back(ArchiveLoadFailedText(archivePath, error));
     }
+    void ReportEmptyRange(const std::string& archivePath, TimeWindow window) override {
+        warnings.push_back(EmptyRangeText(archivePath, window));
+    }
     void BeginExport(const std::string&, OutputFormat) override {}
     void ReportProgress(float) override {}
     bool FollowsProgress() const override { return false; }
@@ -102,6 +105,7 @@ void ArchiveView::Open(const std::string& archivePath) {
     ArchiveImage image;
     if (auto error = image.LoadArchiveFile(archivePath)) {
         timeline_ = {};
+        bytes_.clear();
         problem_ = ArchiveLoadFailedText(archivePath, *error);
         notes_.clear();
         whole_ = shown_ = {};
@@ -128,6 +132,8 @@ void ArchiveView::Read(const ArchiveImage& image) {
         timeline_ = ArchiveTimeline::Read(image, header.FrameLength);
         Examine();
     }
+    const std::span<const std::uint8_t> read = problem_ ? std::span<const std::uint8_t>{} : image.LoadedBytes();
+    bytes_.assign(read.begin(), read.end());
     whole_ = problem_ ? TimeRange{} : WholeRange(timeline_);
     shown_ = whole_;
 }
@@ -239,12 +245,16 @@ std::string ArchiveView::TargetText(const HoverTarget& target) const {
 }
 
 std::string ArchiveView::ShownText() const {
-    return DateTimeText(static_cast<std::int64_t>(std::floor(shown_.begin))) + " – " +
-           DateTimeText(static_cast<std::int64_t>(std::ceil(shown_.end)));
+    const TimeWindow w = ExportWindow();
+    return DateTimeText(w.from) + " – " + DateTimeText(w.to - 1);
 }
 
+bool ArchiveView::ShownHoldsFrames() const { return Plottable() && FramesIn(timeline_, shown_).Size() != 0; }
+
+// A frame's time is a whole second: those in [begin, end] are the seconds
+// from begin's ceiling to end's floor, as FramesIn counts them.
 TimeWindow ArchiveView::ExportWindow() const {
-    return {static_cast<std::int64_t>(std::floor(shown_.begin)), static_cast<std::int64_t>(std::floor(shown_.end)) + 1};
+    return {static_cast<std::int64_t>(std::ceil(shown_.begin)), static_cast<std::int64_t>(std::floor(shown_.end)) + 1};
 }
 
 std::string ArchiveView::DefaultRangeExportPath(OutputFormat format) const {
@@ -259,7 +269,7 @@ std::vector<std::string> ArchiveView::ExportShownRange(const ExportTarget& targe
     // user is told, as the full exports tell it, and the view stays.
     try {
         ArchiveConverter converter;
-        converter.ExportRange(path_, ExportWindow(), target.format, target.path, warnings);
+        converter.ExportRange(path_, bytes_, ExportWindow(), target.format, target.path, warnings);
     } catch (const std::bad_alloc&) {
         warnings.warnings.push_back(ArchiveOutOfMemoryText(path_));
     }

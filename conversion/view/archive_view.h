@@ -113,16 +113,20 @@ public:
     // The side panel: period, frames, error frames and the flow per unit
     // code of the frames in the range shown.
     std::vector<std::string> RangeSummary() const;
-    // "25.09.2020 12:07:13 – 27.09.2020 00:07:12": the range shown.
+    // "25.09.2020 12:07:13 – 27.09.2020 00:07:12": the first and the last
+    // whole second of the range shown, those its frames can have.
     std::string ShownText() const;
+    // Whether the range shown holds a frame: a range of none has no export.
+    bool ShownHoldsFrames() const;
 
-    // The frames of the range shown, as an export holds them: from its first
-    // whole second to past its last.
+    // The frames of the range shown, those the panel counts, as an export
+    // holds them: from its first whole second to past its last.
     TimeWindow ExportWindow() const;
     // "arch_16.11.2023-17.11.2023.xlsx" beside the archive: the first and the last day.
     std::string DefaultRangeExportPath(OutputFormat format) const;
     // Writes the range's frames through the full exports' writers, staged
-    // file and messages: nothing when written, else the warnings.
+    // file and messages: nothing when written, else the warnings. The frames
+    // are those the view read, whatever the file holds by now.
     std::vector<std::string> ExportShownRange(const ExportTarget& target) const;
 
 private:
@@ -130,6 +134,9 @@ private:
     void Examine();
 
     std::string path_;
+    // The archive as read, for the range's export: the file may have been
+    // replaced since.
+    std::vector<std::uint8_t> bytes_;
     ArchiveTimeline timeline_;
     std::optional<std::string> problem_;
     std::vector<std::string> notes_;

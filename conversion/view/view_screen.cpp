@@ -74,7 +74,9 @@ void ViewScreen::SetDecimalSeparator(std::string separator) {
     Changed(true);
 }
 
-bool ViewScreen::CommandEnabled(ViewCommand) const { return view_.Plottable(); }
+bool ViewScreen::CommandEnabled(ViewCommand command) const {
+    return command == ViewCommand::ExportRange ? view_.ShownHoldsFrames() : view_.Plottable();
+}
 
 Reaction ViewScreen::Changed(bool changed) {
     if (!changed) return {};

@@ -89,6 +89,8 @@ public:
     void SetDecimalSeparator(std::string separator);
 
     const ArchiveView& View() const { return view_; }
+    // The export only while the range shown holds a frame: a window asks
+    // again after each reaction that repaints.
     bool CommandEnabled(ViewCommand command) const;
 
     Reaction Resize(double width, double height);

@@ -71,6 +71,7 @@ public:
     void ReportUnreadableArchive(const std::string&, const flowarc::ArchiveLoadError&) override {
         Fail("ReportUnreadableArchive reading from memory");
     }
+    void ReportEmptyRange(const std::string&, flowarc::TimeWindow) override { Fail("ReportEmptyRange of no range"); }
     void BeginExport(const std::string&, flowarc::OutputFormat) override {
         Require(!begun && !unsupported, "BeginExport twice or after ReportUnsupportedArchive");
         begun = true;
@@ -102,6 +103,7 @@ public:
     void ReportUnreadableArchive(const std::string&, const flowarc::ArchiveLoadError&) override {
         Fail("CSV: ReportUnreadableArchive reading from memory");
     }
+    void ReportEmptyRange(const std::string&, flowarc::TimeWindow) override { Fail("CSV: ReportEmptyRange of no range"); }
     void BeginExport(const std::string&, flowarc::OutputFormat) override {}
     void ReportProgress(float) override {}
     void EndExport() override {}

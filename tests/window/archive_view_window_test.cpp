@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -220,6 +223,40 @@ TEST_F(ViewWindow, WheelZoomsAboutThePointerDragPansShiftDragSelectsAndResetShow
     EXPECT_NEAR(selected.end, static_cast<double>(T0) + 260, 1e-6);
     const std::vector<std::string> lines = window->Screen().PanelLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Кадров: 61"), lines.end());
+}
+
+TEST_F(ViewWindow, TheRangeExportOnlyWhileTheRangeShownHoldsFrames) {
+    QPushButton* exportButton = window->Button(flowarc::ViewCommand::ExportRange);
+    EXPECT_TRUE(exportButton->isEnabled());
+    // Ctrl+E: whether it opens the export's dialog (closed at once if so).
+    const auto ctrlEOpensDialog = [&] {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "ExportRangeDialog" && d->isVisible()) {
+                    opened = true;
+                    d->reject();
+                }
+            }
+        });
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier);
+        QApplication::sendEvent(canvas(), &press);
+        QApplication::processEvents();
+        return opened;
+    };
+    // Selected inside the gap from 401 to 459 s: no frame, no export.
+    const double y = pane().top + 50;
+    Mouse(QEvent::MouseButtonPress, QPointF(XOf(405), y), Qt::LeftButton, Qt::ShiftModifier);
+    Mouse(QEvent::MouseMove, QPointF(XOf(455), y), Qt::LeftButton, Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonRelease, QPointF(XOf(455), y), Qt::LeftButton, Qt::ShiftModifier);
+    const std::vector<std::string> lines = window->Screen().PanelLines();
+    ASSERT_NE(std::find(lines.begin(), lines.end(), "Кадров: 0"), lines.end());
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_TRUE(window->Button(flowarc::ViewCommand::SaveImage)->isEnabled());
+    EXPECT_FALSE(ctrlEOpensDialog());
+    window->Button(flowarc::ViewCommand::Reset)->click();
+    EXPECT_TRUE(exportButton->isEnabled());
+    EXPECT_TRUE(ctrlEOpensDialog());
 }
 
 TEST_F(ViewWindow, SavesThePageAsPngAndPdfOnlyOnceComplete) {

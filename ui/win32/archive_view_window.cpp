@@ -206,8 +206,8 @@ LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstCommandId + k)),
                                               instance_, nullptr);
                 SendMessageW(buttons_[k], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Font(FontRole::Text)), FALSE);
-                EnableWindow(buttons_[k], screen_.CommandEnabled(ViewCommands[k].command));
             }
+            EnableCommands();
             return 0;
         case WM_SIZE:
             Layout();
@@ -296,6 +296,14 @@ void ArchiveViewWindow::React(const Reaction& reaction) {
         GetClientRect(window_, &canvas);
         canvas.top = CanvasTop();
         InvalidateRect(window_, &canvas, FALSE);
+        // What the screen shows now may allow other commands.
+        EnableCommands();
+    }
+}
+
+void ArchiveViewWindow::EnableCommands() {
+    for (std::size_t k = 0; k < std::size(ViewCommands); ++k) {
+        if (buttons_[k]) EnableWindow(buttons_[k], screen_.CommandEnabled(ViewCommands[k].command));
     }
 }
 

@@ -55,6 +55,7 @@ private:
     void Layout();
     void Paint();
     void React(const Reaction& reaction);
+    void EnableCommands();
     void Run(ViewCommand command);
     void ChooseAndSaveImage();
     void ChooseAndPrint();
