@@ -122,7 +122,9 @@ void ArchiveView::Read(const ArchiveImage& image) {
     problem_.reset();
     notes_.clear();
     timeline_ = {};
-    if (auto unreadable = FramesUnreadable(header)) {
+    if (image.LoadedSize() == 0) {
+        problem_ = path_ + ": " + EmptyArchiveReason;
+    } else if (auto unreadable = FramesUnreadable(header)) {
         problem_ = path_ + ": " + *unreadable;
     } else {
         timeline_ = ArchiveTimeline::Read(image, header.FrameLength);
