@@ -329,6 +329,27 @@ TEST_F(Screen, AWrittenRangeIsSaidBelowThePlot) {
     EXPECT_EQ(screen.Readout().find("Записан"), std::string::npos);
 }
 
+TEST(ViewWindowBox, WithinTheWorkAreaCentred) {
+    const struct {
+        Box area;
+        Box window;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, {312, 180, 1296, 680}},
+        // The screen of 1000 pixels the window's bottom once fell off.
+        {{0, 0, 1280, 1000}, {0, 160, 1280, 680}},
+        {{0, 0, 800, 560}, {0, 0, 800, 560}},
+        // A second monitor to the left, a task bar on top.
+        {{-1024, 40, 1024, 728}, {-1024, 64, 1024, 680}},
+    };
+    for (const auto& c : cases) {
+        const Box b = ViewWindowBox(c.area, 16, 40);
+        EXPECT_EQ(b.left, c.window.left) << c.area.width;
+        EXPECT_EQ(b.top, c.window.top) << c.area.width;
+        EXPECT_EQ(b.width, c.window.width) << c.area.width;
+        EXPECT_EQ(b.height, c.window.height) << c.area.width;
+    }
+}
+
 TEST(ShortcutCommand, CtrlWithSPOrEAndNothingElse) {
     const struct {
         char letter;

@@ -410,6 +410,13 @@ Scene ViewScreen::Page(double width, double height, std::int64_t printedAt, cons
     return scene;
 }
 
+Box ViewWindowBox(Box workArea, double frameWidth, double frameHeight) {
+    const double width = std::min(ViewWindowWidth + frameWidth, workArea.width);
+    const double height = std::min(ViewWindowHeight + frameHeight, workArea.height);
+    return {std::floor(workArea.left + (workArea.width - width) / 2), std::floor(workArea.top + (workArea.height - height) / 2),
+            width, height};
+}
+
 std::int64_t LocalClockNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -168,6 +168,12 @@ private:
     double dragFrom_ = 0, dragAt_ = 0;
 };
 
+// Where a view window opens, its frame included: the preferred size (the
+// window's inside 1280 × 640, and frame × frameHeight around it) but never
+// larger than the work area, centred in it, so no part is off the screen.
+inline constexpr double ViewWindowWidth = 1280, ViewWindowHeight = 640;
+Box ViewWindowBox(Box workArea, double frameWidth, double frameHeight);
+
 // The local clock's reading now, as FrameTime counts seconds.
 std::int64_t LocalClockNow();
 

@@ -154,10 +154,28 @@ void ArchiveViewWindow::Open(HINSTANCE instance, HWND owner, const std::string& 
         registered = RegisterClassExW(&windowClass) != 0;
     }
     auto* view = new ArchiveViewWindow(instance, archivePath);
+    // Within the work area of the owner's monitor, frame and all, in the
+    // core's pixels at 96 dots per inch and back.
+    int left = CW_USEDEFAULT, top = CW_USEDEFAULT, width = view->Scaled(1280), height = view->Scaled(680);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        RECT frame{0, 0, 0, 0};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        const double scale = view->Scaled(960) / 960.0;
+        const RECT& w = monitor.rcWork;
+        const Box box = ViewWindowBox(
+            {w.left / scale, w.top / scale, (w.right - w.left) / scale, (w.bottom - w.top) / scale},
+            (frame.right - frame.left) / scale, (frame.bottom - frame.top) / scale);
+        left = static_cast<int>(box.left * scale);
+        top = static_cast<int>(box.top * scale);
+        width = std::min(static_cast<int>(box.width * scale), static_cast<int>(w.right - left));
+        height = std::min(static_cast<int>(box.height * scale), static_cast<int>(w.bottom - top));
+    }
     // The window frees the object once it is destroyed, from here on.
     const HWND window = CreateWindowExW(0, ViewClass, Wide(view->screen_.View().Title()).c_str(),
-                                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                                        view->Scaled(1200), view->Scaled(640), owner, nullptr, instance, view);
+                                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, width, height, owner,
+                                        nullptr, instance, view);
     if (!window) {
         delete view;
         throw std::runtime_error("CreateWindowExW failed for the archive view");
@@ -494,8 +512,9 @@ void ArchiveViewWindow::ChooseAndExportRange() {
     const ExportTarget target =
         RangeExportTarget(Utf8(name), dialog.nFilterIndex == 2 ? OutputFormat::Csv : OutputFormat::Xlsx);
     HCURSOR old = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
-    const std::vector<std::string> warnings = screen_.View().ExportShownRange(target);
+    const std::vector<std::string> warnings = screen_.ExportShownRange(target);
     SetCursor(old);
+    InvalidateRect(window_, nullptr, FALSE);
     for (const std::string& warning : warnings) {
         MessageBoxW(window_, Wide(warning).c_str(), Wide(WarningCaption).c_str(), MB_OK | MB_ICONWARNING);
     }
