@@ -315,11 +315,17 @@ TEST_F(Screen, AWrittenRangeIsSaidBelowThePlot) {
     test::TempDir dir;
     test::WriteFileBytes(dir / "step.arc", StepArchive());
     screen.Open(dir / "step.arc");
-    screen.Leave();
+    // The pointer on the plot, as after Ctrl+E: the notice all the same.
+    screen.Move(XOf(120.2), Middle());
     const std::string path = dir / "range.csv";
     EXPECT_TRUE(screen.ExportShownRange({path, OutputFormat::Csv}).empty());
     EXPECT_EQ(screen.Readout(), "Записан файл CSV: " + path);
     EXPECT_TRUE(HasText(screen.Canvas(), screen.Readout()));
+    // The pointer moved reads its frame out again; off the plot, the notice.
+    screen.Move(XOf(121.2), Middle());
+    EXPECT_EQ(screen.Readout().rfind("Кадр ", 0), 0u) << screen.Readout();
+    screen.Leave();
+    EXPECT_EQ(screen.Readout(), "Записан файл CSV: " + path);
     screen.Wheel(XOf(300), Middle(), 1);
     screen.Leave();
     EXPECT_EQ(screen.Readout().find("Записан"), std::string::npos);

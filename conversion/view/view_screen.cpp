@@ -271,6 +271,8 @@ std::vector<std::string> ViewScreen::ExportShownRange(const ExportTarget& target
     std::vector<std::string> warnings = view_.ExportShownRange(target);
     if (warnings.empty()) {
         notice_ = OutputWrittenText(target.format, target.path);
+        // Said even with the pointer still on the plot, until it moves.
+        hover_.reset();
         scene_.reset();
     }
     return warnings;
