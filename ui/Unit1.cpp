@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QFont>
 #include <QIcon>
@@ -165,6 +167,14 @@ QFileDialog* TForm1::MakeOpenDialog() {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     // Qt's own dialog behaves the same on every desktop and under a bare X server.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The list's sizes and dates whole, not cut to "41…ты"; no type column,
+    // whose "Folder" Qt's Russian translation leaves in English.
+    dialog->resize(820, 460);
+    if (auto* list = dialog->findChild<QTreeView*>("treeView")) {
+        list->hideColumn(2);
+        list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    }
     return dialog;
 }
 
