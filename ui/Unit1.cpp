@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QLineEdit>
@@ -168,12 +169,15 @@ QFileDialog* TForm1::MakeOpenDialog() {
     // Qt's own dialog behaves the same on every desktop and under a bare X server.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     // The list's sizes and dates whole, not cut to "41…ты"; no type column,
-    // whose "Folder" Qt's Russian translation leaves in English.
+    // whose "Folder" Qt's Russian translation leaves in English. Widths set
+    // once: sized to their contents, the columns would be measured anew at
+    // every change of the folder's list.
     dialog->resize(820, 460);
     if (auto* list = dialog->findChild<QTreeView*>("treeView")) {
         list->hideColumn(2);
-        list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-        list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+        const QFontMetrics metrics(list->font());
+        list->header()->resizeSection(1, metrics.horizontalAdvance("0000,00 KiB") + 24);
+        list->header()->resizeSection(3, metrics.horizontalAdvance("00.00.0000 00:00") + 24);
     }
     return dialog;
 }
