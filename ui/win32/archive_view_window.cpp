@@ -71,8 +71,18 @@ GdiFonts::GdiFonts(int dpi) {
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc_, &metrics);
         lineHeight_[role == FontRole::Title] = metrics.tmHeight;
+        WORD glyph = 0;
+        if (GetGlyphIndicesW(dc_, L"\u2009", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) != 1 || glyph == 0xFFFF) {
+            thinSpace_ = false;
+        }
         SelectObject(dc_, old);
     }
+}
+
+std::wstring GdiFonts::Drawn(std::string_view utf8) const {
+    std::wstring text = Wide(std::string(utf8));
+    if (!thinSpace_) std::replace(text.begin(), text.end(), L'\u2009', L'\u00A0');
+    return text;
 }
 
 GdiFonts::~GdiFonts() {
@@ -82,7 +92,7 @@ GdiFonts::~GdiFonts() {
 }
 
 double GdiFonts::Width(std::string_view utf8, FontRole role) const {
-    const std::wstring text = Wide(std::string(utf8));
+    const std::wstring text = Drawn(utf8);
     HGDIOBJ old = SelectObject(dc_, Font(role));
     SIZE size{};
     GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
@@ -130,7 +140,7 @@ void PaintScene(HDC dc, const Scene& scene, const GdiFonts& fonts, bool onScreen
             Ellipse(dc, x - r, y - r, x + r + 1, y + r + 1);
             SelectObject(dc, old);
         } else if (const auto* text = std::get_if<TextItem>(&item)) {
-            const std::wstring wide = Wide(text->text);
+            const std::wstring wide = fonts.Drawn(text->text);
             SelectObject(dc, fonts.Font(text->font));
             SetTextColor(dc, Colour(text->colour));
             TextOutW(dc, Floor(text->x), Floor(text->top), wide.c_str(), static_cast<int>(wide.size()));
