@@ -32,6 +32,8 @@ SetCompressor /SOLID lzma
 !define WINDOW_CLASS "FlowarcMainWindow"
 
 Name "flowarc ${VERSION}"
+; The footer of every page: the program's name, not the installer maker's.
+BrandingText "flowarc ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\flowarc"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"

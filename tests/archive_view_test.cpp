@@ -57,6 +57,7 @@ TEST(ArchiveView, SaysWhatItFoundInAnArchiveItCannotPlot) {
         {"frame length 0", MakeArchive(0, {}), "длина кадра в заголовке архива 0"},
         {"another kind", MakeArchive(24, {BytesAt(t, 1), BytesAt(t + 1, 2)}, 'K'), UnsupportedArchiveText},
         {"header only", MakeArchive(24, {}), "в архиве нет ни одного целого кадра"},
+        {"no byte at all", "", "файл пуст"},
         {"far out of order", MakeArchive(24, {BytesAt(t + 86400 * 400, 1), BytesAt(t, 2), BytesAt(t + 5, 3)}),
          nullptr},
         {"edge lengths", MakeArchive(20, {BytesAt(t, 1), BytesAt(t + 1, 2)}), nullptr},

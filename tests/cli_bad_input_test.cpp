@@ -252,7 +252,8 @@ const BadInputCase Cases[] = {
          return Prepared{d / "socket.bin", d / "socket.txt"};
      },
      1, OpenFailed(NotRegular), Table::NotCreated},
-    {"EmptyFile", [](const TempDir& d) { return Archive(d, "empty.bin", ""); }, 1, Unsupported, Table::NotCreated},
+    {"EmptyFile", [](const TempDir& d) { return Archive(d, "empty.bin", ""); }, 1,
+     [](const Prepared& p) { return ArchiveReadFailedText(p.archive, EmptyArchiveReason); }, Table::NotCreated},
     {"EighteenBytes", [](const TempDir& d) { return Archive(d, "short.bin", MakeArchive(24, {}).substr(0, 18)); },
      1, Unsupported, Table::NotCreated},
     {"NineteenBytes", [](const TempDir& d) { return Archive(d, "header.bin", MakeArchive(24, {}).substr(0, 19)); },

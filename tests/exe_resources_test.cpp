@@ -159,6 +159,37 @@ unsigned Le16(const std::string& bytes, std::size_t at) { return Byte(bytes, at)
 int IconSide(unsigned byte) { return byte ? static_cast<int>(byte) : 256; }
 std::uint32_t Le32(const std::string& bytes, std::size_t at) { return Le16(bytes, at) | Le16(bytes, at + 2) << 16; }
 
+namespace {
+
+// Every resource's language in the module: type, name and language of each.
+BOOL CALLBACK TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR result) {
+    reinterpret_cast<std::set<WORD>*>(result)->insert(language);
+    return TRUE;
+}
+BOOL CALLBACK TakeName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR result) {
+    EnumResourceLanguagesW(module, type, name, TakeLanguage, result);
+    return TRUE;
+}
+BOOL CALLBACK TakeType(HMODULE module, LPWSTR type, LONG_PTR result) {
+    EnumResourceNamesW(module, type, TakeName, result);
+    return TRUE;
+}
+
+}  // namespace
+
+// Russian texts under a Russian tag: the menu, the icons, the photograph,
+// the version information and the manifest alike, none left at English (1033).
+TEST(ExeResources, EveryResourceIsTaggedRussian) {
+    for (const Program& p : Programs) {
+        SCOPED_TRACE(p.fileName);
+        Resources resources(p.path);
+        ASSERT_NE(resources.Module(), nullptr);
+        std::set<WORD> languages;
+        EnumResourceTypesW(resources.Module(), TakeType, reinterpret_cast<LONG_PTR>(&languages));
+        EXPECT_EQ(languages, (std::set<WORD>{MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT)}));
+    }
+}
+
 TEST(ExeResources, IconHasItsImagesOf16To256PixelsAndWindowsLoadsEach) {
     for (const Program& program : Programs) {
         SCOPED_TRACE(program.fileName);

@@ -32,7 +32,10 @@ TEST(LocalFigures, TheUsersSeparatorInPlaceOfThePoint) {
         {".", 1.5, 3, 20.109566f, "1.500", "20.109566"},
         {",", 1.5, 3, 20.109566f, "1,500", "20,109566"},
         {",", -0.3, 2, -0.3f, "-0,30", "-0,300000"},
-        {",", 1e6, 0, 1e20f, "1000000", "100000002004087734270,000000"},
+        {",", 1e6, 0, 1e20f, "1\u2009000\u2009000", "100\u2009000\u2009002\u2009004\u2009087\u2009734\u2009270,000000"},
+        // Four digits stay together, five are grouped, the decimals never.
+        {",", 1234.5, 1, -60000.f, "1234,5", "-60\u2009000,000000"},
+        {".", 12345.125, 3, 99999.5f, "12\u2009345.125", "99\u2009999.500000"},
         {",", 5, 1, nan, "5,0", "+NAN"},
         // Windows lets a user set any separator of up to three characters.
         {"٫", 2.25, 2, 0.5f, "2٫25", "0٫500000"},
@@ -46,6 +49,12 @@ TEST(LocalFigures, TheUsersSeparatorInPlaceOfThePoint) {
         EXPECT_EQ(figures.Flow(c.flow), c.flowText);
     }
     EXPECT_EQ(LocalFigures(",").Localized("12.5 и 3.5"), "12,5 и 3.5");
+    const struct {
+        std::uint64_t n;
+        const char* text;
+    } counts[] = {{0, "0"}, {9999, "9999"}, {10000, "10\u2009000"}, {105121, "105\u2009121"},
+                  {1000000, "1\u2009000\u2009000"}, {18446744073709551615u, "18\u2009446\u2009744\u2009073\u2009709\u2009551\u2009615"}};
+    for (const auto& c : counts) EXPECT_EQ(LocalFigures(",").Count(c.n), c.text) << c.n;
 }
 
 // Qt sets the C library's locale from the user's: under ru_RU printf writes

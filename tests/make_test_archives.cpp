@@ -3,7 +3,8 @@
 // flow bits: huge, tiny, subnormal, infinite, NaN), short and overlong frame
 // lengths, a file shorter than its frames, and a name outside ASCII; and one
 // a meter could have written, for the views: three unit codes, a run
-// without values, a gap and error words. The same bytes on every run.
+// without values, a gap and error words; and a fortnight of ten unit codes,
+// more than a view has panes for. The same bytes on every run.
 
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,39 @@ std::vector<unsigned char> UnitsArchive() {
     return bytes;
 }
 
+// A fortnight of one-minute readings from 01.11.2023 00:00, L = 32: ten unit
+// codes, code k for a share of (11 − k) / 55 of the time in turn, code 1
+// about 60,000 and the others k × 10; its last hour changes between codes 9
+// and 10 every five minutes. No gap, no error, every value a number.
+std::vector<unsigned char> CodesArchive() {
+    constexpr unsigned L = 32, Minutes = 14 * 24 * 60;
+    std::vector<unsigned char> bytes(L + 1);
+    Put16(bytes.data() + 2, L);
+    bytes[18] = 'k';
+    for (unsigned m = 0; m < Minutes; ++m) {
+        unsigned unit = 1;
+        for (unsigned share = m * 55 / Minutes, w = 10; share >= w; share -= w, --w) ++unit;
+        if (m >= Minutes - 60) unit = (m / 5) % 2 ? 9 : 10;
+        unsigned char f[L] = {};
+        const unsigned day = 1 + m / 1440;
+        f[0] = static_cast<unsigned char>(m / 60 % 24);
+        f[1] = static_cast<unsigned char>(m % 60);
+        f[3] = static_cast<unsigned char>(day);
+        f[4] = 11;
+        Put16(f + 6, 2023);
+        const unsigned phase = m % 720;
+        const float wave = static_cast<float>(phase < 360 ? phase : 720 - phase) / 32.0f;  // 0 to 11.25
+        const float flow = unit == 1 ? 60000.0f + 8 * wave : static_cast<float>(unit * 10) + wave;
+        std::uint32_t bits;
+        std::memcpy(&bits, &flow, 4);
+        for (int i = 0; i < 4; ++i) f[8 + i] = static_cast<unsigned char>(bits >> (8 * i));
+        Put16(f + 16, 1);
+        Put16(f + 18, unit);
+        bytes.insert(bytes.end(), f, f + L);
+    }
+    return bytes;
+}
+
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -108,6 +142,11 @@ int main(int argc, char** argv) {
     const std::string units = std::string(argv[1]) + "/units.arc";
     if (!WriteFile(units, UnitsArchive())) {
         std::fprintf(stderr, "make_test_archives: cannot write %s\n", units.c_str());
+        return 1;
+    }
+    const std::string codes = std::string(argv[1]) + "/codes.arc";
+    if (!WriteFile(codes, CodesArchive())) {
+        std::fprintf(stderr, "make_test_archives: cannot write %s\n", codes.c_str());
         return 1;
     }
     return 0;

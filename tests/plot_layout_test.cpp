@@ -83,8 +83,9 @@ TEST(LayOutPlot, APaneAUnitStackedInTheBlockSharingTheTimeAxis) {
         ASSERT_EQ(f.panes.size(), c.panes);
         ASSERT_EQ(f.model.panes.size(), c.panes);
         EXPECT_EQ(f.model.unitsLeftOut, c.leftOut);
-        // The legend in one row above the panes, its entries apart.
-        ASSERT_EQ(f.legend.size(), 5u);
+        // The legend in one row above the panes, its entries apart: the flow,
+        // and the change of unit where there is one.
+        ASSERT_EQ(f.legend.size(), c.units.size() > 1 ? 2u : 1u);
         for (std::size_t k = 1; k < f.legend.size(); ++k) {
             EXPECT_GT(f.legend[k].swatch.left, f.legend[k - 1].textX + measure.Width(f.legend[k - 1].text, FontRole::Text));
         }
@@ -166,8 +167,10 @@ TEST(DrawPlot, NoLineAcrossFramesWithoutAValueAndTheirShadingInstead) {
     const std::vector<std::string> texts = Texts(scene);
     // The flow axis's labels as the user writes decimals.
     EXPECT_NE(std::find(texts.begin(), texts.end(), "5,5"), texts.end());
-    for (const char* named : {"нет значения", "кадры с ошибкой", "пропуск в записи", "смена кода единицы"}) {
-        EXPECT_NE(std::find(texts.begin(), texts.end(), named), texts.end()) << named;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "нет значения"), texts.end());
+    // Only what the plot shows: no error frames, gap or change of unit here.
+    for (const char* named : {"кадры с ошибкой", "пропуск в записи", "смена кода единицы"}) {
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), named), texts.end()) << named;
     }
 }
 

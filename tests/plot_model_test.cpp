@@ -193,6 +193,8 @@ TEST(TimeTicks, CalendarStepsChosenFromTheRangeShown) {
         {"days", {t0, t0 + 10 * day}, 1600, "15.03.2024", "16.03.2024", day},
         // 91 px for a date: a day is 26.7 px at 800 px a month, a week 187 px.
         {"Mondays", {t0, t0 + 30 * day}, 800, "18.03.2024", "25.03.2024", 7 * day},
+        // A fortnight at 800 px: a day is 57 px, every other day 114 px; not two Mondays.
+        {"every other day", {t0, t0 + 14 * day}, 800, "16.03.2024", "18.03.2024", 2 * day},
         // A month of 28 days is 123 px at 1600 px a year: month starts.
         {"months", {t0, t0 + 365 * day}, 1600, "01.04.2024", "01.05.2024", 0},
         // 69 px at 900 px: quarters.
@@ -237,7 +239,13 @@ TEST(FlowTicks, OneTwoOrFiveTimesAPowerOfTenWithTheDecimalsItNeeds) {
     } cases[] = {
         {0, 1, 600, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}},
         {-0.5, 0.5, 200, {"-0.4", "-0.2", "0.0", "0.2", "0.4"}},
-        {1e6, 3e6, 200, {"1000000", "1500000", "2000000", "2500000", "3000000"}},
+        {1e6, 3e6, 200,
+         {"1\u2009000\u2009000", "1\u2009500\u2009000", "2\u2009000\u2009000", "2\u2009500\u2009000",
+          "3\u2009000\u2009000"}},
+        // A pane as low as the smallest: two ticks, not one or none.
+        {0.05, 1.15, 48, {"0.5", "1.0"}},
+        {59990, 60010, 48, {"59\u2009990", "60\u2009000", "60\u2009010"}},
+        {0, 10, 30, {"0", "10"}},
         {12.3456, 12.3512, 300, {"12.346", "12.347", "12.348", "12.349", "12.350", "12.351"}},
         {-66.5, -0.35, 600, {"-65", "-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25", "-20", "-15", "-10", "-5"}},
     };
@@ -248,7 +256,9 @@ TEST(FlowTicks, OneTwoOrFiveTimesAPowerOfTenWithTheDecimalsItNeeds) {
         for (const AxisTick& t : ticks) labels.push_back(t.label);
         EXPECT_EQ(labels, c.labels);
         for (const AxisTick& t : ticks) {
-            const double value = std::stod(t.label);
+            std::string digits = t.label;
+            for (std::size_t at; (at = digits.find("\u2009")) != std::string::npos;) digits.erase(at, 3);
+            const double value = std::stod(digits);
             EXPECT_NEAR(t.at, (c.max - value) / (c.max - c.min) * (c.height - 1), 1e-6) << t.label;
         }
     }
@@ -402,6 +412,27 @@ TEST(ScaleRange, TheUnitsWithTheMostFramesKeepAPane) {
     for (const PaneScale& p : three.panes) units.push_back(p.unit);
     EXPECT_EQ(units, (std::vector<std::uint16_t>{2, 4, 5}));
     EXPECT_EQ(three.leftOut, 2u);
+    EXPECT_EQ(three.leftOutUnits, (std::vector<UnitFrames>{{1, 10}, {3, 20}}));
+
+    // A code the user chose keeps its pane, the last chosen first; one not
+    // in the range changes nothing.
+    const struct {
+        std::vector<std::uint16_t> preferred;
+        std::vector<std::uint16_t> panes, leftOut;
+    } cases[] = {
+        {{1}, {1, 2, 4}, {3, 5}},
+        {{3, 1}, {1, 2, 3}, {4, 5}},
+        {{1, 3, 9}, {1, 2, 3}, {4, 5}},
+        {{9}, {2, 4, 5}, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        const RangeUnits chosen = ScaleRange(t, WholeRange(t), 3, c.preferred);
+        std::vector<std::uint16_t> panes, leftOut;
+        for (const PaneScale& p : chosen.panes) panes.push_back(p.unit);
+        for (const UnitFrames& u : chosen.leftOutUnits) leftOut.push_back(u.unit);
+        EXPECT_EQ(panes, c.panes) << c.preferred.front();
+        EXPECT_EQ(leftOut, c.leftOut) << c.preferred.front();
+    }
 }
 
 }  // namespace

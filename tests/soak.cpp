@@ -163,7 +163,10 @@ int main(int argc, char** argv) {
         RunView view;
         converter.ConvertArchive(archivePath, view);
 
-        bool ok = view.failures.empty() && view.unsupported == !supported;
+        // An empty file is said to be empty, not of another kind.
+        const bool empty = size == 0;
+        bool ok = empty ? view.failures.find(flowarc::EmptyArchiveReason) != std::string::npos && !view.unsupported
+                        : view.failures.empty() && view.unsupported == !supported;
         if (supported) {
             bool freshOk = false;
             const std::string& fresh = FreshTable(archivePath, freshSink, freshOk);

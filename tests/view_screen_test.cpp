@@ -206,7 +206,10 @@ TEST_F(Screen, ThePanelSumsUpTheRangeAndAllNumbersTakeTheUsersSeparator) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Период:");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Кадров: 541"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Без числового значения расхода (NaN, бесконечность): 20 кадров"),
+    // The archive's notes after the range's figures, marked as the whole archive's.
+    const auto notes = std::find(lines.begin(), lines.end(), "Во всём архиве:");
+    ASSERT_NE(notes, lines.end());
+    EXPECT_NE(std::find(notes, lines.end(), "  Без числового значения расхода (NaN, бесконечность): 20 кадров"),
               lines.end());
     EXPECT_TRUE(HasText(screen.Canvas(), "Кадров: 541"));
     EXPECT_EQ(screen.Layout().plot.panes.size(), 2u);
@@ -260,6 +263,142 @@ TEST_F(Screen, ARangeOfNoFrameOffersNoExport) {
     ASSERT_FALSE(screen.CommandEnabled(ViewCommand::ExportRange));
     screen.DoubleClick(XOf(430), Middle());
     EXPECT_TRUE(screen.CommandEnabled(ViewCommand::ExportRange));
+}
+
+// Ten unit codes in the default view's size: more than panes fit. The codes
+// left without a pane are named at the panel's top, each line a way to give
+// it a pane; the labels of changes close together never overlap; a pane as
+// low as the smallest still reads with two flow labels; the time labels stay
+// within the plot, and the readout below spans the canvas.
+TEST(ScreenOfManyCodes, EveryCodeReachableAndEveryLabelReadable) {
+    std::vector<FrameBytes> frames;
+    std::int64_t s = 0;
+    for (std::uint16_t unit = 1; unit <= 10; ++unit) {
+        for (int k = 0; k < 220 - 20 * unit; ++k, ++s) frames.push_back(BytesAt(T0 + s, static_cast<float>(unit * 10 + k % 7), unit));
+    }
+    // Changes a frame apart at the end: their labels would fall on one another.
+    for (const std::uint16_t unit : std::initializer_list<std::uint16_t>{1, 2, 1, 2, 1}) {
+        for (int k = 0; k < 3; ++k, ++s) frames.push_back(BytesAt(T0 + s, 5.0f, unit));
+    }
+    test::FixedMeasure measure;
+    ViewScreen screen(measure);
+    screen.OpenBytes("/data/codes.arc", Bytes(MakeArchive(24, frames)));
+    screen.Resize(1280, 640);
+    const double line = measure.LineHeight(FontRole::Text);
+
+    const CanvasLayout& l = screen.Layout();
+    const std::size_t panes = l.plot.panes.size();
+    ASSERT_LT(panes, 10u);
+    ASSERT_EQ(l.plot.model.leftOutUnits.size(), 10u - panes);
+    ASSERT_FALSE(l.panelLines.empty());
+    EXPECT_EQ(l.panelLines[0].text.rfind("Без своей панели", 0), 0u) << l.panelLines[0].text;
+    std::vector<std::uint16_t> offered;
+    for (const PanelLine& p : l.panelLines) {
+        EXPECT_GE(p.top, l.panel.top) << p.text;
+        EXPECT_LE(p.top + line, l.panel.Bottom()) << p.text;
+        EXPECT_LE(measure.Width(p.text, FontRole::Text), l.panel.width) << p.text;
+        if (p.unit) offered.push_back(*p.unit);
+    }
+    // The codes with the fewest frames, each offered.
+    std::vector<std::uint16_t> leftOut;
+    for (std::uint16_t unit = static_cast<std::uint16_t>(panes + 1); unit <= 10; ++unit) leftOut.push_back(unit);
+    EXPECT_EQ(offered, leftOut);
+    EXPECT_TRUE(HasText(screen.Canvas(), "  код единицы 10: 20 кадров"));
+
+    for (const PaneModel& pane : l.plot.model.panes) EXPECT_GE(pane.flowTicks.size(), 2u) << pane.label;
+
+    const Scene& canvas = screen.Canvas();
+    std::vector<Box> marks, times;
+    const Box last = l.plot.panes.back();
+    for (const TextItem* t : TextsOf(canvas)) {
+        const Box box{t->x, t->top, measure.Width(t->text, FontRole::Text), line};
+        if (t->colour == style::UnitMark) marks.push_back(box);
+        if (t->top == l.plot.axisTop) times.push_back(box);
+    }
+    ASSERT_GE(marks.size(), 3u);
+    for (std::size_t a = 0; a < marks.size(); ++a) {
+        for (std::size_t b = a + 1; b < marks.size(); ++b) {
+            const bool apart = marks[a].Right() <= marks[b].left || marks[b].Right() <= marks[a].left ||
+                               marks[a].Bottom() <= marks[b].top || marks[b].Bottom() <= marks[a].top;
+            EXPECT_TRUE(apart) << a << " and " << b;
+        }
+    }
+    ASSERT_GE(times.size(), 2u);
+    for (const Box& t : times) EXPECT_LE(t.Right(), last.Right());
+    EXPECT_EQ(l.readout.width, 1280 - 2 * style::Pad);
+    EXPECT_LE(l.panel.Bottom(), l.readout.top);
+
+    // A click on a code's line gives it a pane, the others' lines stay.
+    const std::uint16_t chosen = leftOut.back();
+    const auto at = std::find_if(l.panelLines.begin(), l.panelLines.end(),
+                                 [&](const PanelLine& p) { return p.unit == chosen; });
+    ASSERT_NE(at, l.panelLines.end());
+    const double x = l.panel.left + 10, y = at->top + line / 2;
+    EXPECT_TRUE(screen.Press(x, y, {}).repaint);
+    screen.Release(x, y);
+    const PlotModel& m = screen.Layout().plot.model;
+    EXPECT_LT(m.PaneOf(chosen), m.panes.size());
+    EXPECT_EQ(m.panes.size(), panes);
+    EXPECT_EQ(m.leftOutUnits.size(), 10u - panes);
+    for (const UnitFrames& u : m.leftOutUnits) EXPECT_NE(u.unit, chosen);
+    // A click on a line that names no code changes nothing.
+    EXPECT_FALSE(screen.Press(x, screen.Layout().panelLines.front().top + 1, {}).repaint);
+}
+
+// A narrow window reads a frame out whole, below the panel as well as the plot.
+TEST_F(Screen, ANarrowWindowReadsAFrameOutWhole) {
+    screen.Resize(800, 500);
+    screen.Move(XOf(120.2), Middle());
+    ASSERT_TRUE(screen.Hovered());
+    EXPECT_LE(measure.Width(screen.Readout(), FontRole::Text), screen.Layout().readout.width) << screen.Readout();
+    EXPECT_TRUE(HasText(screen.Canvas(), screen.Readout()));
+}
+
+// Once the range is written, the readout says what and where, in place of
+// the hint, until the plot changes; a failed one says nothing there.
+TEST_F(Screen, AWrittenRangeIsSaidBelowThePlot) {
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "step.arc", StepArchive());
+    screen.Open(dir / "step.arc");
+    // The pointer on the plot, as after Ctrl+E: the notice all the same.
+    screen.Move(XOf(120.2), Middle());
+    const std::string path = dir / "range.csv";
+    EXPECT_TRUE(screen.ExportShownRange({path, OutputFormat::Csv}).empty());
+    EXPECT_EQ(screen.Readout(), "Записан файл CSV: " + path);
+    EXPECT_TRUE(HasText(screen.Canvas(), screen.Readout()));
+    // The pointer moved reads its frame out again; off the plot, the notice.
+    screen.Move(XOf(121.2), Middle());
+    EXPECT_EQ(screen.Readout().rfind("Кадр ", 0), 0u) << screen.Readout();
+    screen.Leave();
+    EXPECT_EQ(screen.Readout(), "Записан файл CSV: " + path);
+    screen.Wheel(XOf(300), Middle(), 1);
+    screen.Leave();
+    EXPECT_EQ(screen.Readout().find("Записан"), std::string::npos);
+
+    const std::string folder = dir / "no such folder/range.csv";
+    EXPECT_FALSE(screen.ExportShownRange({folder, OutputFormat::Csv}).empty());
+    EXPECT_EQ(screen.Readout().find("Записан"), std::string::npos);
+}
+
+TEST(ViewWindowBox, WithinTheWorkAreaCentred) {
+    const struct {
+        Box area;
+        Box window;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, {312, 180, 1296, 680}},
+        // The screen of 1000 pixels the window's bottom once fell off.
+        {{0, 0, 1280, 1000}, {0, 160, 1280, 680}},
+        {{0, 0, 800, 560}, {0, 0, 800, 560}},
+        // A second monitor to the left, a task bar on top.
+        {{-1024, 40, 1024, 728}, {-1024, 64, 1024, 680}},
+    };
+    for (const auto& c : cases) {
+        const Box b = ViewWindowBox(c.area, 16, 40);
+        EXPECT_EQ(b.left, c.window.left) << c.area.width;
+        EXPECT_EQ(b.top, c.window.top) << c.area.width;
+        EXPECT_EQ(b.width, c.window.width) << c.area.width;
+        EXPECT_EQ(b.height, c.window.height) << c.area.width;
+    }
 }
 
 TEST(ShortcutCommand, CtrlWithSPOrEAndNothingElse) {

@@ -23,8 +23,9 @@ using test::WriteFileBytes;
 // A window that records what the presenter asks of it, one line a call.
 class RecordingSurface : public WindowSurface {
 public:
-    std::vector<std::string> ChooseArchives(OutputFormat command) override {
+    std::vector<std::string> ChooseArchives(OutputFormat command, const std::string& title) override {
         calls.push_back(command == OutputFormat::Xlsx ? "dialog xlsx" : "dialog");
+        titles.push_back(title);
         return chosen;
     }
     void SetPanelVisible(bool visible) override { calls.push_back(visible ? "panel shown" : "panel hidden"); }
@@ -33,6 +34,8 @@ public:
     }
     int TroughWidth() const override { return 417; }
     void SetBarWidth(int width) override { calls.push_back("bar " + std::to_string(width)); }
+    // Apart from the calls: the line stays as set whatever else happens.
+    void SetStatus(const std::string& text) override { statuses.push_back(text); }
     void HandlePendingEvents() override {
         calls.push_back("events");
         if (onEvents) onEvents();
@@ -50,7 +53,7 @@ public:
 
     std::vector<std::string> chosen;
     std::function<void()> onEvents, onClose;
-    std::vector<std::string> calls;
+    std::vector<std::string> calls, titles, statuses;
 };
 
 std::string Archive(char kind = 'k') {
@@ -88,6 +91,7 @@ TEST_F(Presenter, ExportShowsThePanelSetsWhatChangedInFrameOrderAndHandlesEvents
         std::string("label1 ") + ExportStatusText,
         std::string("label2 ") + ExportFileLabel + (dir / "arch.txt"),
         "label3 0%",
+        "label4 ",
         "bar 0",
         "panel shown",
     };
@@ -181,6 +185,7 @@ TEST_F(Presenter, ExcelCommandNamesTheWorkbookAndSaysSoBeforePackingIt) {
         "label1 Идет формирование файла Excel",
         "label2 Имя файла Excel: " + (dir / "arch.xlsx"),
         "label3 0%",
+        "label4 ",
         "bar 0",
         "panel shown",
     };
@@ -282,6 +287,52 @@ std::vector<std::string> CallsStarting(const std::vector<std::string>& calls, co
     return found;
 }
 
+// Each command's dialog is titled after it, and a run of one archive ends
+// with the status line saying what it wrote and where; a failed one leaves
+// it empty, as its warning says what happened.
+TEST_F(Presenter, DialogsAreTitledAfterTheirCommandAndTheStatusLineSaysWhatWasWritten) {
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "other.bin", Archive('K'));
+    presenter.ConvertChosenArchive();
+    presenter.ConvertChosenArchive(OutputFormat::Xlsx);
+    presenter.ViewChosenArchive();
+    EXPECT_EQ(surface.titles, (std::vector<std::string>{MenuOpenArchive, MenuExportExcel, MenuViewArchive}));
+    EXPECT_TRUE(surface.statuses.empty()) << "a cancelled dialog starts no run";
+
+    const struct {
+        OutputFormat format;
+        std::string archive, status;
+    } cases[] = {
+        {OutputFormat::Table, dir / "a.bin", "Записан текстовый файл архива: " + (dir / "a.txt")},
+        {OutputFormat::Xlsx, dir / "a.bin", "Записан файл Excel: " + (dir / "a.xlsx")},
+        {OutputFormat::Csv, dir / "a.bin", "Записан файл CSV: " + (dir / "a.csv")},
+        {OutputFormat::Table, dir / "other.bin", ""},
+        {OutputFormat::Table, dir / "missing.bin", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive + " " + c.status);
+        surface.statuses.clear();
+        presenter.ConvertArchive(c.archive, c.format);
+        // Cleared as the run starts, then the outcome's.
+        std::vector<std::string> statuses = {""};
+        if (!c.status.empty()) statuses.push_back(c.status);
+        EXPECT_EQ(surface.statuses, statuses);
+    }
+}
+
+// A run of one after a run of several clears the line of which archive.
+TEST_F(Presenter, ArchiveOfARunOfSeveralIsClearedForARunOfOne) {
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "b.bin", Archive());
+    presenter.ConvertArchives({dir / "a.bin", dir / "b.bin"}, OutputFormat::Xlsx);
+    presenter.ConvertArchive(dir / "a.bin");
+    EXPECT_EQ(CallsStarting(surface.calls, "label4 "),
+              (std::vector<std::string>{"архив 1 из 2", "архив 2 из 2", ""}));
+    EXPECT_EQ(surface.statuses, (std::vector<std::string>{"", "Преобразовано архивов: 2 из 2", "",
+                                                          "Записан текстовый файл архива: " + (dir / "a.txt")}));
+}
+
+
 TEST_F(Presenter, SeveralArchivesRunInTurnUnderOneGuardAndEndInOneReportOfTheFailures) {
     WriteFileBytes(dir / "a.bin", Archive());
     WriteFileBytes(dir / "other.bin", Archive('K'));
@@ -296,6 +347,9 @@ TEST_F(Presenter, SeveralArchivesRunInTurnUnderOneGuardAndEndInOneReportOfTheFai
               (std::vector<std::string>{ExportFileLabel + (dir / "a.txt"), ExportFileLabel + (dir / "c.txt"),
                                         ExportFileLabel + (dir / "d.txt")}));
     EXPECT_EQ(CallsStarting(surface.calls, "label1 "), std::vector<std::string>(3, ExportStatusText));
+    // Which of the five is being converted.
+    EXPECT_EQ(CallsStarting(surface.calls, "label4 "),
+              (std::vector<std::string>{"архив 1 из 5", "архив 4 из 5", "архив 5 из 5"}));
     EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 3);
     EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "label3 0%"), 3);
     EXPECT_TRUE(CallsStarting(surface.calls, "warning ").empty());
@@ -311,6 +365,8 @@ TEST_F(Presenter, SeveralArchivesRunInTurnUnderOneGuardAndEndInOneReportOfTheFai
                                            "panel hidden", "commands on"};
     EXPECT_EQ(Head(surface.calls, 2), Head(ends, 2));
     EXPECT_EQ(Tail(surface.calls, 4), Tail(ends, 4));
+    // Cleared as the run starts; the report's count stays once its box is gone.
+    EXPECT_EQ(surface.statuses, (std::vector<std::string>{"", "Преобразовано архивов: 2 из 5"}));
     EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "commands off"), 1);
     EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "commands on"), 1);
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), CoreTable(dir / "a.bin"));

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QFont>
 #include <QIcon>
@@ -40,6 +43,8 @@ constexpr QPoint StoredPosition(345, 206);
 constexpr const char* FormFontFamily = "Liberation Sans";
 constexpr int FormFontPixels = 11;
 constexpr int LabelFontPixels = 19;
+constexpr int StatusFontPixels = 13;
+constexpr int StatusGap = 12;
 
 QFont FormFont(int pixels) {
     QFont font(FormFontFamily);
@@ -125,7 +130,18 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
     Client->setFont(FormFont(FormFontPixels));
-    for (QLabel* label : {Label1, Label2, Label3}) label->setFont(FormFont(LabelFontPixels));
+    Label4 = new QLabel(Panel1);
+    Label4->setObjectName("Label4");
+    Label4->setTextFormat(Qt::PlainText);
+    Label4->move(Label2->x(), 2 * Label2->y() - Label1->y());
+    for (QLabel* label : {Label1, Label2, Label3, Label4}) label->setFont(FormFont(LabelFontPixels));
+    // Below the photograph, in the client's stored height: what the last run wrote.
+    StatusLine = new QLabel(Client);
+    StatusLine->setObjectName("StatusLine");
+    StatusLine->setTextFormat(Qt::PlainText);
+    StatusLine->setFont(FormFont(StatusFontPixels));
+    StatusLine->setGeometry(Image1->x(), Image1->geometry().bottom() + 1 + StatusGap,
+                            Client->minimumWidth() - 2 * Image1->x(), StatusFontPixels * 2);
 
     OpenDialog1 = MakeOpenDialog();
 
@@ -152,6 +168,17 @@ QFileDialog* TForm1::MakeOpenDialog() {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     // Qt's own dialog behaves the same on every desktop and under a bare X server.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The list's sizes and dates whole, not cut to "41…ты"; no type column,
+    // whose "Folder" Qt's Russian translation leaves in English. Widths set
+    // once: sized to their contents, the columns would be measured anew at
+    // every change of the folder's list.
+    dialog->resize(820, 460);
+    if (auto* list = dialog->findChild<QTreeView*>("treeView")) {
+        list->hideColumn(2);
+        const QFontMetrics metrics(list->font());
+        list->header()->resizeSection(1, metrics.horizontalAdvance("0000,00 KiB") + 24);
+        list->header()->resizeSection(3, metrics.horizontalAdvance("00.00.0000 00:00") + 24);
+    }
     return dialog;
 }
 
@@ -234,7 +261,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     OpenArchiveFiles(paths);
 }
 
-std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command) {
+std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command, const std::string& title) {
     // A new dialog each time, with the last one's folder history and view:
     // a dialog's file list keeps each file as it first saw it, and would show
     // the table just written at the size it had when it was created, 0 bytes.
@@ -244,6 +271,7 @@ std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command) {
     delete previous;
     QString& fileName = fileNames_[command];
     OpenDialog1->selectFile(fileName);
+    OpenDialog1->setWindowTitle(QString::fromStdString(title));
     if (OpenDialog1->exec() != QDialog::Accepted) return {};
     const QStringList files = static_cast<ArchivesDialog*>(OpenDialog1)->Chosen();
     if (files.isEmpty()) return {};
@@ -297,6 +325,13 @@ void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
 
 int TForm1::TroughWidth() const { return Panel2->width(); }
 
+void TForm1::SetStatus(const std::string& text) {
+    // The folder is the part a long path would lose: cut in the middle.
+    StatusLine->setText(StatusLine->fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideMiddle,
+                                                             StatusLine->width()));
+    StatusLine->setToolTip(QString::fromStdString(text));
+}
+
 void TForm1::SetBarWidth(int width) {
     heldPanel_.barWidth = width;
     heldPanel_.barPending = true;
@@ -315,8 +350,8 @@ constexpr qint64 DisplayFrameMs = 16;
 bool TForm1::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
 
 void TForm1::ShowHeldPanelValues() {
-    QLabel* const labels[] = {Label1, Label2, Label3};
-    for (int n = 0; n < 3; ++n) {
+    QLabel* const labels[] = {Label1, Label2, Label3, Label4};
+    for (int n = 0; n < 4; ++n) {
         HeldPanelValues::Label& held = heldPanel_.labels[n];
         if (!held.pending) continue;
         held.pending = false;

@@ -44,11 +44,12 @@ public:
     // The view of every conversion run.
     flowarc::WindowPresenter& Presenter() { return presenter_; }
 
-    std::vector<std::string> ChooseArchives(flowarc::OutputFormat command) override;
+    std::vector<std::string> ChooseArchives(flowarc::OutputFormat command, const std::string& title) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
     void SetBarWidth(int width) override;
+    void SetStatus(const std::string& text) override;
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void ShowReport(const std::string& text, bool warning) override;
@@ -60,6 +61,10 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     // Made in code, after the commands of the form's design.
     QAction* ViewArchiveAction = nullptr;
+    // Made in code, below Label2: which archive of a run of several.
+    QLabel* Label4 = nullptr;
+    // Made in code, below the photograph: what the last run wrote and where.
+    QLabel* StatusLine = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,7 +90,7 @@ private:
             std::string text;
             bool pending = false;
         };
-        Label labels[3];
+        Label labels[4];
         int barWidth = 0;
         bool barPending = false;
     } heldPanel_;

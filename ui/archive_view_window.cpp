@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -200,7 +201,20 @@ ArchiveViewWindow::ArchiveViewWindow(const std::string& archivePath, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(commands);
     layout->addWidget(canvas_, 1);
-    resize(1280, 640);
+    // The frame a desktop's window manager adds, before it has added it.
+    constexpr int FrameWidth = 16, FrameHeight = 48;
+    QScreen* shown = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    if (shown) {
+        const QRect area = shown->availableGeometry();
+        const flowarc::Box box = flowarc::ViewWindowBox({static_cast<double>(area.x()), static_cast<double>(area.y()),
+                                                         static_cast<double>(area.width()),
+                                                         static_cast<double>(area.height())},
+                                                        FrameWidth, FrameHeight);
+        setGeometry(static_cast<int>(box.left) + FrameWidth / 2, static_cast<int>(box.top) + FrameHeight - FrameWidth / 2,
+                    static_cast<int>(box.width) - FrameWidth, static_cast<int>(box.height) - FrameHeight);
+    } else {
+        resize(static_cast<int>(flowarc::ViewWindowWidth), static_cast<int>(flowarc::ViewWindowHeight));
+    }
     canvas_->setFocus();
 }
 
@@ -311,7 +325,8 @@ std::vector<std::string> ArchiveViewWindow::ExportRange(const QString& path, flo
     const flowarc::ExportTarget target =
         flowarc::RangeExportTarget(QFile::encodeName(path).toStdString(), format);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::vector<std::string> warnings = View().ExportShownRange(target);
+    std::vector<std::string> warnings = screen_.ExportShownRange(target);
+    canvas_->update();
     QApplication::restoreOverrideCursor();
     return warnings;
 }

@@ -42,6 +42,19 @@ const char* ExportStatusTextFor(OutputFormat format) {
     return ExportStatusText;
 }
 
+std::string OutputWrittenText(OutputFormat format, const std::string& path) {
+    switch (format) {
+        case OutputFormat::Table: break;
+        case OutputFormat::Xlsx: return "Записан файл Excel: " + path;
+        case OutputFormat::Csv: return "Записан файл CSV: " + path;
+    }
+    return "Записан текстовый файл архива: " + path;
+}
+
+std::string ArchiveOfRunText(std::size_t number, std::size_t archives) {
+    return "архив " + std::to_string(number) + " из " + std::to_string(archives);
+}
+
 const char* ExportFileLabelFor(OutputFormat format) {
     switch (format) {
         case OutputFormat::Table: break;

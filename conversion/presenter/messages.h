@@ -21,6 +21,7 @@ inline constexpr const char* ExportStatusText = "Идет формировани
 inline constexpr const char* ExportFileLabel = "Имя текстового файла архива: ";
 
 inline constexpr const char* MenuExportExcel = "Экспорт архивного файла в Excel";
+inline constexpr const char* MenuViewArchive = "Просмотр архивного файла";
 inline constexpr const char* XlsxStatusText = "Идет формирование файла Excel";
 inline constexpr const char* XlsxFileLabel = "Имя файла Excel: ";
 // While the workbook is packed after its last row: a second or more with no
@@ -41,6 +42,10 @@ enum class OutputFormat;
 const char* ExportStatusTextFor(OutputFormat format);
 const char* ExportFileLabelFor(OutputFormat format);
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason);
+// The window's status line once an output is written: what and where.
+std::string OutputWrittenText(OutputFormat format, const std::string& path);
+// "архив 4 из 12": which archive of a run of several is being converted.
+std::string ArchiveOfRunText(std::size_t number, std::size_t archives);
 std::string OutputIsArchiveText(OutputFormat format, const std::string& path);
 
 // The warning for an output that was not written, from what the run reported

@@ -34,13 +34,16 @@ private:
 
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    ConvertArchives(surface_.ChooseArchives(format), format);
+    ConvertArchives(surface_.ChooseArchives(format, format == OutputFormat::Xlsx ? MenuExportExcel : MenuOpenArchive),
+                    format);
 }
 
 void WindowPresenter::ViewChosenArchive() {
     if (running_) return;
     // The view offers the archive last opened for the table.
-    for (const std::string& path : surface_.ChooseArchives(OutputFormat::Table)) surface_.ShowArchiveView(path);
+    for (const std::string& path : surface_.ChooseArchives(OutputFormat::Table, MenuViewArchive)) {
+        surface_.ShowArchiveView(path);
+    }
 }
 
 void WindowPresenter::ConvertArchive(const std::string& archivePath, OutputFormat format) {
@@ -52,7 +55,9 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& archivePat
     RunInProgress run(*this);
     const OutputFormat formats[] = {format};
     severalArchives_ = archivePaths.size() > 1;
+    archives_ = archivePaths.size();
     failures_.clear();
+    surface_.SetStatus({});
     // As in a batch of the command line: an output that is another of the
     // archives, or that an earlier one writes, is refused before anything is
     // written, so that dropping a.bin with a.txt never destroys a.txt.
@@ -63,6 +68,7 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& archivePat
     for (std::size_t i = 0; i < archivePaths.size(); ++i) {
         if (closeRequested_) break;
         archiveInProgress_ = archivePaths[i];
+        archiveNumber_ = i + 1;
         if (refused[i].empty()) {
             converter_.ConvertArchive(archivePaths[i], *this, formats);
         } else {
@@ -71,7 +77,10 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& archivePat
     }
     // The user who closed the window waits for no report.
     if (severalArchives_ && !closeRequested_) {
-        surface_.ShowReport(ArchivesReportText(archivePaths.size(), failures_), !failures_.empty());
+        const std::string report = ArchivesReportText(archivePaths.size(), failures_);
+        // The box's first line stays on the window once the box is gone.
+        surface_.SetStatus(report.substr(0, report.find('\n')));
+        surface_.ShowReport(report, !failures_.empty());
     }
 }
 
@@ -105,7 +114,11 @@ void WindowPresenter::ReportEmptyRange(const std::string& archivePath, TimeWindo
 }
 
 void WindowPresenter::ReportOutcome(const OutputOutcome& outcome) {
-    if (outcome.result != OutputOutcome::Result::Written) Fail(OutputFailureText(outcome));
+    if (outcome.result != OutputOutcome::Result::Written) {
+        Fail(OutputFailureText(outcome));
+    } else if (!severalArchives_) {
+        surface_.SetStatus(OutputWrittenText(outcome.format, outcome.path));
+    }
 }
 
 void WindowPresenter::BeginExport(const std::string& path, OutputFormat format) {
@@ -113,6 +126,7 @@ void WindowPresenter::BeginExport(const std::string& path, OutputFormat format) 
     surface_.SetLabel(PanelLabel::Label1, ExportStatusTextFor(format));
     surface_.SetLabel(PanelLabel::Label2, ExportFileLabelFor(format) + path);
     surface_.SetLabel(PanelLabel::Label3, "0%");
+    surface_.SetLabel(PanelLabel::Label4, severalArchives_ ? ArchiveOfRunText(archiveNumber_, archives_) : "");
     surface_.SetBarWidth(0);
     surface_.SetPanelVisible(true);
     progress_.Start(surface_.TroughWidth());

@@ -13,19 +13,23 @@
 
 namespace flowarc {
 
-enum class PanelLabel { Label1, Label2, Label3 };
+// Label4, below the output's name: which archive of a run of several.
+enum class PanelLabel { Label1, Label2, Label3, Label4 };
 
 class WindowSurface {
 public:
     virtual ~WindowSurface() = default;
-    // The file dialog of the command that writes this output, offering the
-    // last archive chosen by that command: the archives chosen, in the
-    // dialog's order; none when cancelled.
-    virtual std::vector<std::string> ChooseArchives(OutputFormat command) = 0;
+    // The file dialog of the command that writes this output, titled after
+    // the command, offering the last archive chosen by that command: the
+    // archives chosen, in the dialog's order; none when cancelled.
+    virtual std::vector<std::string> ChooseArchives(OutputFormat command, const std::string& title) = 0;
     virtual void SetPanelVisible(bool visible) = 0;
     virtual void SetLabel(PanelLabel label, const std::string& text) = 0;
     virtual int TroughWidth() const = 0;
     virtual void SetBarWidth(int width) = 0;
+    // The line at the window's foot: what the last run wrote and where;
+    // empty clears it.
+    virtual void SetStatus(const std::string& text) = 0;
     // Repaints and takes the user's input that arrived meanwhile.
     virtual void HandlePendingEvents() = 0;
     // A modal warning box; returns once it is dismissed.
@@ -96,6 +100,7 @@ private:
     // A run of several archives is in progress: the one being converted and
     // the failures so far.
     bool severalArchives_ = false;
+    std::size_t archiveNumber_ = 0, archives_ = 0;
     std::string archiveInProgress_;
     std::vector<ArchiveFailure> failures_;
 };

@@ -5,6 +5,21 @@
 
 namespace flowarc {
 
+namespace {
+
+// The archive's load failed, or it holds no byte at all: the user is told
+// that the file is empty, not that its kind is another.
+std::optional<ArchiveLoadError> Load(ArchiveImage& image, const std::string& path) {
+    if (auto error = image.LoadArchiveFile(path)) return error;
+    if (image.LoadedSize() != 0) return std::nullopt;
+    ArchiveLoadError empty;
+    empty.reason = EmptyArchiveReason;
+    empty.stage = ArchiveLoadError::Stage::Read;
+    return empty;
+}
+
+}  // namespace
+
 void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWriter& writer, ConversionView& view) {
     const std::uint32_t total = writer.Begin(image, frameLength);
     const bool follows = view.FollowsProgress();
@@ -17,7 +32,7 @@ void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWri
 void ArchiveConverter::ConvertArchive(const std::string& archivePath, ConversionView& view,
                                       std::span<const OutputFormat> formats, const std::string& outputFolder) {
     archivePath_ = archivePath;
-    if (auto error = image_.LoadArchiveFile(archivePath_)) {
+    if (auto error = Load(image_, archivePath_)) {
         view.ReportUnreadableArchive(archivePath_, *error);
         return;
     }
@@ -106,7 +121,7 @@ void ArchiveConverter::ExportRangeOutput(OutputFormat format, const std::string&
 void ArchiveConverter::ConvertRange(const std::string& archivePath, TimeWindow window, ConversionView& view,
                                     std::span<const OutputFormat> formats, const std::string& outputFolder) {
     archivePath_ = archivePath;
-    if (auto error = image_.LoadArchiveFile(archivePath_)) {
+    if (auto error = Load(image_, archivePath_)) {
         view.ReportUnreadableArchive(archivePath_, *error);
         return;
     }

@@ -126,7 +126,9 @@ void ArchiveView::Read(const ArchiveImage& image) {
     problem_.reset();
     notes_.clear();
     timeline_ = {};
-    if (auto unreadable = FramesUnreadable(header)) {
+    if (image.LoadedSize() == 0) {
+        problem_ = path_ + ": " + EmptyArchiveReason;
+    } else if (auto unreadable = FramesUnreadable(header)) {
         problem_ = path_ + ": " + *unreadable;
     } else {
         timeline_ = ArchiveTimeline::Read(image, header.FrameLength);
@@ -289,15 +291,15 @@ std::vector<std::string> ArchiveView::RangeSummary() const {
     lines.push_back("Период:");
     lines.push_back("  " + DateTimeText(timeline_.Times()[in.first]));
     lines.push_back("  " + DateTimeText(timeline_.Times()[in.last - 1]));
-    lines.push_back("Кадров: " + Count(tally.Frames()));
-    lines.push_back("С ошибкой: " + Count(tally.ErrorFrames()));
+    lines.push_back("Кадров: " + figures_.Count(tally.Frames()));
+    lines.push_back("С ошибкой: " + figures_.Count(tally.ErrorFrames()));
     const std::vector<TimeSpan>& gaps = timeline_.Gaps();
     const auto gapsIn = std::count_if(gaps.begin(), gaps.end(), [&](const TimeSpan& g) {
         return g.first >= timeline_.Times()[in.first] && g.last <= timeline_.Times()[in.last - 1];
     });
-    if (gapsIn != 0) lines.push_back("Пропусков в записи: " + Count(static_cast<std::size_t>(gapsIn)));
+    if (gapsIn != 0) lines.push_back("Пропусков в записи: " + figures_.Count(static_cast<std::size_t>(gapsIn)));
     for (const UnitFigures& u : tally.Units()) {
-        lines.push_back("Код единицы " + Count(u.unit) + ": кадров " + Count(u.flow.frames));
+        lines.push_back("Код единицы " + Count(u.unit) + ": кадров " + figures_.Count(u.flow.frames));
         if (u.flow.finite == 0) {
             lines.push_back("  числовых значений нет");
             continue;
@@ -305,7 +307,7 @@ std::vector<std::string> ArchiveView::RangeSummary() const {
         lines.push_back("  мин  " + figures_.Flow(static_cast<float>(u.flow.min)));
         lines.push_back("  сред " + figures_.Fixed(u.flow.Mean(), 6));
         lines.push_back("  макс " + figures_.Flow(static_cast<float>(u.flow.max)));
-        if (u.flow.finite != u.flow.frames) lines.push_back("  без значения: " + Count(u.flow.frames - u.flow.finite));
+        if (u.flow.finite != u.flow.frames) lines.push_back("  без значения: " + figures_.Count(u.flow.frames - u.flow.finite));
     }
     return lines;
 }

@@ -16,12 +16,12 @@
 #include "archive/archive_timeline.h"
 #include "output/frame_range.h"
 #include "output/output.h"
+#include "presenter/messages.h"
 #include "text/local_figures.h"
 #include "view/plot_model.h"
 
 namespace flowarc {
 
-inline constexpr const char* MenuViewArchive = "Просмотр архивного файла";
 inline constexpr const char* SaveImageCommand = "Сохранить изображение";
 inline constexpr const char* PrintCommand = "Печать…";
 inline constexpr const char* ExportRangeCommand = "Экспорт диапазона…";

@@ -1,6 +1,7 @@
 #include "view/plot_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "view/view_style.h"
@@ -15,14 +16,26 @@ constexpr LegendMark LegendMarks[] = {LegendMark::Flow, LegendMark::Error, Legen
 
 double Whole(double v) { return std::round(v); }
 
+// Which of LegendMarks the plot shows.
+using LegendKinds = std::array<bool, std::size(LegendMarks)>;
+constexpr LegendKinds EveryKind{true, true, true, true, true};
+
+LegendKinds KindsShown(const PlotModel& m) {
+    const auto any = [&](auto member) {
+        return std::any_of(m.panes.begin(), m.panes.end(), [&](const PaneModel& p) { return !(p.*member).empty(); });
+    };
+    return {true, any(&PaneModel::errors), !m.gaps.empty(), any(&PaneModel::noValue), !m.unitMarks.empty()};
+}
+
 // The legend's entries in rows from left, each row as high as a line.
 std::vector<LegendEntry> LayOutLegend(double left, double right, double top, const TextMeasure& measure,
-                                      double scale, double& bottom) {
+                                      double scale, double& bottom, const LegendKinds& kinds = EveryKind) {
     std::vector<LegendEntry> entries;
     const double line = measure.LineHeight(FontRole::Text);
     const double swatch = style::Swatch * scale, space = 4 * scale, between = 16 * scale;
     double x = left, y = top;
     for (std::size_t k = 0; k < std::size(LegendTexts); ++k) {
+        if (!kinds[k]) continue;
         const double width = swatch + space + measure.Width(LegendTexts[k], FontRole::Text);
         if (x > left && x + width > right) {
             x = left;
@@ -99,7 +112,8 @@ double InitialLeftMargin(const TextMeasure& measure, double scale) {
 }
 
 PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block, const TextMeasure& measure,
-                     const LocalFigures& figures, double scale, double& leftMargin) {
+                     const LocalFigures& figures, double scale, double& leftMargin,
+                     std::span<const std::uint16_t> preferred) {
     PlotFrame frame;
     block = {Whole(block.left), Whole(block.top), Whole(block.width), Whole(block.height)};
     frame.block = block;
@@ -116,7 +130,7 @@ PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block
     const double smallest = style::SmallestPane * scale;
     const std::size_t fit = static_cast<std::size_t>(
         std::clamp(std::floor((room + gap) / (labelHeight + smallest + gap)), 1.0, double{style::MostPanes}));
-    const RangeUnits units = ScaleRange(timeline, range, fit);
+    const RangeUnits units = ScaleRange(timeline, range, fit, preferred);
     const std::size_t n = std::max<std::size_t>(units.panes.size(), 1);
     const int height = std::max(
         2, static_cast<int>((room - static_cast<double>(n) * labelHeight - static_cast<double>(n - 1) * gap) /
@@ -130,12 +144,12 @@ PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block
     leftMargin = std::max(leftMargin, std::ceil(widest + (2 * style::TickLength + 4) * scale));
     const double left = block.left + leftMargin;
     const int width = std::max(1, static_cast<int>(right - left));
-    // With a wider margin the legend starts where the panes do.
-    if (frame.legend.front().swatch.left != left) {
-        frame.legend = LayOutLegend(left, right, block.top + 2 * scale, measure, scale, legendBottom);
-    }
-
     frame.model = ModelPlot(timeline, range, units, width, heights, measure, figures);
+    // The legend names only what the plot shows, and starts where the panes
+    // do; the panes keep the room laid out for every kind, so that they do
+    // not jump as one pans across a gap.
+    frame.legend = LayOutLegend(left, right, block.top + 2 * scale, measure, scale, legendBottom,
+                                KindsShown(frame.model));
     for (std::size_t k = 0; k < units.panes.size(); ++k) {
         const double top = panesTop + static_cast<double>(k) * (labelHeight + height + gap) + labelHeight;
         frame.labelTops.push_back(top - labelHeight + 1 * scale);
@@ -196,6 +210,10 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
             for (const Box& a : frame.panes) marks.segments.push_back({x, a.top + 0.5, x, a.Bottom() - 0.5});
         }
         Add(scene, std::move(marks));
+        // Labels of changes close together go a line lower each, never over
+        // one another; one that finds no line left in its pane is left out
+        // (the readout names the code of every frame).
+        std::vector<std::vector<double>> rowEnds(frame.panes.size());
         for (const UnitMark& mark : m.unitMarks) {
             const std::size_t k = std::min(m.PaneOf(mark.unit), frame.panes.size() - 1);
             const Box& a = frame.panes[k];
@@ -203,7 +221,13 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
             const double width = measure.Width(text, FontRole::Text);
             double x = std::floor(a.left + mark.x) + 4;
             if (x + width > a.Right()) x = std::floor(a.left + mark.x) - 4 - width;
-            AddText(scene, x, a.top + 2, text, style::UnitMark);
+            std::vector<double>& ends = rowEnds[k];
+            std::size_t row = 0;
+            while (row < ends.size() && ends[row] + 4 > x) ++row;
+            if (2 + static_cast<double>(row + 1) * line > a.height) continue;
+            if (row == ends.size()) ends.push_back(0);
+            ends[row] = x + width;
+            AddText(scene, x, a.top + 2 + static_cast<double>(row) * line, text, style::UnitMark);
         }
     }
 
@@ -259,8 +283,9 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
             const double x = std::floor(last.left + t.at);
             Rect(ticks.boxes, x, last.Bottom(), 1, tick);
             const double width = measure.Width(t.label, FontRole::Text);
-            AddText(scene, std::clamp(x - width / 2, frame.block.left, frame.block.Right() - width), frame.axisTop,
-                 t.label);
+            // Within the plot's width, so that the last one never runs past it.
+            AddText(scene, std::max(std::min(x - width / 2, last.Right() - width), frame.block.left),
+                    frame.axisTop, t.label);
         }
     }
     Add(scene, std::move(borders));

@@ -4,7 +4,9 @@
 // one pane per unit code with its label and flow axis, the time axis below;
 // then drawn as a scene's items. Texts are measured in the window's fonts.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +46,11 @@ struct PlotFrame {
 // Lays out and models the plot of the range in the block. The left margin
 // holds the widest flow label; it only grows, so that the panes do not jump
 // about as one pans, and starts at what "-00000.000" needs. scale: the room
-// around things, 1 at 96 dots per inch.
+// around things, 1 at 96 dots per inch. preferred: the codes that keep a
+// pane first when not all fit (ScaleRange).
 PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block, const TextMeasure& measure,
-                     const LocalFigures& figures, double scale, double& leftMargin);
+                     const LocalFigures& figures, double scale, double& leftMargin,
+                     std::span<const std::uint16_t> preferred = {});
 double InitialLeftMargin(const TextMeasure& measure, double scale);
 
 // What the window adds to a plot: a selection being dragged (x from the

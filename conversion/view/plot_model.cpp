@@ -221,12 +221,13 @@ std::vector<PlotColumn> DecimateFlow(const ArchiveTimeline& timeline, TimeRange 
     return std::move(plot.panes.front().columns);
 }
 
-std::vector<AxisTick> FlowTicks(double flowMin, double flowMax, int height, double lineHeight,
-                                const LocalFigures& figures) {
+namespace {
+
+// The ticks at a step near span / most.
+std::vector<AxisTick> FlowTicksFor(double flowMin, double flowMax, int height, double most,
+                                   const LocalFigures& figures) {
     std::vector<AxisTick> ticks;
     const double span = flowMax - flowMin;
-    if (height <= 1 || !(span > 0) || !std::isfinite(span)) return ticks;
-    const double most = std::max(1.0, std::floor((height - 1) / (2.5 * lineHeight)));
     const double raw = span / most;
     // The step is 1, 2 or 5 × 10^e. Powers of ten by multiplication, and
     // values k × step divided by 10^−e, are exact or correctly rounded;
@@ -252,7 +253,25 @@ std::vector<AxisTick> FlowTicks(double flowMin, double flowMax, int height, doub
     return ticks;
 }
 
-RangeUnits ScaleRange(const ArchiveTimeline& timeline, TimeRange range, std::size_t mostPanes) {
+}  // namespace
+
+std::vector<AxisTick> FlowTicks(double flowMin, double flowMax, int height, double lineHeight,
+                                const LocalFigures& figures) {
+    const double span = flowMax - flowMin;
+    if (height <= 1 || !(span > 0) || !std::isfinite(span)) return {};
+    const double most = std::max(1.0, std::floor((height - 1) / (2.5 * lineHeight)));
+    std::vector<AxisTick> ticks = FlowTicksFor(flowMin, flowMax, height, most, figures);
+    // A low pane still gets two labelled ticks where they can stand a line
+    // and a bit apart, so that its scale can be read.
+    for (double more = most + 1; ticks.size() < 2 && (height - 1) / more >= lineHeight; ++more) {
+        std::vector<AxisTick> finer = FlowTicksFor(flowMin, flowMax, height, more, figures);
+        if (finer.size() >= 2 && std::abs(finer[0].at - finer[1].at) >= 1.2 * lineHeight) ticks = std::move(finer);
+    }
+    return ticks;
+}
+
+RangeUnits ScaleRange(const ArchiveTimeline& timeline, TimeRange range, std::size_t mostPanes,
+                      std::span<const std::uint16_t> preferred) {
     RangeUnits result;
     if (timeline.Empty()) return result;
     const FrameSpan in = FramesIn(timeline, range);
@@ -279,11 +298,27 @@ RangeUnits ScaleRange(const ArchiveTimeline& timeline, TimeRange range, std::siz
             const auto at = std::lower_bound(units.begin(), units.end(), timeline.Words(i).unit);
             ++counts[static_cast<std::size_t>(at - units.begin())].first;
         }
-        std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // The later a code stands among the preferred, the higher it ranks.
+        const auto rank = [&](std::uint16_t unit) {
+            const auto at = std::find(preferred.rbegin(), preferred.rend(), unit);
+            return at == preferred.rend() ? std::size_t{0} : preferred.size() - static_cast<std::size_t>(at - preferred.rbegin());
+        };
+        std::stable_sort(counts.begin(), counts.end(), [&](const auto& a, const auto& b) {
+            const std::size_t ra = rank(a.second), rb = rank(b.second);
+            return ra != rb ? ra > rb : a.first > b.first;
+        });
         result.leftOut = units.size() - mostPanes;
         units.clear();
-        for (std::size_t k = 0; k < mostPanes; ++k) units.push_back(counts[k].second);
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            if (k < mostPanes) {
+                units.push_back(counts[k].second);
+            } else {
+                result.leftOutUnits.push_back({counts[k].second, counts[k].first});
+            }
+        }
         std::sort(units.begin(), units.end());
+        std::sort(result.leftOutUnits.begin(), result.leftOutUnits.end(),
+                  [](const UnitFrames& a, const UnitFrames& b) { return a.unit < b.unit; });
     }
 
     struct Extent {
@@ -345,6 +380,7 @@ PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, const Rang
     plot.range = range;
     plot.width = std::max(width, 1);
     plot.unitsLeftOut = units.leftOut;
+    plot.leftOutUnits = units.leftOutUnits;
     const double lineHeight = measure.LineHeight(FontRole::Text);
     for (std::size_t k = 0; k < units.panes.size(); ++k) {
         PaneModel pane;

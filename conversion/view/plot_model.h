@@ -104,17 +104,29 @@ struct PaneScale {
     double flowMin = 0, flowMax = 1;
 };
 
+// A unit code without a pane and its frames in the range.
+struct UnitFrames {
+    std::uint16_t unit = 0;
+    std::uint32_t frames = 0;
+    bool operator==(const UnitFrames&) const = default;
+};
+
 struct RangeUnits {
     // Ascending by unit code.
     std::vector<PaneScale> panes;
     // Unit codes in the range beyond mostPanes: those with the fewest frames.
     std::size_t leftOut = 0;
+    // Those codes, ascending.
+    std::vector<UnitFrames> leftOutUnits;
 };
 
 // The unit codes of the frames in the range; with none there, the unit of
 // the frame nearest it. A unit with no finite flow in the range takes the
-// extent of its flows in the whole timeline.
-RangeUnits ScaleRange(const ArchiveTimeline& timeline, TimeRange range, std::size_t mostPanes);
+// extent of its flows in the whole timeline. Past mostPanes, the preferred
+// codes keep a pane first (the last preferred first), then those with the
+// most frames.
+RangeUnits ScaleRange(const ArchiveTimeline& timeline, TimeRange range, std::size_t mostPanes,
+                      std::span<const std::uint16_t> preferred = {});
 
 struct PaneModel {
     PaneScale scale;
@@ -138,6 +150,7 @@ struct PlotModel {
     std::vector<AxisTick> timeTicks;
     std::vector<PaneModel> panes;
     std::size_t unitsLeftOut = 0;
+    std::vector<UnitFrames> leftOutUnits;
 
     double X(double time) const { return (time - range.begin) / range.Span() * width; }
     double TimeAt(double x) const { return range.begin + x / width * range.Span(); }

@@ -30,7 +30,9 @@ constexpr CalendarStep Steps[] = {
     Second(1), Second(2), Second(5), Second(10), Second(15), Second(30),
     Minute(60), Minute(120), Minute(300), Minute(600), Minute(900), Minute(1800),
     Minute(3600), Minute(7200), Minute(10'800), Minute(21'600), Minute(43'200),
-    {SecondsPerDay, 0, 0, ClockDetail::Day}, {7 * SecondsPerDay, FirstMonday, 0, ClockDetail::Day},
+    // Every other day: a fortnight in a narrow window gets seven labels, not two Mondays.
+    {SecondsPerDay, 0, 0, ClockDetail::Day}, {2 * SecondsPerDay, 0, 0, ClockDetail::Day},
+    {7 * SecondsPerDay, FirstMonday, 0, ClockDetail::Day},
     Months(1), Months(3), Months(6),
     Months(12), Months(24), Months(60), Months(120), Months(240), Months(600), Months(1200), Months(2400),
     Months(6000), Months(12'000), Months(24'000), Months(60'000)};

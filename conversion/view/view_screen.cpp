@@ -28,6 +28,14 @@ std::string LeftOutText(std::size_t units) {
     return "Без своей панели (меньше всего кадров): " + Counted(units, nouns::UnitCode);
 }
 
+constexpr const char* ChooseUnitText = "Щелчок по коду даёт ему панель:";
+constexpr const char* ArchiveNotesText = "Во всём архиве:";
+
+std::string LeftOutUnitText(const UnitFrames& u, const LocalFigures& figures) {
+    return "  код единицы " + std::to_string(u.unit) + ": " + figures.Count(u.frames) + " " +
+           PluralForm(u.frames, nouns::Frame);
+}
+
 // Why nothing is plotted, centred in the box.
 void DrawProblem(Scene& scene, const std::string& problem, Box box, const TextMeasure& measure) {
     const double line = measure.LineHeight(FontRole::Text);
@@ -60,11 +68,13 @@ ViewScreen::ViewScreen(const TextMeasure& measure, double scale) : measure_(meas
 
 void ViewScreen::Open(const std::string& archivePath) {
     view_.Open(archivePath);
+    chosenUnits_.clear();
     Changed(true);
 }
 
 void ViewScreen::OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes) {
     view_.OpenBytes(archivePath, bytes);
+    chosenUnits_.clear();
     Changed(true);
 }
 
@@ -82,6 +92,7 @@ Reaction ViewScreen::Changed(bool changed) {
     if (!changed) return {};
     layout_.reset();
     scene_.reset();
+    notice_.clear();
     UpdateHover();
     return {true};
 }
@@ -94,10 +105,36 @@ const CanvasLayout& ViewScreen::Layout() {
     const double readoutHeight = std::round(line + pad);
     const Box block{pad, std::round(pad / 2), std::max(width_ - panelWidth - 3 * pad, 1.0),
                     std::max(height_ - readoutHeight - std::round(pad / 2), 1.0)};
-    l.panel = {width_ - panelWidth - pad, block.top + 2, panelWidth, std::max(height_ - block.top - pad, 0.0)};
-    l.readout = {pad, height_ - readoutHeight, block.width, readoutHeight};
+    l.panel = {width_ - panelWidth - pad, block.top + 2, panelWidth,
+               std::max(height_ - readoutHeight - block.top - 2, 0.0)};
+    // Under the panel too: a frame's readout is wider than the plot of a narrow window.
+    l.readout = {pad, height_ - readoutHeight, std::max(width_ - 2 * pad, 1.0), readoutHeight};
     if (view_.Plottable()) {
-        l.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure_, view_.Figures(), scale_, leftMargin_);
+        l.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure_, view_.Figures(), scale_, leftMargin_,
+                            chosenUnits_);
+        // The codes without a pane come first, so that they are always seen
+        // and can be chosen, then the range's summary and the archive's notes.
+        std::vector<PanelLine> lines;
+        const auto add = [&](const std::string& text, std::optional<std::uint16_t> unit = std::nullopt) {
+            for (std::string& part : WrapText(text, l.panel.width, measure_)) {
+                lines.push_back({std::move(part), 0, unit});
+            }
+        };
+        const PlotModel& m = l.plot.model;
+        if (m.unitsLeftOut != 0) {
+            add(LeftOutText(m.unitsLeftOut));
+            add(ChooseUnitText);
+            for (const UnitFrames& u : m.leftOutUnits) add(LeftOutUnitText(u, view_.Figures()), u.unit);
+            add("");
+        }
+        for (const std::string& text : PanelLines()) add(text);
+        double top = l.panel.top;
+        for (PanelLine& p : lines) {
+            if (top + line > l.panel.Bottom()) break;
+            p.top = top;
+            top += line;
+            l.panelLines.push_back(std::move(p));
+        }
     } else {
         l.plot.block = block;
     }
@@ -136,7 +173,18 @@ Reaction ViewScreen::Resize(double width, double height) {
 Reaction ViewScreen::Press(double x, double y, Modifiers modifiers) {
     pointer_ = {x, y};
     const PlotPlace place = PlaceOf(x, y);
-    if (!place.inside) return {};
+    if (!place.inside) {
+        const CanvasLayout& l = Layout();
+        const double line = measure_.LineHeight(FontRole::Text);
+        for (const PanelLine& p : l.panelLines) {
+            if (!p.unit || x < l.panel.left || x >= l.panel.Right() || y < p.top || y >= p.top + line) continue;
+            const std::uint16_t unit = *p.unit;
+            std::erase(chosenUnits_, unit);
+            chosenUnits_.push_back(unit);
+            return Changed(true);
+        }
+        return {};
+    }
     drag_ = modifiers.shift || modifiers.control ? Drag::Select : Drag::Pan;
     dragFrom_ = dragAt_ = x - place.left;
     UpdateHover();
@@ -221,6 +269,17 @@ Reaction ViewScreen::CaptureLost() {
 
 Reaction ViewScreen::ResetRange() { return Changed(view_.Reset()); }
 
+std::vector<std::string> ViewScreen::ExportShownRange(const ExportTarget& target) {
+    std::vector<std::string> warnings = view_.ExportShownRange(target);
+    if (warnings.empty()) {
+        notice_ = OutputWrittenText(target.format, target.path);
+        // Said even with the pointer still on the plot, until it moves.
+        hover_.reset();
+        scene_.reset();
+    }
+    return warnings;
+}
+
 std::pair<int, int> ViewScreen::PictureSize() const {
     return {std::max(static_cast<int>(width_), 1000), std::max(static_cast<int>(height_), 600)};
 }
@@ -236,16 +295,19 @@ ViewCursor ViewScreen::Cursor() const {
 
 std::string ViewScreen::Readout() const {
     if (!view_.Plottable()) return {};
-    return hover_ ? view_.TargetText(*hover_) : HintText;
+    if (hover_) return view_.TargetText(*hover_);
+    return notice_.empty() ? HintText : notice_;
 }
 
 std::vector<std::string> ViewScreen::PanelLines() const {
     std::vector<std::string> lines = view_.RangeSummary();
     if (lines.empty()) return lines;
+    // Counted over the whole archive, whatever the range: said so.
     const std::vector<std::string>& notes = view_.Notes();
     if (!notes.empty()) {
         lines.emplace_back();
-        lines.insert(lines.end(), notes.begin(), notes.end());
+        lines.emplace_back(ArchiveNotesText);
+        for (const std::string& note : notes) lines.push_back("  " + note);
     }
     return lines;
 }
@@ -269,14 +331,9 @@ const Scene& ViewScreen::Canvas() {
 
     const double line = measure_.LineHeight(FontRole::Text);
     AddText(scene, l.readout.left, l.readout.top + std::round((l.readout.height - line) / 2),
-         ElideText(Readout(), l.readout.width, measure_), hover_ ? style::Text : style::Hint);
-    std::vector<std::string> panel = PanelLines();
-    if (l.plot.model.unitsLeftOut != 0) panel.push_back(LeftOutText(l.plot.model.unitsLeftOut));
-    double top = l.panel.top;
-    for (const std::string& text : Wrapped(panel, l.panel.width, measure_)) {
-        if (top + line > l.panel.Bottom()) break;
-        AddText(scene, l.panel.left, top, text);
-        top += line;
+            ElideText(Readout(), l.readout.width, measure_), hover_ || !notice_.empty() ? style::Text : style::Hint);
+    for (const PanelLine& p : l.panelLines) {
+        AddText(scene, l.panel.left, p.top, p.text, p.unit ? style::FlowLine : style::Text);
     }
     scene_ = std::move(scene);
     return *scene_;
@@ -355,6 +412,13 @@ Scene ViewScreen::Page(double width, double height, std::int64_t printedAt, cons
     DrawPlot(scene, page.plot, view_.Timeline(), {}, measure);
     for (const TextItem& t : page.summaryLines) scene.items.emplace_back(t);
     return scene;
+}
+
+Box ViewWindowBox(Box workArea, double frameWidth, double frameHeight) {
+    const double width = std::min(ViewWindowWidth + frameWidth, workArea.width);
+    const double height = std::min(ViewWindowHeight + frameHeight, workArea.height);
+    return {std::floor(workArea.left + (workArea.width - width) / 2), std::floor(workArea.top + (workArea.height - height) / 2),
+            width, height};
 }
 
 std::int64_t LocalClockNow() {

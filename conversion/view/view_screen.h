@@ -55,10 +55,21 @@ inline constexpr CommandButton ViewCommands[] = {
 // exports the range shown. Any letter case, any keyboard layout's Latin key.
 std::optional<ViewCommand> ShortcutCommand(char latinLetter, Modifiers modifiers);
 
+// A line of the panel beside the plot; a code without a pane of its own
+// gets one when its line is clicked.
+struct PanelLine {
+    std::string text;
+    double top = 0;
+    std::optional<std::uint16_t> unit;
+};
+
 // Where the canvas's parts lie.
 struct CanvasLayout {
     PlotFrame plot;
     Box panel;
+    // What fits of the panel's lines, from its top.
+    std::vector<PanelLine> panelLines;
+    // The readout spans the canvas's width, below the plot and the panel.
     Box readout;
 };
 
@@ -107,12 +118,16 @@ public:
     Reaction CaptureLost();
     // The whole archive again.
     Reaction ResetRange();
+    // Writes the range shown as ArchiveView does; once written, the readout
+    // says what was written and where until the plot next changes.
+    std::vector<std::string> ExportShownRange(const ExportTarget& target);
 
     ViewCursor Cursor() const;
     std::optional<HoverTarget> Hovered() const { return hover_; }
     // The line below the plot: what lies under the pointer, or how to move about.
     std::string Readout() const;
-    // The panel beside the plot: the summary of the range and the notes.
+    // The panel beside the plot: the summary of the range and, marked as
+    // the whole archive's, the notes.
     std::vector<std::string> PanelLines() const;
 
     // A saved picture's size: the canvas's, and no smaller than a screen's worth, 1000 × 600.
@@ -148,9 +163,18 @@ private:
     std::optional<Scene> scene_;
     std::optional<std::pair<double, double>> pointer_;
     std::optional<HoverTarget> hover_;
+    // The codes the user gave a pane, the last chosen last.
+    std::vector<std::uint16_t> chosenUnits_;
+    std::string notice_;
     enum class Drag { None, Pan, Select } drag_ = Drag::None;
     double dragFrom_ = 0, dragAt_ = 0;
 };
+
+// Where a view window opens, its frame included: the preferred size (the
+// window's inside 1280 × 640, and frame × frameHeight around it) but never
+// larger than the work area, centred in it, so no part is off the screen.
+inline constexpr double ViewWindowWidth = 1280, ViewWindowHeight = 640;
+Box ViewWindowBox(Box workArea, double frameWidth, double frameHeight);
 
 // The local clock's reading now, as FrameTime counts seconds.
 std::int64_t LocalClockNow();

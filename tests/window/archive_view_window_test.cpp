@@ -61,6 +61,8 @@ protected:
     void Open(const std::string& bytes) {
         WriteFileBytes(dir / "step.arc", bytes);
         window = std::make_unique<ArchiveViewWindow>(dir / "step.arc");
+        // Larger than the offscreen platform's screen it opens to fit.
+        window->resize(1280, 640);
         window->show();
         window->Canvas()->resize(1100, 500);
         QApplication::processEvents();

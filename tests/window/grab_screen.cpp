@@ -1,7 +1,9 @@
 // Saves a screenshot of an X window (or of the whole screen) as PNG and prints
 // how many of its pixels have the colour asked for, or with "rows" how many
-// of its rows are more than half that colour (the frames of plot panes).
-// Usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B [rows]]
+// of its rows are more than half that colour (the frames of plot panes), or
+// with "from=X,Y" how many of its pixels right of column X and below row Y
+// (a line of text, a part of the window).
+// Usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B [rows|from=X,Y]]
 
 #include <QGuiApplication>
 #include <QImage>
@@ -14,8 +16,9 @@
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QStringList args = application.arguments();
-    if (args.size() < 2 || args.size() > 5 || (args.size() == 5 && args[4] != "rows")) {
-        std::fprintf(stderr, "usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B [rows]]\n");
+    if (args.size() < 2 || args.size() > 5 ||
+        (args.size() == 5 && args[4] != "rows" && !args[4].startsWith("from="))) {
+        std::fprintf(stderr, "usage: grab_screen OUT.png [WINDOW_ID|root] [R,G,B [rows|from=X,Y]]\n");
         return 2;
     }
     bool ok = true;
@@ -33,12 +36,15 @@ int main(int argc, char** argv) {
         const QStringList rgb = args[3].split(',');
         if (rgb.size() != 3) return 2;
         const QRgb wanted = qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
-        const bool rows = args.size() == 5;
+        const bool rows = args.size() == 5 && args[4] == "rows";
+        const QStringList from = args.size() == 5 && !rows ? args[4].mid(5).split(',') : QStringList{"0", "0"};
+        if (from.size() != 2) return 2;
+        const int left = from[0].toInt(), first = from[1].toInt();
         long long count = 0;
-        for (int y = 0; y < image.height(); ++y) {
+        for (int y = first; y < image.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             long long inRow = 0;
-            for (int x = 0; x < image.width(); ++x) inRow += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
+            for (int x = left; x < image.width(); ++x) inRow += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
             count += rows ? inRow * 2 > image.width() : inRow;
         }
         std::printf("%lld\n", count);

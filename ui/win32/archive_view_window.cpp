@@ -71,8 +71,18 @@ GdiFonts::GdiFonts(int dpi) {
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc_, &metrics);
         lineHeight_[role == FontRole::Title] = metrics.tmHeight;
+        WORD glyph = 0;
+        if (GetGlyphIndicesW(dc_, L"\u2009", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) != 1 || glyph == 0xFFFF) {
+            thinSpace_ = false;
+        }
         SelectObject(dc_, old);
     }
+}
+
+std::wstring GdiFonts::Drawn(std::string_view utf8) const {
+    std::wstring text = Wide(std::string(utf8));
+    if (!thinSpace_) std::replace(text.begin(), text.end(), L'\u2009', L'\u00A0');
+    return text;
 }
 
 GdiFonts::~GdiFonts() {
@@ -82,7 +92,7 @@ GdiFonts::~GdiFonts() {
 }
 
 double GdiFonts::Width(std::string_view utf8, FontRole role) const {
-    const std::wstring text = Wide(std::string(utf8));
+    const std::wstring text = Drawn(utf8);
     HGDIOBJ old = SelectObject(dc_, Font(role));
     SIZE size{};
     GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
@@ -130,7 +140,7 @@ void PaintScene(HDC dc, const Scene& scene, const GdiFonts& fonts, bool onScreen
             Ellipse(dc, x - r, y - r, x + r + 1, y + r + 1);
             SelectObject(dc, old);
         } else if (const auto* text = std::get_if<TextItem>(&item)) {
-            const std::wstring wide = Wide(text->text);
+            const std::wstring wide = fonts.Drawn(text->text);
             SelectObject(dc, fonts.Font(text->font));
             SetTextColor(dc, Colour(text->colour));
             TextOutW(dc, Floor(text->x), Floor(text->top), wide.c_str(), static_cast<int>(wide.size()));
@@ -154,10 +164,28 @@ void ArchiveViewWindow::Open(HINSTANCE instance, HWND owner, const std::string& 
         registered = RegisterClassExW(&windowClass) != 0;
     }
     auto* view = new ArchiveViewWindow(instance, archivePath);
+    // Within the work area of the owner's monitor, frame and all, in the
+    // core's pixels at 96 dots per inch and back.
+    int left = CW_USEDEFAULT, top = CW_USEDEFAULT, width = view->Scaled(1280), height = view->Scaled(680);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        RECT frame{0, 0, 0, 0};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        const double scale = view->Scaled(960) / 960.0;
+        const RECT& w = monitor.rcWork;
+        const Box box = ViewWindowBox(
+            {w.left / scale, w.top / scale, (w.right - w.left) / scale, (w.bottom - w.top) / scale},
+            (frame.right - frame.left) / scale, (frame.bottom - frame.top) / scale);
+        left = static_cast<int>(box.left * scale);
+        top = static_cast<int>(box.top * scale);
+        width = std::min(static_cast<int>(box.width * scale), static_cast<int>(w.right - left));
+        height = std::min(static_cast<int>(box.height * scale), static_cast<int>(w.bottom - top));
+    }
     // The window frees the object once it is destroyed, from here on.
     const HWND window = CreateWindowExW(0, ViewClass, Wide(view->screen_.View().Title()).c_str(),
-                                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                                        view->Scaled(1200), view->Scaled(640), owner, nullptr, instance, view);
+                                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, width, height, owner,
+                                        nullptr, instance, view);
     if (!window) {
         delete view;
         throw std::runtime_error("CreateWindowExW failed for the archive view");
@@ -502,8 +530,9 @@ void ArchiveViewWindow::ChooseAndExportRange() {
     const ExportTarget target =
         RangeExportTarget(Utf8(name), dialog.nFilterIndex == 2 ? OutputFormat::Csv : OutputFormat::Xlsx);
     HCURSOR old = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
-    const std::vector<std::string> warnings = screen_.View().ExportShownRange(target);
+    const std::vector<std::string> warnings = screen_.ExportShownRange(target);
     SetCursor(old);
+    InvalidateRect(window_, nullptr, FALSE);
     for (const std::string& warning : warnings) {
         MessageBoxW(window_, Wide(warning).c_str(), Wide(WarningCaption).c_str(), MB_OK | MB_ICONWARNING);
     }

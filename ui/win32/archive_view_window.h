@@ -21,8 +21,13 @@ public:
     HFONT Font(FontRole role) const { return role == FontRole::Title ? title_ : text_; }
     double Width(std::string_view utf8, FontRole role) const override;
     double LineHeight(FontRole role) const override;
+    // The text as the fonts draw it: the thin space that groups digits
+    // becomes a no-break space where the font has no thin space (as wine's
+    // substitute for Arial), which would otherwise draw as a box.
+    std::wstring Drawn(std::string_view utf8) const;
 
 private:
+    bool thinSpace_ = true;
     HFONT text_ = nullptr, title_ = nullptr;
     HDC dc_ = nullptr;
     double lineHeight_[2] = {};

@@ -33,7 +33,12 @@ constexpr RECT Panel3{0, 0, 161, 33};
 constexpr POINT Label1{48, 24};
 constexpr POINT Label2{48, 56};
 constexpr POINT Label3{184, 8};
+// Below Label2, as far as it is below Label1: which archive of a run of several.
+constexpr POINT Label4{48, 88};
 constexpr int LabelFontPixels = 19;
+// Below the photograph, in the stored client: what the last run wrote.
+constexpr RECT StatusLine{8, 16 + 385 + 12, 8 + 705, 16 + 385 + 12 + 26};
+constexpr int StatusFontPixels = 13;
 constexpr int ScrollLine = 8;
 
 std::wstring ExecutablePath() {
@@ -125,6 +130,9 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     labelFont_ = CreateFontW(-Scaled(LabelFontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                              L"MS Sans Serif");
+    statusFont_ = CreateFontW(-Scaled(StatusFontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                              L"MS Sans Serif");
 
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -157,7 +165,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     panel1_.font = panel2_.font = labelFont_;
     panel1_.labels[0] = {Scaled(Label1.x), Scaled(Label1.y), L"Label1"};
     panel1_.labels[1] = {Scaled(Label2.x), Scaled(Label2.y), L"Label2"};
-    panel1_.labelCount = 2;
+    panel1_.labels[2] = {Scaled(Label4.x), Scaled(Label4.y), L""};
+    panel1_.labelCount = 3;
     panel2_.lowered = true;
     panel2_.labels[0] = {Scaled(Label3.x), Scaled(Label3.y), L"Label3"};
     panel2_.labelCount = 1;
@@ -168,6 +177,12 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
               Panel2.bottom - Panel2.top, true);
     MakePanel(panel3_, panel2_.window, Panel3.left, Panel3.top, Panel3.right - Panel3.left,
               Panel3.bottom - Panel3.top, true);
+    status_.flat = true;
+    status_.font = statusFont_;
+    status_.labels[0] = {0, 0, L""};
+    status_.labelCount = 1;
+    MakePanel(status_, window_, StatusLine.left, StatusLine.top, StatusLine.right - StatusLine.left,
+              StatusLine.bottom - StatusLine.top, true);
 
     DragAcceptFiles(window_, TRUE);
 
@@ -179,6 +194,7 @@ MainWindow::~MainWindow() {
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
     if (photograph_) DeleteObject(photograph_);
     if (labelFont_) DeleteObject(labelFont_);
+    if (statusFont_) DeleteObject(statusFont_);
     if (icon_) DestroyIcon(icon_);
     if (smallIcon_) DestroyIcon(smallIcon_);
 }
@@ -212,7 +228,7 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND window, UINT message, WPARAM wParam,
     RECT r;
     GetClientRect(window, &r);
     FillRect(dc, &r, GetSysColorBrush(panel->colour));
-    if (r.right > 0 && r.bottom > 0) {
+    if (r.right > 0 && r.bottom > 0 && !panel->flat) {
         // One-pixel bevel: light above and left, dark below and right when raised.
         HBRUSH light = GetSysColorBrush(panel->lowered ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
         HBRUSH dark = GetSysColorBrush(panel->lowered ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
@@ -232,7 +248,8 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND window, UINT message, WPARAM wParam,
             RECT at{label.x, label.y, r.right, r.bottom};
             // A path is shown as it is: "&" is no mnemonic prefix here.
             DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &at,
-                      DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+                      DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX |
+                          (panel->flat ? DT_PATH_ELLIPSIS : DT_NOCLIP));
         }
         SelectObject(dc, oldFont);
     }
@@ -370,7 +387,7 @@ void MainWindow::Scroll(int bar, WORD request) {
                    nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-std::vector<std::string> MainWindow::ChooseArchives(OutputFormat command) {
+std::vector<std::string> MainWindow::ChooseArchives(OutputFormat command, const std::string& title) {
     // The command's previous archive is offered again, at most 260 characters.
     std::wstring& fileName = fileNames_[command];
     std::vector<wchar_t> names(ChosenNamesLength, L'\0');
@@ -380,7 +397,10 @@ std::vector<std::string> MainWindow::ChooseArchives(OutputFormat command) {
     dialog.hwndOwner = window_;
     dialog.lpstrFile = names.data();
     dialog.nMaxFile = ChosenNamesLength;
-    // No filter, no title, no initial folder, no default extension; neither
+    // Titled after its command: "Открыть" would not tell the three apart.
+    const std::wstring caption = Wide(title);
+    dialog.lpstrTitle = caption.c_str();
+    // No filter, no initial folder, no default extension; neither
     // the files nor their folder need exist. The working folder stays: it is
     // the whole process's, and a conversion may be naming files relative to it.
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ALLOWMULTISELECT |
@@ -409,8 +429,11 @@ void MainWindow::SetLabel(PanelLabel label, const std::string& text) {
         case PanelLabel::Label1: SetPanelText(panel1_, 0, Wide(text)); break;
         case PanelLabel::Label2: SetPanelText(panel1_, 1, Wide(text)); break;
         case PanelLabel::Label3: SetPanelText(panel2_, 0, Wide(text)); break;
+        case PanelLabel::Label4: SetPanelText(panel1_, 2, Wide(text)); break;
     }
 }
+
+void MainWindow::SetStatus(const std::string& text) { SetPanelText(status_, 0, Wide(text)); }
 
 int MainWindow::TroughWidth() const {
     RECT trough;

@@ -31,11 +31,12 @@ public:
     // has been answered, and the last offered by the dialog next.
     void OpenArchiveFiles(std::vector<std::wstring> paths);
 
-    std::vector<std::string> ChooseArchives(OutputFormat command) override;
+    std::vector<std::string> ChooseArchives(OutputFormat command, const std::string& title) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
     void SetBarWidth(int width) override;
+    void SetStatus(const std::string& text) override;
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void ShowReport(const std::string& text, bool warning) override;
@@ -55,8 +56,10 @@ private:
         HWND window = nullptr;
         int colour = COLOR_BTNFACE;
         bool lowered = false;
+        // No bevel, and a label too long for it loses the middle of its path.
+        bool flat = false;
         HFONT font = nullptr;
-        Label labels[2];
+        Label labels[3];
         int labelCount = 0;
     };
     HWND MakePanel(Panel& panel, HWND parent, int left, int top, int width, int height, bool visible);
@@ -74,8 +77,8 @@ private:
     HINSTANCE instance_;
     HWND window_ = nullptr;
     HMENU menu_ = nullptr;
-    Panel panel1_, panel2_, panel3_;
-    HFONT labelFont_ = nullptr;
+    Panel panel1_, panel2_, panel3_, status_;
+    HFONT labelFont_ = nullptr, statusFont_ = nullptr;
     HBITMAP photograph_ = nullptr;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
