@@ -83,12 +83,22 @@ std::string RefusedOutputText(const SharedOutput& refused, std::span<const std::
 inline constexpr const char* ArchiveChangedReason = "файл изменился во время чтения";
 std::string ArchiveReadFailedText(const std::string& path, const std::string& reason);
 struct ArchiveLoadError;
+struct FlowUnit;
 std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error);
 
 // An archive whose conversion or summary ran out of memory part way; and
 // what a program says that has too little memory to go on at all.
 std::string ArchiveOutOfMemoryText(const std::string& path);
 inline constexpr const char* OutOfMemoryText = "недостаточно памяти";
+
+// The units file's words: a line skipped, and a file that could not be read.
+std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const std::string& text);
+std::string UnitsFileFailedText(const std::string& path, const std::string& reason);
+// A unit given on the command line or in a dialog that is not CODE=VOLUME/TIME.
+std::string BadUnitText(const std::string& unit);
+// The flow's name in a pane, a summary or a sheet: "Расход, м3/ч" when the
+// code has a unit, else "код единицы 3".
+std::string FlowNameText(std::uint16_t code, const FlowUnit* unit);
 
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1) and every byte that is not part of UTF-8
