@@ -215,8 +215,8 @@ TEST(Volumes, PeriodsSumToTheTotalsAndARangeOfTheTimeLineIsItsOwn) {
 }
 
 TEST(Volumes, HoursOverYearsAreNotListed) {
-    // Frames of 1900 beside frames of 2024: 1.09 million hours, over the limit.
-    const ArchiveTimeline timeline = test::TimelineOf(Minutes(At(1900, 1, 1, 0), 3, 6) + Minutes(0, 3, 6));
+    // Frames of 1920 beside frames of 2024: 912,000 hours, over the limit.
+    const ArchiveTimeline timeline = test::TimelineOf(Minutes(At(1920, 1, 1, 0), 3, 6) + Minutes(0, 3, 6));
     const Volumes hours = ComputeVolumes(timeline, Settings(), Period::Hour);
     EXPECT_TRUE(hours.periodsOmitted);
     EXPECT_TRUE(hours.periods.empty());

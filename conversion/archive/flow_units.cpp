@@ -95,6 +95,10 @@ UnitsFile ParseUnitsText(std::string_view text) {
     return file;
 }
 
+std::string FlowNameText(std::uint16_t code, const FlowUnit* unit) {
+    return unit ? "Расход, " + unit->Name() : "код единицы " + std::to_string(code);
+}
+
 std::string UnitsText(const UnitTable& units) {
     std::string text = "# Единицы кодов единиц архива: КОД = ОБЪЕМ/ВРЕМЯ (время: с, мин, ч, сут)\n";
     for (const auto& [code, unit] : units) text += std::to_string(code) + " = " + unit.Name() + "\n";

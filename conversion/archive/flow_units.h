@@ -32,6 +32,10 @@ struct VolumeSettings {
     int dayStartHour = 0;
 };
 
+// The flow's name in a pane, a summary or a sheet: "Расход, м3/ч" when the
+// code has a unit, else "код единицы 3".
+std::string FlowNameText(std::uint16_t code, const FlowUnit* unit);
+
 // Longest volume's text, in code points.
 inline constexpr std::size_t MaxVolumeLength = 16;
 

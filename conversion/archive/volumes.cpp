@@ -50,6 +50,7 @@ std::int64_t PeriodStart(std::int64_t time, Period period, int dayStartHour) {
 Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& settings, std::optional<Period> period,
                        std::size_t begin, std::size_t end) {
     Volumes result;
+    result.period = period;
     end = std::min(end, timeline.Size());
     if (begin >= end) return result;
     const std::span<const std::int64_t> times = timeline.Times();
@@ -71,7 +72,7 @@ Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& se
         met.erase(std::unique(met.begin(), met.end()), met.end());
         for (const std::uint16_t unit : met) {
             if (const auto it = settings.units.find(unit); it != settings.units.end()) {
-                result.codes.push_back({unit, {}});
+                result.codes.push_back({unit, it->second, {}});
                 units.push_back(&it->second);
             }
         }

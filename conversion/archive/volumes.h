@@ -29,6 +29,7 @@ struct VolumeFigures {
 
 struct CodeVolume {
     std::uint16_t unit = 0;
+    FlowUnit flowUnit;
     VolumeFigures figures;
 };
 
@@ -38,9 +39,10 @@ struct PeriodVolume {
     VolumeFigures figures;
 };
 
-// More hours or days by code than a spreadsheet's sheet holds: times from
+// More hours or days by code than a spreadsheet's sheet holds beside the
+// archive's own rows (Excel's 1,048,576 less 131,071 and the totals): times
 // years apart in one archive. The periods are then not listed.
-inline constexpr std::size_t MaxPeriodRows = 1'000'000;
+inline constexpr std::size_t MaxPeriodRows = 900'000;
 
 struct Volumes {
     // Codes with a unit met in the time line, ascending.
@@ -49,6 +51,7 @@ struct Volumes {
     // time lies in to the one the last frame's time ends in, each with a row
     // for every code of codes, in time order, then by code.
     std::vector<PeriodVolume> periods;
+    std::optional<Period> period;
     bool periodsOmitted = false;
     std::size_t periodCount = 0;
 

@@ -214,8 +214,5 @@ std::string BadUnitText(const std::string& unit) {
     return "единица \"" + unit + "\" не в виде КОД=ОБЪЕМ/ВРЕМЯ, например 3=м3/ч (время: с, мин, ч, сут)";
 }
 
-std::string FlowNameText(std::uint16_t code, const FlowUnit* unit) {
-    return unit ? "Расход, " + unit->Name() : "код единицы " + std::to_string(code);
-}
 
 }  // namespace flowarc

@@ -96,9 +96,6 @@ std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const
 std::string UnitsFileFailedText(const std::string& path, const std::string& reason);
 // A unit given on the command line or in a dialog that is not CODE=VOLUME/TIME.
 std::string BadUnitText(const std::string& unit);
-// The flow's name in a pane, a summary or a sheet: "Расход, м3/ч" when the
-// code has a unit, else "код единицы 3".
-std::string FlowNameText(std::uint16_t code, const FlowUnit* unit);
 
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1) and every byte that is not part of UTF-8
