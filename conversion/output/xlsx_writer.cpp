@@ -478,7 +478,10 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
         v += q != nullptr;
         ++row;
     }
-    const std::uint32_t lastRow = row - 1;
+    // The filter over the periods' rows, the totals below it: in constant-memory
+    // mode it must be set before a row past it is written.
+    const std::uint16_t lastCol = withVolumes ? 6 + VolumeColumns : 6;
+    Check(worksheet_autofilter(sheet, 0, 0, row - 1, lastCol));
     if (withVolumes) {
         ++row;
         if (volumes.periodsOmitted) {
@@ -496,7 +499,6 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
             ++row;
         }
     }
-    const std::uint16_t lastCol = withVolumes ? 6 + VolumeColumns : 6;
     Check(worksheet_set_column(sheet, 0, 0, TextWidth(first[0]) + FilterButton + 5, nullptr));
     Check(worksheet_set_column(sheet, 1, 1, TextWidth(first[1]) + FilterButton + 1, nullptr));
     Check(worksheet_set_column(sheet, 2, 3, TextWidth(PeriodHeader[1]) + FilterButton + 1, nullptr));
@@ -515,7 +517,6 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
         }
     }
     worksheet_freeze_panes(sheet, 1, 0);
-    Check(worksheet_autofilter(sheet, 0, 0, lastRow, lastCol));
     PrintSetUp(sheet);
 }
 
