@@ -129,16 +129,29 @@ Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& se
     }
     const bool byPeriod = !result.periods.empty();
 
-    // [from, from + seconds) into the periods it crosses, split at their edges.
+    // [from, from + seconds) into the periods it crosses, split at their
+    // edges. The spans come in time order: the period they start in is found
+    // by stepping on from the last one's, with no division a frame.
+    std::size_t cursor = 0;
+    std::int64_t cursorStart = firstStart;
+    const auto seek = [&](std::int64_t time) {
+        while (time >= cursorStart + length) {
+            ++cursor;
+            cursorStart += length;
+        }
+    };
     const auto addToPeriods = [&](std::size_t c, bool data, float flow, std::int64_t from, std::int64_t seconds) {
-        std::int64_t start = PeriodStart(from, *period, settings.dayStartHour);
+        if (seconds <= 0) return;
+        seek(from);
+        std::size_t p = cursor;
+        std::int64_t start = cursorStart;
         while (seconds > 0) {
             const std::int64_t part = std::min(seconds, start + length - from);
-            const auto p = static_cast<std::size_t>((start - firstStart) / length);
             AddTime(result.periods[p * codeCount + c].figures, data, flow, part, units[c]->seconds);
             from += part;
             seconds -= part;
             start += length;
+            ++p;
         }
     };
 
@@ -155,12 +168,12 @@ Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& se
         AddTime(total, false, flow, beyond, units[c]->seconds);
         if (data) AddExtreme(total, flow, times[i]);
         if (byPeriod) {
+            if (data) {
+                seek(times[i]);
+                AddExtreme(result.periods[cursor * codeCount + c].figures, flow, times[i]);
+            }
             addToPeriods(c, data, flow, times[i], own);
             addToPeriods(c, false, flow, times[i] + own, beyond);
-            if (data) {
-                const auto p = static_cast<std::size_t>((PeriodStart(times[i], *period, settings.dayStartHour) - firstStart) / length);
-                AddExtreme(result.periods[p * codeCount + c].figures, flow, times[i]);
-            }
         }
     }
     return result;
