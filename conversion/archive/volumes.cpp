@@ -10,16 +10,23 @@ namespace {
 
 std::int64_t PeriodLength(Period period) { return period == Period::Hour ? 3600 : SecondsPerDay; }
 
-void AddTime(VolumeFigures& v, bool data, float flow, std::int64_t seconds, std::int64_t unitSeconds) {
+// Flow × seconds: divided by the unit's seconds once the sums are made,
+// not a division a frame.
+void AddTime(VolumeFigures& v, bool data, float flow, std::int64_t seconds) {
     if (seconds <= 0) return;
     if (!data) {
         v.secondsWithoutData += seconds;
         return;
     }
     v.secondsWithData += seconds;
-    const double volume = static_cast<double>(flow) * static_cast<double>(seconds) / static_cast<double>(unitSeconds);
+    const double volume = static_cast<double>(flow) * static_cast<double>(seconds);
     if (flow > 0) v.forward += volume;
     if (flow < 0) v.reverse -= volume;
+}
+
+void InUnit(VolumeFigures& v, const FlowUnit& unit) {
+    v.forward /= static_cast<double>(unit.seconds);
+    v.reverse /= static_cast<double>(unit.seconds);
 }
 
 void AddExtreme(VolumeFigures& v, float flow, std::int64_t time) {
@@ -147,7 +154,7 @@ Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& se
         std::int64_t start = cursorStart;
         while (seconds > 0) {
             const std::int64_t part = std::min(seconds, start + length - from);
-            AddTime(result.periods[p * codeCount + c].figures, data, flow, part, units[c]->seconds);
+            AddTime(result.periods[p * codeCount + c].figures, data, flow, part);
             from += part;
             seconds -= part;
             start += length;
@@ -164,8 +171,8 @@ Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& se
         const float flow = flows[i];
         const bool data = std::isfinite(flow) && !timeline.Error(i);
         VolumeFigures& total = result.codes[c].figures;
-        AddTime(total, data, flow, own, units[c]->seconds);
-        AddTime(total, false, flow, beyond, units[c]->seconds);
+        AddTime(total, data, flow, own);
+        AddTime(total, false, flow, beyond);
         if (data) AddExtreme(total, flow, times[i]);
         if (byPeriod) {
             if (data) {
@@ -176,6 +183,8 @@ Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& se
             addToPeriods(c, false, flow, times[i] + own, beyond);
         }
     }
+    for (CodeVolume& code : result.codes) InUnit(code.figures, code.flowUnit);
+    for (std::size_t k = 0; k < result.periods.size(); ++k) InUnit(result.periods[k].figures, *units[k % codeCount]);
     return result;
 }
 
