@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,27 @@ TEST(UnitsFile, WrittenAndReadBackWhole) {
     const UnitsFileRead folder = ReadUnitsFile(test::Utf8(dir.path()));
     EXPECT_TRUE(folder.error.has_value());
 }
+
+#ifndef _WIN32
+TEST(UnitsFile, TheUsersIsInTheConfigurationFolder) {
+    test::TempDir dir;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    EXPECT_EQ(UserUnitsPath(), dir / "config" + "/flowarc/units.conf");
+    EXPECT_TRUE(UserVolumeSettings().units.empty());
+    ASSERT_EQ(WriteUnitsFile(UserUnitsPath(), {{3, {"м3", "ч", 3600}}}), std::nullopt);
+    EXPECT_EQ(UserVolumeSettings().units, (UnitTable{{3, {"м3", "ч", 3600}}}));
+    // A relative XDG_CONFIG_HOME is ignored, for ~/.config.
+    setenv("XDG_CONFIG_HOME", "config", 1);
+    EXPECT_EQ(UserUnitsPath(), std::string(std::getenv("HOME")) + "/.config/flowarc/units.conf");
+    if (old) {
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace flowarc

@@ -133,6 +133,14 @@ UnitsFileRead ReadUnitsFile(const std::string& path) {
     return {ParseUnitsText(bytes), std::nullopt};
 }
 
+VolumeSettings UserVolumeSettings() {
+    VolumeSettings settings;
+    if (const std::string path = UserUnitsPath(); !path.empty()) {
+        if (UnitsFileRead read = ReadUnitsFile(path); read.file) settings.units = std::move(read.file->units);
+    }
+    return settings;
+}
+
 std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units) {
 #ifdef _WIN32
     const std::size_t end = path.find_last_of("\\/");

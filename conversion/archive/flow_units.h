@@ -68,6 +68,10 @@ struct UnitsFileRead {
 };
 UnitsFileRead ReadUnitsFile(const std::string& path);
 
+// The user's units file's units; none when it cannot be read. Its broken
+// lines are skipped.
+VolumeSettings UserVolumeSettings();
+
 // Writes the file whole or not at all (staged), making its folder.
 std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units);
 
