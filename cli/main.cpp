@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "archive/flow_units.h"
 #include "platform/file_io.h"
 #include "platform/interruption.h"
 #include "run/batch.h"
@@ -60,7 +61,7 @@ constexpr const char* Usage =
     "                 по числу ядер); сообщения идут в порядке архивов\n"
     "  --summary[=text|json]\n"
     "                 вывести сводку по каждому архиву: период, кадры, кадры\n"
-    "                 с ошибкой, расход по кодам единиц; json - по объекту\n"
+    "                 с ошибкой, расход и объем по кодам единиц; json - по объекту\n"
     "                 JSON в строке. Таблицы при этом не записываются,\n"
     "                 если не указан и --format\n"
     "  --from=ВРЕМЯ --to=ВРЕМЯ\n"
@@ -69,6 +70,20 @@ constexpr const char* Usage =
     "                 ВРЕМЯ: ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс.\n"
     "                 Файлы диапазона называются АРХИВ_ОТ_ДО.xlsx и .csv\n"
     "                 и полных не заменяют\n"
+    "  --unit=КОД=ОБЪЕМ/ВРЕМЯ\n"
+    "                 единица кода единиц архива на этот запуск, например 3=м3/ч\n"
+    "                 или 4=л/с; ВРЕМЯ: с, мин, ч, сут (s, min, h, d). Можно\n"
+    "                 указать несколько раз. По единице считается объем\n"
+    "  --units=ФАЙЛ   единицы кодов из этого файла, а не из файла пользователя\n"
+#ifdef _WIN32
+    "                 %APPDATA%\\flowarc\\units.conf; строки вида 3 = м3/ч\n"
+#else
+    "                 ~/.config/flowarc/units.conf; строки вида 3 = м3/ч\n"
+#endif
+    "  --periods=hour|day\n"
+    "                 в --summary и объемы по часам (hour) или по суткам (day)\n"
+    "  --day-start=Ч  час начала суток для объемов по суткам, от 0 до 23\n"
+    "                 (по умолчанию 0), в --summary и в книге xlsx\n"
     "  -h, --help     показать эту справку\n"
     "  -V, --version  показать версию\n"
     "\n"
@@ -291,7 +306,8 @@ void ExpandPatterns(std::vector<std::string>&, std::vector<char>&) {}
 // Prints each archive's summary, of the window's frames when there is one,
 // on standard output; returns which had one.
 std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const std::vector<char>& unmatched,
-                                 SummaryStyle style, const std::optional<flowarc::TimeWindow>& window) {
+                                 SummaryStyle style, const std::optional<flowarc::TimeWindow>& window,
+                                 const flowarc::VolumeSettings& settings, std::optional<flowarc::Period> periods) {
     std::vector<char> summarized(archives.size(), 0);
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const std::string& archive = archives[i];
@@ -301,27 +317,51 @@ std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const
         }
         flowarc::SummaryOutcome outcome;
         try {
-            outcome = flowarc::SummarizeArchiveFile(archive, window);
+            outcome = flowarc::SummarizeArchiveFile(archive, window, &settings, periods);
         } catch (const std::bad_alloc&) {
             outcome = {};
             outcome.problem = flowarc::ArchiveOutOfMemoryText(archive);
         }
         const flowarc::FrameRange* range = outcome.range ? &*outcome.range : nullptr;
+        const flowarc::Volumes* volumes = outcome.volumes ? &*outcome.volumes : nullptr;
         summarized[i] = outcome.summary.has_value();
         if (style == SummaryStyle::Json) {
             // Scripts get one object per archive, a failed one included.
             Write(stdout,
-                  outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary, range)
+                  outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary, range, volumes)
                                   : flowarc::SummaryJsonProblem(archive, outcome.problem),
                   Encoding::Utf8);
         } else if (outcome.summary) {
             Write(stdout, (i != 0 ? "\n" : "") +
-                              flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary, range));
+                              flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary, range,
+                                                   volumes));
         }
         if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
     }
     Flush(stdout);
     return summarized;
+}
+
+// The units of the file named, or of the user's file: a broken line is told
+// and skipped, and the user's file that cannot be read is told and left
+// out. Only a file named that cannot be read is a usage error, said.
+std::optional<std::string> ReadUnits(const std::optional<std::string>& named, flowarc::UnitTable& units) {
+    const std::string path = named ? *named : flowarc::UserUnitsPath();
+    if (path.empty()) return std::nullopt;
+    const flowarc::UnitsFileRead read = flowarc::ReadUnitsFile(path);
+    if (read.error || (named && !read.file)) {
+        const std::string text =
+            flowarc::UnitsFileFailedText(path, read.error ? *read.error : flowarc::SystemErrorReason(ENOENT));
+        if (named) return text;
+        Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(text) + "\n");
+        return std::nullopt;
+    }
+    if (!read.file) return std::nullopt;
+    for (const auto& [line, text] : read.file->broken) {
+        Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(flowarc::BrokenUnitsLineText(path, line, text)) + "\n");
+    }
+    units = read.file->units;
+    return std::nullopt;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -334,6 +374,10 @@ int Run(const std::vector<std::string>& args) {
     std::string outputFolder;
     std::optional<std::int64_t> from, to;
     std::vector<std::string> archives;
+    flowarc::VolumeSettings settings;
+    flowarc::UnitTable unitsGiven;
+    std::optional<std::string> unitsFile;
+    std::optional<flowarc::Period> periods;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -384,6 +428,38 @@ int Run(const std::vector<std::string>& args) {
             summary = SummaryStyle::Text;
         } else if (options && arg == "--summary=json") {
             summary = SummaryStyle::Json;
+        } else if (options && (arg == "--unit" || arg.starts_with("--unit=") || arg == "--units" ||
+                               arg.starts_with("--units=") || arg == "--periods" || arg.starts_with("--periods=") ||
+                               arg == "--day-start" || arg.starts_with("--day-start="))) {
+            const std::size_t equals = arg.find('=');
+            const std::string name(arg.substr(0, equals));
+            std::string value;
+            if (equals == std::string_view::npos) {
+                if (++i == args.size()) return UsageError("не указано значение для " + name);
+                value = args[i];
+            } else {
+                value = std::string(arg.substr(equals + 1));
+            }
+            if (name == "--unit") {
+                const auto unit = flowarc::ParseUnitAssignment(value);
+                if (!unit) return UsageError(flowarc::BadUnitText(value));
+                unitsGiven[unit->first] = unit->second;
+            } else if (name == "--units") {
+                if (value.empty()) return UsageError("для параметра --units не указан файл");
+                unitsFile = value;
+            } else if (name == "--periods") {
+                if (value != "hour" && value != "day") {
+                    return UsageError("--periods: \"" + value + "\" - не hour и не day");
+                }
+                periods = value == "hour" ? flowarc::Period::Hour : flowarc::Period::Day;
+            } else {
+                int hour = -1;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
+                if (error != std::errc() || end != value.data() + value.size() || hour < 0 || hour > 23) {
+                    return UsageError("час начала суток должен быть от 0 до 23: \"" + value + "\"");
+                }
+                settings.dayStartHour = hour;
+            }
         } else if (options && (arg.starts_with("--from") || arg.starts_with("--to"))) {
             const bool isFrom = arg.starts_with("--from");
             const std::string_view name = isFrom ? "--from" : "--to";
@@ -415,6 +491,9 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
+    if (periods && summary == SummaryStyle::None) return UsageError("--periods указывается вместе с --summary");
+    if (auto usage = ReadUnits(unitsFile, settings.units)) return UsageError(*usage);
+    for (const auto& [code, unit] : unitsGiven) settings.units[code] = unit;
     std::optional<flowarc::TimeWindow> window;
     if (from || to) {
         if (!from || !to) return UsageError("--from и --to указываются вместе");
@@ -435,7 +514,7 @@ int Run(const std::vector<std::string>& args) {
     // converted, whatever its outputs: the batch line says what the exit
     // status says.
     std::vector<char> summarized(archives.size(), 1);
-    if (summary != SummaryStyle::None) summarized = PrintSummaries(archives, unmatched, summary, window);
+    if (summary != SummaryStyle::None) summarized = PrintSummaries(archives, unmatched, summary, window, settings, periods);
     const bool allSummarized = std::find(summarized.begin(), summarized.end(), 0) == summarized.end();
     // A summary alone writes no table.
     const bool writeTables = summary == SummaryStyle::None || formatGiven;
@@ -470,6 +549,7 @@ int Run(const std::vector<std::string>& args) {
             // Out of memory part way, this archive fails and the batch goes
             // on: the memory its run held is free again.
             try {
+                converter.SetVolumeSettings(settings);
                 for (const std::string& refusal : refusals[i]) views[i].ReportRefusal(refusal);
                 if (formatsOf[i].empty()) return;
                 if (window) {

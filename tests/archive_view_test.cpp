@@ -6,6 +6,7 @@
 #include "presenter/messages.h"
 #include "text/time_text.h"
 #include "view/plot_model.h"
+#include "view/summary_text.h"
 
 #include <gtest/gtest.h>
 
@@ -401,6 +402,55 @@ TEST(DurationText, FromTheLargestPartDown) {
                  {3600, "1 ч 00 мин 00 с"}, {86'399, "23 ч 59 мин 59 с"},
                  {86'400, "1 сут 00 ч 00 мин 00 с"}, {3 * 86'400 + 4 * 3600 + 5, "3 сут 04 ч 00 мин 05 с"}};
     for (const auto& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+}
+
+}  // namespace
+}  // namespace flowarc
+
+namespace flowarc {
+namespace {
+
+TEST(ArchiveViewVolumes, ThePanelsVolumeIsTheSummarysOfTheRangeShownAndTheReadoutNamesTheUnit) {
+    // Every 60 s for three hours, code 3 at 1.5 with back-flow and a NaN in
+    // the second hour, code 4 for the third; code 4 has no unit.
+    std::vector<test::FrameBytes> frames;
+    for (int i = 0; i < 180; ++i) {
+        const float flow = i == 70 ? test::NaN : i >= 60 && i < 90 ? -1.5f : 1.5f + static_cast<float>(i % 7) / 8;
+        frames.push_back(test::BytesAt(test::T0 + 60 * i, flow, i < 120 ? 3 : 4));
+    }
+    const std::string bytes = test::MakeArchive(24, frames);
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "a.arc", bytes);
+    const VolumeSettings settings{{{3, {"м3", "ч", 3600}}}, 0};
+    const SummaryOutcome summary = SummarizeArchiveFile(dir / "a.arc", std::nullopt, &settings);
+    ASSERT_TRUE(summary.volumes && summary.volumes->codes.size() == 1);
+
+    ArchiveView view;
+    view.OpenBytes(dir / "a.arc", test::Bytes(bytes));
+    view.SetVolumeSettings(settings);
+    const VolumeFigures whole = view.ShownVolumes().codes.at(0).figures;
+    const VolumeFigures& expected = summary.volumes->codes[0].figures;
+    EXPECT_NEAR(whole.forward, expected.forward, 1e-9 * expected.forward);
+    EXPECT_NEAR(whole.reverse, expected.reverse, 1e-9 * expected.reverse);
+    EXPECT_EQ(whole.secondsWithData, expected.secondsWithData);
+    const std::vector<std::string> lines = view.RangeSummary();
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("Расход, м3/ч: кадров 120")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has("  объем " + view.Figures().Fixed(expected.Net(), 3) + " м3"));
+    EXPECT_TRUE(has("  с данными 1 ч 59 мин 00 с"));
+    EXPECT_TRUE(has("Код единицы 4: кадров 60"));
+
+    // The second hour alone, as a selection shows it: 30 minutes back at 1.5
+    // м3/ч, the NaN's minute without data.
+    ASSERT_TRUE(view.Show({static_cast<double>(test::T0 + 3600), static_cast<double>(test::T0 + 7199)}));
+    const VolumeFigures hour = view.ShownVolumes().codes.at(0).figures;
+    EXPECT_NEAR(hour.reverse, 29 * 1.5 / 60, 1e-12);
+    EXPECT_EQ(hour.secondsWithData, 59 * 60);
+    EXPECT_EQ(hour.secondsWithoutData, 60);
+
+    const std::string readout = view.FrameText(0);
+    EXPECT_NE(readout.find(" м3/ч   ошибка"), std::string::npos) << readout;
+    EXPECT_EQ(view.FrameText(150).find("м3/ч"), std::string::npos);
 }
 
 }  // namespace

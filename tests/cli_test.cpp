@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #ifdef _WIN32
@@ -22,6 +25,7 @@ extern char** environ;
 #include "archive/archive_summary.h"
 #include "run/conversion_run.h"
 #include "output/csv_writer.h"
+#include "platform/file_io.h"
 #include "presenter/messages.h"
 #include "view/summary_text.h"
 #include "test_support.h"
@@ -432,6 +436,16 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
         {{"--format=xlsx,", archive}, "неизвестный формат \"xlsx,\" (table, xlsx или csv)"},
         {{"--format=", archive}, "неизвестный формат \"\" (table, xlsx или csv)"},
         {{archive, "-f"}, "для параметра \"-f\" не указан формат"},
+        {{"--unit=3=м3", archive}, BadUnitText("3=м3")},
+        {{"--unit", "3 м3/ч", archive}, BadUnitText("3 м3/ч")},
+        {{"--unit=70000=м3/ч", archive}, BadUnitText("70000=м3/ч")},
+        {{archive, "--unit"}, "не указано значение для --unit"},
+        {{"--periods=week", "--summary", archive}, "--periods: \"week\" - не hour и не day"},
+        {{"--periods=hour", archive}, "--periods указывается вместе с --summary"},
+        {{"--day-start=24", archive}, "час начала суток должен быть от 0 до 23: \"24\""},
+        {{"--day-start=-1", archive}, "час начала суток должен быть от 0 до 23: \"-1\""},
+        {{"--units=" + (dir / "none.conf"), archive},
+         UnitsFileFailedText(dir / "none.conf", SystemErrorReason(ENOENT))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -628,6 +642,135 @@ TEST(Cli, SummaryAsJsonWithAnotherFormatWritesOnlyThatOutput) {
     EXPECT_EQ(r.out.rfind("{\"archive\":", 0), 0u) << r.out;
     EXPECT_TRUE(std::filesystem::exists(test::PathOf(dir / "a.csv")));
     EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+}
+
+// Every 60 s from 01.03.2021 09:30 for an hour, code 3: 1.5 for 40
+// minutes, a NaN, then -1.5; a last frame of code 4, which has no unit.
+std::vector<FrameBytes> VolumeFrames() {
+    std::vector<FrameBytes> frames;
+    for (int i = 0; i < 60; ++i) {
+        FrameBytes f;
+        f.year = 2021;
+        f.month = 3;
+        f.day = 1;
+        f.hour = static_cast<std::uint8_t>(9 + (30 + i) / 60);
+        f.min = static_cast<std::uint8_t>((30 + i) % 60);
+        f.flowBits = i < 40 ? 0x3FC00000 : i == 40 ? 0x7FC00000 : 0xBFC00000;  // 1.5, NaN, -1.5
+        f.unit = 3;
+        frames.push_back(f);
+    }
+    frames.back().unit = 4;
+    return frames;
+}
+
+TEST(Cli, VolumesOfTheUnitsGivenAsTextAndJsonWholeAndByPeriod) {
+    TempDir dir;
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, VolumeFrames()));
+    // 1.5 м3/мин: 40 minutes forward 60, 18 back 27 (the last minute is code
+    // 4's), the NaN's minute without data.
+    const std::string volume =
+        "\"volume\":{\"unit\":\"м3\",\"net\":33,\"forward\":60,\"reverse\":27,\"seconds_with_data\":3480,"
+        "\"seconds_without_data\":60}";
+    const CliResult whole = RunCli(dir, {"--summary=json", "--unit=3=м3/мин", archive});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(whole.out.find("\"max\":1.5," + volume + "},{\"unit\":4,"), std::string::npos) << whole.out;
+    EXPECT_EQ(whole.out.find("\"hours\""), std::string::npos);
+
+    const CliResult hours = RunCli(dir, {"--summary=json", "--unit", "3=м3/мин", "--periods=hour", archive});
+    EXPECT_EQ(hours.status, 0) << hours.err;
+    EXPECT_NE(hours.out.find(
+                  ",\"hours\":[{\"start\":\"2021-03-01T09:00:00\",\"unit\":3,\"net\":45,\"forward\":45,\"reverse\":0,"
+                  "\"seconds_with_data\":1800,\"seconds_without_data\":0,\"min\":1.5,\"min_time\":\"2021-03-01T09:30:00\","
+                  "\"max\":1.5,\"max_time\":\"2021-03-01T09:30:00\"},"
+                  "{\"start\":\"2021-03-01T10:00:00\",\"unit\":3,\"net\":-12,\"forward\":15,\"reverse\":27,"
+                  "\"seconds_with_data\":1680,\"seconds_without_data\":60,\"min\":-1.5,\"min_time\":\"2021-03-01T10:11:00\","
+                  "\"max\":1.5,\"max_time\":\"2021-03-01T10:00:00\"}]}\n"),
+              std::string::npos)
+        << hours.out;
+
+    // Days from 10:00: the half hour before is the day before's.
+    const CliResult days = RunCli(dir, {"--summary", "--unit=3=м3/мин", "--unit=5=л/с", "--periods=day",
+                                        "--day-start=10", archive});
+    EXPECT_EQ(days.status, 0) << days.err;
+    EXPECT_NE(days.out.find("  Расход, м3/мин: кадров 59, мин -1.500000, сред 0.568966, макс 1.500000, без числового "
+                            "значения 1\n"
+                            "    объем 33.000 м3 (прямой 60.000, обратный 27.000), с данными 0:58:00, без данных 0:01:00\n"
+                            "  код единицы 4: кадров 1, "),
+              std::string::npos)
+        << days.out;
+    EXPECT_NE(days.out.find("  по суткам:\n"
+                            "    28.02.2021 10:00  Расход, м3/мин: объем 45.000 м3 (прямой 45.000, обратный 0.000), с "
+                            "данными 0:30:00, без данных 0:00:00, мин 1.500000 (01.03.2021 09:30:00), макс 1.500000 "
+                            "(01.03.2021 09:30:00)\n"
+                            "    01.03.2021 10:00  Расход, м3/мин: объем -12.000 м3 (прямой 15.000, обратный 27.000), с "
+                            "данными 0:28:00, без данных 0:01:00, мин -1.500000 (01.03.2021 10:11:00), макс 1.500000 "
+                            "(01.03.2021 10:00:00)\n"),
+              std::string::npos)
+        << days.out;
+}
+
+// The environment's variable set for the test's life.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+#ifdef _WIN32
+        const wchar_t* old = _wgetenv(test::PathOf(name).wstring().c_str());
+        if (old) old_ = test::Utf8(std::filesystem::path(old));
+        _wputenv((test::PathOf(name).wstring() + L"=" + test::PathOf(value).wstring()).c_str());
+#else
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+#endif
+    }
+    ~ScopedEnvironment() {
+#ifdef _WIN32
+        _wputenv((test::PathOf(name_).wstring() + L"=" + (old_ ? test::PathOf(*old_).wstring() : L"")).c_str());
+#else
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+#endif
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Cli, TheUsersUnitsFileIsReadItsBrokenLinesToldAndAUnitGivenWins) {
+    TempDir dir;
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, VolumeFrames()));
+    std::filesystem::create_directories(test::PathOf(dir / "config") / "flowarc");
+#ifdef _WIN32
+    const ScopedEnvironment config("APPDATA", dir / "config");
+    const std::string file = (dir / "config") + "\\flowarc\\units.conf";
+#else
+    const ScopedEnvironment config("XDG_CONFIG_HOME", dir / "config");
+    const std::string file = (dir / "config") + "/flowarc/units.conf";
+#endif
+    WriteFileBytes(file, "# единицы\n3 = л/с\n4 = м3\n4 = м3/ч\n");
+    const CliResult fromFile = RunCli(dir, {"--summary", archive});
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.err, "flowarc-cli: " + BrokenUnitsLineText(file, 3, "4 = м3") + "\n");
+    EXPECT_NE(fromFile.out.find("  Расход, л/с: кадров 59,"), std::string::npos) << fromFile.out;
+    EXPECT_NE(fromFile.out.find("  Расход, м3/ч: кадров 1,"), std::string::npos) << fromFile.out;
+
+    const CliResult given = RunCli(dir, {"--summary", "--unit=3=м3/мин", archive});
+    EXPECT_NE(given.out.find("  Расход, м3/мин: кадров 59,"), std::string::npos) << given.out;
+    EXPECT_NE(given.out.find("  Расход, м3/ч: кадров 1,"), std::string::npos) << given.out;
+
+    // Another file instead of the user's, broken lines told by its own name.
+    WriteFileBytes(dir / "other.conf", "3=т/сут\n");
+    const CliResult other = RunCli(dir, {"--summary", "--units=" + (dir / "other.conf"), archive});
+    EXPECT_EQ(other.err, "");
+    EXPECT_NE(other.out.find("  Расход, т/сут: кадров 59,"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("  код единицы 4: кадров 1,"), std::string::npos) << other.out;
 }
 
 TEST(Cli, SummaryAloneWritesNoTable) {

@@ -9,6 +9,7 @@ Usage: spreadsheet_check.py FLOWARC_CLI
 
 import csv
 import datetime
+import json
 import math
 import os
 import struct
@@ -330,6 +331,136 @@ class Range(unittest.TestCase):
         self.assertEqual(rows, [full[0]] + [full[1 + i] for i in (0, 1, 2, 3, 10)] + [b""])
 
 
+def volume_archive():
+    """Every 10 minutes from 28.02.2024 20:00 to 01.03.2024 02:00 but for a gap
+    from 29.02 03:00 to 21:00: code 3 with back-flow, a NaN and an error word;
+    code 4 from 29.02 21:00; a frame of code 7, which has no unit."""
+    frames = []
+    start = datetime.datetime(2024, 2, 28, 20)
+    for i in range(0, 30 * 6 + 1):
+        when = start + datetime.timedelta(minutes=10 * i)
+        if datetime.datetime(2024, 2, 29, 3) < when < datetime.datetime(2024, 2, 29, 21):
+            continue
+        flow = struct.unpack("<I", struct.pack("<f", ((i * 37) % 23 - 5) / 3.0))[0]
+        words = (0, 0, 0)
+        if i == 7:
+            flow = 0x7FC00000
+        if i == 9:
+            words = (0, 4, 0)
+        unit = 3 if when < datetime.datetime(2024, 2, 29, 21) else 4
+        if i == 12:
+            unit = 7
+        stamp = (when.year, when.month, when.day, when.hour, when.minute, when.second)
+        frames.append(frame_bytes(24, stamp, flow, *words, unit))
+    return archive(24, frames)
+
+
+class Volumes(unittest.TestCase):
+    """The hour and day sheets' volumes against --summary=json's, of one run's
+    units and day start."""
+
+    UNITS = ["--unit=3=м3/ч", "--unit=4=л/с", "--day-start=10"]
+    NAMES = {3: ("м3", "Расход, м3/ч"), 4: ("л", "Расход, л/с")}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        data = volume_archive()
+        path, done = run_cli(cls.dir.name, "vol.arc", data, "-f", "xlsx", *cls.UNITS)
+        assert done.returncode == 0, done.stderr.decode()
+        cls.wb = openpyxl.load_workbook(os.path.join(cls.dir.name, "vol.xlsx"))
+        cls.json = {}
+        for period in ("hour", "day"):
+            done = subprocess.run([CLI, "--summary=json", "--periods=" + period, *cls.UNITS, path],
+                                  capture_output=True)
+            assert done.returncode == 0, done.stderr.decode()
+            cls.json[period] = json.loads(done.stdout.decode())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def near(self, cell, value, what):
+        self.assertIsInstance(cell, (int, float), what)
+        self.assertLessEqual(abs(cell - value), 1e-9 * max(abs(value), 1e-300), "%s: %r, JSON %r" % (what, cell, value))
+
+    def check_volume_cells(self, row, v, what):
+        """Columns H to R of a row against a JSON object with the volume's figures."""
+        self.near(row[7].value, v["net"], what + " net")
+        self.near(row[8].value, v["forward"], what + " forward")
+        self.near(row[9].value, v["reverse"], what + " reverse")
+        # A duration's number is days; openpyxl reads one formatted [h]:mm as a timedelta.
+        for k, name in ((12, "seconds_with_data"), (13, "seconds_without_data")):
+            self.assertIsInstance(row[k].value, datetime.timedelta, what)
+            self.near(row[k].value.total_seconds(), v[name], what + " " + name)
+        for k, fmt in ((7, "0.000"), (8, "0.000"), (9, "0.000"), (12, "[h]:mm"), (13, "[h]:mm")):
+            self.assertEqual(row[k].number_format, fmt, what)
+
+    def test_every_period_of_every_code_with_a_unit_as_the_json_gives_it(self):
+        for period, sheet in (("hour", "По часам"), ("day", "По суткам")):
+            with self.subTest(sheet=sheet):
+                ws = self.wb[sheet]
+                self.assertEqual([c.value for c in ws[1]][7:], [
+                    "Объем", "Прямой объем", "Обратный объем", "Единица объема", "Расход", "С данными, ч:мм",
+                    "Без данных, ч:мм", "Минимум с данными", "Время минимума", "Максимум с данными",
+                    "Время максимума"])
+                rows = {}
+                for r in ws.iter_rows(min_row=2):
+                    if isinstance(r[0].value, datetime.datetime):
+                        rows[(r[0].value, r[1].value)] = r
+                listed = self.json[period]["hours" if period == "hour" else "days"]
+                self.assertGreater(len(listed), 2)
+                for p in listed:
+                    key = (datetime.datetime.fromisoformat(p["start"]), p["unit"])
+                    self.assertIn(key, rows)
+                    row = rows[key]
+                    what = "%s %s" % key
+                    self.check_volume_cells(row, p, what)
+                    self.assertEqual((row[10].value, row[11].value), self.NAMES[p["unit"]], what)
+                    if p["min"] is None:
+                        self.assertEqual([c.value for c in row[14:18]], [None] * 4, what)
+                    else:
+                        # The JSON gives a frame's float by its shortest text.
+                        self.assertEqual(row[14].value, f32(p["min"]), what)
+                        self.assertEqual(row[16].value, f32(p["max"]), what)
+                        self.assertEqual(row[15].value, datetime.datetime.fromisoformat(p["min_time"]), what)
+                        self.assertEqual(row[17].value, datetime.datetime.fromisoformat(p["max_time"]), what)
+                        self.assertEqual(row[15].number_format, "dd.mm.yyyy hh:mm:ss")
+                # Code 7 has no unit: its row has no volume.
+                sevens = [r for k, r in rows.items() if k[1] == 7]
+                self.assertEqual(len(sevens), 1)
+                self.assertEqual([c.value for c in sevens[0][7:]], [None] * 11)
+                self.assertEqual(len([k for k in rows if k[1] != 7]), len(listed))
+
+    def test_a_total_row_each_code_as_the_json_gives_it(self):
+        units = {u["unit"]: u for u in self.json["day"]["units"]}
+        self.assertNotIn("volume", units[7])
+        for sheet in ("По часам", "По суткам"):
+            totals = [r for r in self.wb[sheet].iter_rows(min_row=2) if r[0].value == "Итого"]
+            self.assertEqual([r[1].value for r in totals], [3, 4], sheet)
+            for r in totals:
+                u = units[r[1].value]
+                self.check_volume_cells(r, u["volume"], "%s total %d" % (sheet, r[1].value))
+                self.assertEqual(r[10].value, u["volume"]["unit"])
+                self.assertEqual(r[2].value, u["frames"])
+                self.assertEqual(r[4].value, f32(u["min"]))
+
+    def test_days_from_the_day_start_hour_and_the_leap_day_without_frames_for_hours(self):
+        t = datetime.datetime
+        days = [(r[0].value, r[1].value, r[2].value) for r in self.wb["По суткам"].iter_rows(min_row=2)
+                if isinstance(r[0].value, datetime.datetime)]
+        self.assertEqual(days[0][0], t(2024, 2, 28, 10))
+        self.assertIn((t(2024, 2, 29, 10), 3, 0), days)  # 29.02 10:00 to 01.03 10:00: code 3 until 21:00
+        # By construction: 29.02's day holds no frame of code 3 after 03:00, and
+        # the gap's hours are listed with no data, every hour's with and
+        # without data together making the hour until code 4 takes over.
+        hours = {(p["start"], p["unit"]): p for p in self.json["hour"]["hours"]}
+        gap = hours[("2024-02-29T12:00:00", 3)]
+        self.assertEqual((gap["seconds_with_data"], gap["seconds_without_data"], gap["net"]), (0, 3600, 0))
+        self.assertIsNone(gap["min"])
+        self.assertEqual(hours[("2024-02-29T12:00:00", 4)]["seconds_without_data"], 0)
+
+
 class Refusals(unittest.TestCase):
     def test_an_archive_named_like_the_output_is_not_overwritten(self):
         data = archive(24, [frame_bytes(24, (2024, 1, 1, 0, 0, 0), 0x3F800000)])
@@ -357,4 +488,7 @@ class Refusals(unittest.TestCase):
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
+    # No units file of the user's reaches the runs.
+    config = tempfile.TemporaryDirectory()
+    os.environ["XDG_CONFIG_HOME"] = config.name
     unittest.main(verbosity=2)

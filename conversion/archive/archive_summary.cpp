@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "archive/volumes.h"
 #include "text/calendar.h"
 
 namespace flowarc {
@@ -38,6 +39,14 @@ void FlowFigures::Add(float flow) {
     sum += v;
 }
 
+void FlowFigures::Add(const FlowFigures& other) {
+    frames += other.frames;
+    finite += other.finite;
+    min = std::min(min, other.min);
+    max = std::max(max, other.max);
+    sum += other.sum;
+}
+
 void FrameTally::Add(const FrameRecord& record) {
     ++frames_;
     errorFrames_ += HasError(record);
@@ -65,15 +74,15 @@ ArchiveSummary SummarizeArchive(const ArchiveImage& image, std::uint16_t frameLe
     return s;
 }
 
-std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period) {
-    const std::int64_t step = period == Period::Hour ? 3600 : SecondsPerDay;
+std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period,
+                                   int dayStartHour) {
     std::map<std::pair<std::int64_t, std::uint16_t>, PeriodRow> rows;
     const std::uint32_t held = FramesHeld(image, frameLength);
     for (std::uint32_t i = 0; i < held; ++i) {
         const FrameRecord record = image.DecodeFrame(i, frameLength);
         const auto t = FrameTime(record);
         if (!t) continue;
-        const std::int64_t start = FloorTo(*t, step);
+        const std::int64_t start = PeriodStart(*t, period, dayStartHour);
         PeriodRow& row = rows[{start, record.izm_flow_v_unit}];
         row.start = start;
         row.unit = record.izm_flow_v_unit;

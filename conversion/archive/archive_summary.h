@@ -33,6 +33,7 @@ struct FlowFigures {
     double sum = 0.0;
 
     void Add(float flow);
+    void Add(const FlowFigures& other);
     // Only when finite != 0.
     double Mean() const { return sum / finite; }
 };
@@ -80,7 +81,8 @@ struct PeriodRow {
 };
 
 // The frames with a valid timestamp by period and unit code, in time order,
-// then by unit code.
-std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period);
+// then by unit code; days from the day-start hour.
+std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period,
+                                   int dayStartHour = 0);
 
 }  // namespace flowarc

@@ -10,7 +10,8 @@
 namespace flowarc {
 
 std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error,
-                                         const std::string& archivePath, const FrameRange* range) {
+                                         const std::string& archivePath, const FrameRange* range,
+                                         const VolumeSettings* settings) {
     // Ending on an interruption, no output begins: on Windows the batch's
     // other threads run on while the staged files are removed, and a table,
     // written in place, would be cut short when the program ends.
@@ -20,7 +21,7 @@ std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string&
     }
     switch (format) {
         case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return OpenXlsxWorkbook(path, archivePath, error, range);
+        case OutputFormat::Xlsx: return OpenXlsxWorkbook(path, archivePath, error, range, settings);
         case OutputFormat::Csv: {
             auto file = std::make_unique<StagedFile>();
             if (auto failure = file->Create(path)) {

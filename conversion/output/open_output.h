@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/flow_units.h"
 #include "output/frame_range.h"
 #include "output/output.h"
 
@@ -14,8 +15,10 @@ namespace flowarc {
 // what the workbook names as its source. With a range the run feeds the
 // range's frames alone, which the output names by their numbers in the
 // archive; the workbook's summary says what the range holds. The range
-// outlives the writer.
+// outlives the writer. The workbook's volumes follow the settings, which
+// outlive it too.
 std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string& path, FileError& error,
-                                         const std::string& archivePath = {}, const FrameRange* range = nullptr);
+                                         const std::string& archivePath = {}, const FrameRange* range = nullptr,
+                                         const VolumeSettings* settings = nullptr);
 
 }  // namespace flowarc

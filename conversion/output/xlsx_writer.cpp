@@ -17,6 +17,8 @@
 #endif
 
 #include "archive/archive_summary.h"
+#include "archive/archive_timeline.h"
+#include "archive/volumes.h"
 #include "text/flow_text.h"
 #include "text/spreadsheet_text.h"
 #include "platform/staged_file.h"
@@ -31,12 +33,19 @@ namespace {
 constexpr const char* FrameHeader[] = {"Кадр",          "Дата и время", "Расход объемный", "Ошибка старш.",
                                        "Ошибка младш.", "Статус",       "Единицы"};
 constexpr const char* PeriodHeader[] = {"Кадров", "Кадров с ошибкой", "Минимум", "Среднее", "Максимум"};
+// After them, for a code with a unit.
+constexpr const char* VolumeHeader[] = {"Объем",         "Прямой объем",    "Обратный объем", "Единица объема",
+                                        "Расход",        "С данными, ч:мм", "Без данных, ч:мм", "Минимум с данными",
+                                        "Время минимума", "Максимум с данными", "Время максимума"};
+constexpr std::uint16_t VolumeColumns = 11;
 constexpr const char* UnitHeader[] = {"Единицы", "Кадров", "Минимум", "Среднее", "Максимум"};
 
 constexpr const char* DateTimeFormat = "dd.mm.yyyy hh:mm:ss";
 constexpr const char* HourFormat = "dd.mm.yyyy hh:mm";
 constexpr const char* DayFormat = "dd.mm.yyyy";
 constexpr const char* FlowFormat = "0.000000";
+constexpr const char* VolumeFormat = "0.000";
+constexpr const char* DurationFormat = "[h]:mm";
 
 // 1970-01-01 is Excel's day 25,569: its days count from 1899-12-30, which
 // its phantom 29 February 1900 makes right from March 1900 on.
@@ -142,8 +151,9 @@ std::optional<FileError> CheckPackedSheets(const std::string& path, const std::u
 
 class XlsxWriter final : public OutputWriter {
 public:
-    XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath, const FrameRange* range)
-        : file_(std::move(file)), archivePath_(std::move(archivePath)), range_(range) {}
+    XlsxWriter(std::unique_ptr<StagedFile> file, std::string archivePath, const FrameRange* range,
+               const VolumeSettings* settings)
+        : file_(std::move(file)), archivePath_(std::move(archivePath)), range_(range), settings_(settings) {}
     ~XlsxWriter() override {
         // The staged file of an unfinished workbook then removes what is left.
         if (workbook_) Abandon();
@@ -182,7 +192,9 @@ private:
     void PrintSetUp(lxw_worksheet* sheet);
 
     void WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength);
-    void WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength, Period period);
+    void WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength, Period period,
+                      const ArchiveTimeline* timeline);
+    void VolumeCells(lxw_worksheet* sheet, std::uint32_t row, const CodeVolume& code, const VolumeFigures& v);
     void SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameLength, std::uint32_t held);
 
     static constexpr std::size_t SheetCount = 4;
@@ -192,6 +204,9 @@ private:
     std::string archivePath_;
     // The run's, which outlives the writer.
     const FrameRange* range_ = nullptr;
+    const VolumeSettings* settings_ = nullptr;
+    lxw_format* volume_ = nullptr;
+    lxw_format* duration_ = nullptr;
     lxw_worksheet* sheets_[SheetCount] = {};
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* frames_ = nullptr;
@@ -281,6 +296,8 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     dateTime_ = Format(DateTimeFormat);
     flow_ = Format(FlowFormat);
     text_ = Format("@");
+    volume_ = Format(VolumeFormat);
+    duration_ = Format(DurationFormat);
 
     frames_ = workbook_add_worksheet(workbook_, XlsxSheetNames[0]);
     lxw_worksheet* summary = workbook_add_worksheet(workbook_, XlsxSheetNames[1]);
@@ -299,8 +316,11 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     // The other sheets first, each in row order: constant-memory mode writes
     // every row to its sheet's file as it goes.
     WriteSummary(summary, image, frameLength);
-    WritePeriods(hours, image, frameLength, Period::Hour);
-    WritePeriods(days, image, frameLength, Period::Day);
+    // Volumes only for codes with a unit: without, the time line is not read.
+    std::optional<ArchiveTimeline> timeline;
+    if (settings_ && !settings_->units.empty()) timeline = ArchiveTimeline::Read(image, frameLength);
+    WritePeriods(hours, image, frameLength, Period::Hour, timeline ? &*timeline : nullptr);
+    WritePeriods(days, image, frameLength, Period::Day, timeline ? &*timeline : nullptr);
     if (error_) return 0;
     frameRows_ = XlsxFrameRows::Open(frames_, FrameHeader, header_, dateTime_, flow_, text_);
     if (!frameRows_) {
@@ -393,29 +413,110 @@ void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, s
     worksheet_fit_to_pages(sheet, 1, 0);
 }
 
+// Volumes, times with and without data, and the extremes of the frames with data.
+void XlsxWriter::VolumeCells(lxw_worksheet* sheet, std::uint32_t row, const CodeVolume& code,
+                             const VolumeFigures& v) {
+    const auto col = [](int k) { return static_cast<std::uint16_t>(7 + k); };
+    Number(sheet, row, col(0), v.Net(), volume_);
+    Number(sheet, row, col(1), v.forward, volume_);
+    Number(sheet, row, col(2), v.reverse, volume_);
+    Text(sheet, row, col(3), code.flowUnit.volume.c_str(), nullptr);
+    Text(sheet, row, col(4), FlowNameText(code.unit, &code.flowUnit).c_str(), nullptr);
+    Number(sheet, row, col(5), static_cast<double>(v.secondsWithData) / SecondsPerDay, duration_);
+    Number(sheet, row, col(6), static_cast<double>(v.secondsWithoutData) / SecondsPerDay, duration_);
+    if (v.framesWithData == 0) return;
+    Number(sheet, row, col(7), v.min, flow_);
+    Time(sheet, row, col(8), v.minTime, dateTime_);
+    Number(sheet, row, col(9), v.max, flow_);
+    Time(sheet, row, col(10), v.maxTime, dateTime_);
+}
+
 void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength,
-                              Period period) {
+                              Period period, const ArchiveTimeline* timeline) {
     const bool hours = period == Period::Hour;
+    const int dayStart = settings_ ? settings_->dayStartHour : 0;
     const char* first[] = {hours ? "Начало часа" : "Начало суток", "Единицы"};
     Header(sheet, first, 2);
     Header(sheet, PeriodHeader, 5, 2);
     lxw_format* start = Format(hours ? HourFormat : DayFormat);
-    const std::vector<PeriodRow> rows = PeriodTable(image, frameLength, period);
+    const std::vector<PeriodRow> rows = PeriodTable(image, frameLength, period, dayStart);
+    const Volumes volumes = timeline ? ComputeVolumes(*timeline, *settings_, period) : Volumes{};
+    const bool withVolumes = !volumes.codes.empty();
+    if (withVolumes) Header(sheet, VolumeHeader, VolumeColumns, 7);
+
+    // The frames' rows and the volumes' every period, merged in time order,
+    // then by code: a period without frames shows by its volume's row.
+    std::vector<FlowFigures> totals(volumes.codes.size());
+    std::vector<std::uint32_t> totalErrors(volumes.codes.size());
     std::uint32_t row = 1;
-    for (const PeriodRow& p : rows) {
-        Time(sheet, row, 0, p.start, start);
-        Number(sheet, row, 1, p.unit, nullptr);
-        Number(sheet, row, 2, p.flow.frames, nullptr);
-        Number(sheet, row, 3, p.errorFrames, nullptr);
-        Figures(sheet, row, 4, p.flow);
+    std::size_t f = 0, v = 0;
+    const auto key = [](std::int64_t t, std::uint16_t u) { return std::pair{t, u}; };
+    while (f < rows.size() || v < volumes.periods.size()) {
+        const PeriodRow* p = f < rows.size() ? &rows[f] : nullptr;
+        const PeriodVolume* q = v < volumes.periods.size() ? &volumes.periods[v] : nullptr;
+        if (p && q && key(p->start, p->unit) != key(q->start, q->unit)) {
+            if (key(p->start, p->unit) < key(q->start, q->unit)) {
+                q = nullptr;
+            } else {
+                p = nullptr;
+            }
+        }
+        Time(sheet, row, 0, p ? p->start : q->start, start);
+        Number(sheet, row, 1, p ? p->unit : q->unit, nullptr);
+        Number(sheet, row, 2, p ? p->flow.frames : 0, nullptr);
+        Number(sheet, row, 3, p ? p->errorFrames : 0, nullptr);
+        if (p) Figures(sheet, row, 4, p->flow);
+        if (const CodeVolume* code = volumes.Code(p ? p->unit : q->unit)) {
+            const auto c = static_cast<std::size_t>(code - volumes.codes.data());
+            if (p) {
+                totals[c].Add(p->flow);
+                totalErrors[c] += p->errorFrames;
+            }
+            if (q) VolumeCells(sheet, row, *code, q->figures);
+        }
+        f += p != nullptr;
+        v += q != nullptr;
         ++row;
+    }
+    // The filter over the periods' rows, the totals below it: in constant-memory
+    // mode it must be set before a row past it is written.
+    const std::uint16_t lastCol = withVolumes ? 6 + VolumeColumns : 6;
+    Check(worksheet_autofilter(sheet, 0, 0, row - 1, lastCol));
+    if (withVolumes) {
+        ++row;
+        if (volumes.periodsOmitted) {
+            const std::string note = std::string(hours ? "Объемы по часам не перечислены: часов " : "Объемы по суткам не перечислены: суток ") +
+                                     std::to_string(volumes.periodCount) + " на каждый код единиц";
+            Text(sheet, row++, 0, note.c_str(), nullptr);
+        }
+        for (std::size_t c = 0; c < volumes.codes.size(); ++c) {
+            Text(sheet, row, 0, "Итого", header_);
+            Number(sheet, row, 1, volumes.codes[c].unit, header_);
+            Number(sheet, row, 2, totals[c].frames, nullptr);
+            Number(sheet, row, 3, totalErrors[c], nullptr);
+            Figures(sheet, row, 4, totals[c]);
+            VolumeCells(sheet, row, volumes.codes[c], volumes.codes[c].figures);
+            ++row;
+        }
     }
     Check(worksheet_set_column(sheet, 0, 0, TextWidth(first[0]) + FilterButton + 5, nullptr));
     Check(worksheet_set_column(sheet, 1, 1, TextWidth(first[1]) + FilterButton + 1, nullptr));
     Check(worksheet_set_column(sheet, 2, 3, TextWidth(PeriodHeader[1]) + FilterButton + 1, nullptr));
     Check(worksheet_set_column(sheet, 4, 6, 14, nullptr));
+    if (withVolumes) {
+        double nameWidth = 0;
+        for (const CodeVolume& code : volumes.codes) {
+            nameWidth = std::max(nameWidth, TextWidth(FlowNameText(code.unit, &code.flowUnit).c_str()));
+        }
+        for (std::uint16_t k = 0; k < VolumeColumns; ++k) {
+            double width = TextWidth(VolumeHeader[k]) + FilterButton + 1;
+            if (k == 4) width = std::max(width, nameWidth + 1);
+            if (k == 8 || k == 10) width = std::max(width, static_cast<double>(IsoTimestampLength) + 1);
+            Check(worksheet_set_column(sheet, static_cast<std::uint16_t>(7 + k), static_cast<std::uint16_t>(7 + k),
+                                       std::max(width, 14.0), nullptr));
+        }
+    }
     worksheet_freeze_panes(sheet, 1, 0);
-    Check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows.size()), 6));
     PrintSetUp(sheet);
 }
 
@@ -474,7 +575,8 @@ std::optional<double> ExcelSerial(std::int64_t seconds) {
 }
 
 std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const std::string& archivePath,
-                                               FileError& error, const FrameRange* range) {
+                                               FileError& error, const FrameRange* range,
+                                               const VolumeSettings* settings) {
     auto file = std::make_unique<StagedFile>();
     if (auto failure = file->Create(path)) {
         error = std::move(*failure);
@@ -485,7 +587,7 @@ std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const st
         error = std::move(*failure);
         return nullptr;
     }
-    return std::make_unique<XlsxWriter>(std::move(file), archivePath, range);
+    return std::make_unique<XlsxWriter>(std::move(file), archivePath, range, settings);
 }
 
 }  // namespace flowarc

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "archive/flow_units.h"
+#include "archive/flow_units.h"
 #include "output/frame_range.h"
 #include "output/output.h"
 
@@ -18,9 +20,12 @@ namespace flowarc {
 // no writer when the temporary file cannot be made. Of a range, "Архив"
 // names each frame by its number in the archive, and "Сводка" gives the
 // range and the frames it leaves out for want of a valid time; the range
-// outlives the writer.
+// outlives the writer. With settings that give a code a unit, the hour and
+// day sheets give its volumes too, and a total row each code; the settings
+// outlive the writer too.
 std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const std::string& archivePath,
-                                               FileError& error, const FrameRange* range = nullptr);
+                                               FileError& error, const FrameRange* range = nullptr,
+                                               const VolumeSettings* settings = nullptr);
 
 // The sheets' names, in order.
 inline constexpr const char* XlsxSheetNames[] = {"Архив", "Сводка", "По часам", "По суткам"};

@@ -56,6 +56,13 @@ std::optional<FileError> RequireFolder(const std::string& path);
 // True when both paths name one existing file (the same path, a link, a hard link).
 bool SameExistingFile(const std::string& a, const std::string& b);
 
+// The folder for the user's settings: $XDG_CONFIG_HOME, else ~/.config;
+// %APPDATA% on Windows. Empty when the environment names none.
+std::string UserConfigFolder();
+
+// Makes the folder and those above it that are missing.
+std::optional<FileError> MakeFolders(const std::string& path);
+
 // The Russian text for a system error number.
 std::string SystemErrorReason(int error);
 

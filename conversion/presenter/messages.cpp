@@ -1,5 +1,6 @@
 #include "presenter/messages.h"
 
+#include "archive/flow_units.h"
 #include "output/output.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
@@ -256,5 +257,19 @@ std::string EscapedForTerminal(std::string_view text) {
     }
     return out;
 }
+
+std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const std::string& text) {
+    return "файл единиц \"" + path + "\", строка " + std::to_string(line) + ": \"" + text +
+           "\" не в виде КОД = ОБЪЕМ/ВРЕМЯ (время: с, мин, ч, сут), строка пропущена";
+}
+
+std::string UnitsFileFailedText(const std::string& path, const std::string& reason) {
+    return "файл единиц \"" + path + "\" не прочитан: " + reason;
+}
+
+std::string BadUnitText(const std::string& unit) {
+    return "единица \"" + unit + "\" не в виде КОД=ОБЪЕМ/ВРЕМЯ, например 3=м3/ч (время: с, мин, ч, сут)";
+}
+
 
 }  // namespace flowarc

@@ -88,6 +88,7 @@ std::string RefusedOutputText(const SharedOutput& refused, std::span<const std::
 inline constexpr const char* ArchiveChangedReason = "файл изменился во время чтения";
 std::string ArchiveReadFailedText(const std::string& path, const std::string& reason);
 struct ArchiveLoadError;
+struct FlowUnit;
 std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error);
 
 // A range of time in which the archive holds no frame with a valid time:
@@ -99,6 +100,12 @@ std::string EmptyRangeText(const std::string& path, const TimeWindow& window);
 // what a program says that has too little memory to go on at all.
 std::string ArchiveOutOfMemoryText(const std::string& path);
 inline constexpr const char* OutOfMemoryText = "недостаточно памяти";
+
+// The units file's words: a line skipped, and a file that could not be read.
+std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const std::string& text);
+std::string UnitsFileFailedText(const std::string& path, const std::string& reason);
+// A unit given on the command line or in a dialog that is not CODE=VOLUME/TIME.
+std::string BadUnitText(const std::string& unit);
 
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1), every invisible or reordering format

@@ -1,5 +1,6 @@
 #include "presenter/window_presenter.h"
 
+#include "archive/flow_units.h"
 #include "presenter/messages.h"
 
 namespace flowarc {
@@ -65,6 +66,9 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& archivePat
     for (const SharedOutput& shared : FindSharedOutputs(archivePaths, formats)) {
         refused[shared.archive] = RefusedOutputText(shared, archivePaths);
     }
+    // The workbook's volumes follow the user's units file as it is now; its
+    // broken lines are the view's to tell.
+    if (format == OutputFormat::Xlsx) converter_.SetVolumeSettings(UserVolumeSettings());
     for (std::size_t i = 0; i < archivePaths.size(); ++i) {
         if (closeRequested_) break;
         archiveInProgress_ = archivePaths[i];

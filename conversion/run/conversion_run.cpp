@@ -86,7 +86,7 @@ void ArchiveConverter::Export(OutputFormat format, const std::string& path, std:
     std::optional<FileError> failure;
     if (range && format == OutputFormat::Table) {
         failure = FileError{"текстовая таблица всегда содержит все кадры архива, диапазон в ней не записать"};
-    } else if (auto writer = OpenOutput(format, path, error, archivePath_, range)) {
+    } else if (auto writer = OpenOutput(format, path, error, archivePath_, range, &volumeSettings_)) {
         failure = Fill(image_, frameLength, *writer, view);
     } else {
         failure = std::move(error);

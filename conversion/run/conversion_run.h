@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "archive/flow_units.h"
 #include "output/frame_range.h"
 #include "output/output.h"
 #include "run/progress.h"
@@ -95,6 +96,9 @@ public:
     void ConvertArchiveBytes(std::span<const std::uint8_t> archive, OutputWriter& writer, ConversionView& view,
                              const std::string& outputName = {}, OutputFormat format = OutputFormat::Table);
 
+    // The units and day start the workbook's volumes follow, for every run after.
+    void SetVolumeSettings(const VolumeSettings& settings) { volumeSettings_ = settings; }
+
     // False while there is no memory for the image: each run then tries
     // again, and fails for want of memory if there is still none.
     bool HasImage() const { return image_.Allocated(); }
@@ -117,6 +121,7 @@ private:
     std::string archivePath_;
     FrameRange range_;
     std::uint16_t frameLength_ = 0;
+    VolumeSettings volumeSettings_;
 };
 
 }  // namespace flowarc

@@ -87,4 +87,9 @@ IsoTimeRead ReadIsoDateTime(std::string_view text) {
                              hour * 3600 + min * 60 + sec};
 }
 
+std::string ClockDurationText(std::int64_t seconds) {
+    const auto two = [](std::int64_t v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+}
+
 }  // namespace flowarc

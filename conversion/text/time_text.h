@@ -26,6 +26,10 @@ struct IsoTimeRead {
 };
 IsoTimeRead ReadIsoDateTime(std::string_view text);
 
+// "ч:мм:сс" of a duration of 0 or more seconds, the hours as many as there
+// are: "26:03:05".
+std::string ClockDurationText(std::int64_t seconds);
+
 enum class ClockDetail { Day, Minute, Second };
 
 // "14.03.2024", "14.03.2024 09:30" or "14.03.2024 09:30:15", as Russian

@@ -112,6 +112,19 @@ void ArchiveView::Open(const std::string& archivePath) {
         return;
     }
     Read(image);
+    const std::string unitsPath = UserUnitsPath();
+    if (unitsPath.empty()) return;
+    const UnitsFileRead units = ReadUnitsFile(unitsPath);
+    if (units.error) notes_.push_back(UnitsFileFailedText(unitsPath, *units.error));
+    if (!units.file) return;
+    settings_.units = units.file->units;
+    for (const auto& [line, text] : units.file->broken) notes_.push_back(BrokenUnitsLineText(unitsPath, line, text));
+}
+
+Volumes ArchiveView::ShownVolumes() const {
+    if (!Plottable()) return {};
+    const FrameSpan in = FramesIn(timeline_, shown_);
+    return ComputeVolumes(timeline_, settings_, std::nullopt, in.first, in.last);
 }
 
 void ArchiveView::OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes) {
@@ -230,6 +243,9 @@ std::string ArchiveView::FrameText(std::size_t i) const {
     const FrameWords& w = timeline_.Words(i);
     const float flow = timeline_.Flows()[i];
     std::string flowText = figures_.Flow(flow);
+    if (const auto unit = settings_.units.find(w.unit); unit != settings_.units.end()) {
+        flowText += " " + unit->second.Name();
+    }
     if (!std::isfinite(flow)) flowText += " — нет значения";
     return "Кадр " + Count(w.number) + "   " + DateTimeText(timeline_.Times()[i]) + "   расход " + flowText +
            "   ошибка " + Word(w.errHi) + " " + Word(w.errLo) + "   состояние " + Word(w.state) + "   код единицы " +
@@ -298,16 +314,25 @@ std::vector<std::string> ArchiveView::RangeSummary() const {
         return g.first >= timeline_.Times()[in.first] && g.last <= timeline_.Times()[in.last - 1];
     });
     if (gapsIn != 0) lines.push_back("Пропусков в записи: " + figures_.Count(static_cast<std::size_t>(gapsIn)));
+    const Volumes volumes = ComputeVolumes(timeline_, settings_, std::nullopt, in.first, in.last);
     for (const UnitFigures& u : tally.Units()) {
-        lines.push_back("Код единицы " + Count(u.unit) + ": кадров " + figures_.Count(u.flow.frames));
+        const CodeVolume* volume = volumes.Code(u.unit);
+        lines.push_back((volume ? FlowNameText(u.unit, &volume->flowUnit) : "Код единицы " + Count(u.unit)) +
+                        ": кадров " + figures_.Count(u.flow.frames));
         if (u.flow.finite == 0) {
             lines.push_back("  числовых значений нет");
-            continue;
+        } else {
+            lines.push_back("  мин  " + figures_.Flow(static_cast<float>(u.flow.min)));
+            lines.push_back("  сред " + figures_.Fixed(u.flow.Mean(), 6));
+            lines.push_back("  макс " + figures_.Flow(static_cast<float>(u.flow.max)));
+            if (u.flow.finite != u.flow.frames) {
+                lines.push_back("  без значения: " + figures_.Count(u.flow.frames - u.flow.finite));
+            }
         }
-        lines.push_back("  мин  " + figures_.Flow(static_cast<float>(u.flow.min)));
-        lines.push_back("  сред " + figures_.Fixed(u.flow.Mean(), 6));
-        lines.push_back("  макс " + figures_.Flow(static_cast<float>(u.flow.max)));
-        if (u.flow.finite != u.flow.frames) lines.push_back("  без значения: " + figures_.Count(u.flow.frames - u.flow.finite));
+        if (volume) {
+            lines.push_back("  объем " + figures_.Fixed(volume->figures.Net(), 3) + " " + volume->flowUnit.volume);
+            lines.push_back("  с данными " + DurationText(volume->figures.secondsWithData));
+        }
     }
     return lines;
 }

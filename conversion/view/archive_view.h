@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "archive/archive_timeline.h"
+#include "archive/flow_units.h"
+#include "archive/volumes.h"
 #include "output/frame_range.h"
 #include "output/output.h"
 #include "presenter/messages.h"
@@ -66,9 +68,16 @@ std::string DurationText(std::int64_t seconds);
 class ArchiveView {
 public:
     // Loads and reads the archive; what cannot be plotted is said by Problem().
+    // The units are the user's units file's, read anew; its broken lines are notes.
     void Open(const std::string& archivePath);
     // The same for an archive held in memory, named by archivePath.
     void OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes);
+
+    // The units and day start the panel's volumes and the readout follow.
+    void SetVolumeSettings(VolumeSettings settings) { settings_ = std::move(settings); }
+    const VolumeSettings& Settings() const { return settings_; }
+    // The volumes of the frames of the range shown, by the one rule.
+    Volumes ShownVolumes() const;
 
     // Numbers of the readout, the summary and the axes as the user writes them.
     void SetFigures(LocalFigures figures) { figures_ = std::move(figures); }
@@ -111,7 +120,8 @@ public:
     std::string TargetText(const HoverTarget& target) const;
 
     // The side panel: period, frames, error frames and the flow per unit
-    // code of the frames in the range shown.
+    // code of the frames in the range shown; a code with a unit is named by
+    // it, with its volume and time with data.
     std::vector<std::string> RangeSummary() const;
     // "25.09.2020 12:07:13 – 27.09.2020 00:07:12": the first and the last
     // whole second of the range shown, those its frames can have.
@@ -142,6 +152,7 @@ private:
     std::vector<std::string> notes_;
     TimeRange whole_, shown_;
     LocalFigures figures_;
+    VolumeSettings settings_;
 };
 
 }  // namespace flowarc

@@ -61,20 +61,48 @@ std::optional<std::string> FramesUnreadable(const ArchiveHeader& header) {
     return std::nullopt;
 }
 
-SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::optional<TimeWindow>& window) {
+SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::optional<TimeWindow>& window,
+                                    const VolumeSettings* settings, std::optional<Period> period) {
     ArchiveImage image;
+    SummaryOutcome outcome;
     if (auto error = image.LoadArchiveFile(archivePath)) {
-        return {std::nullopt, ArchiveLoadFailedText(archivePath, *error), std::nullopt};
+        outcome.problem = ArchiveLoadFailedText(archivePath, *error);
+        return outcome;
     }
     const ArchiveHeader header = image.ReadArchiveHeader();
-    if (auto problem = FramesUnreadable(header)) return {std::nullopt, *problem, std::nullopt};
-    if (!window) return {SummarizeArchive(image, header.FrameLength), {}, std::nullopt};
-    FrameRange range = SelectFrames(image, header.FrameLength, *window);
-    KeepRange(image, header.FrameLength, range);
-    return {SummarizeArchive(image, header.FrameLength), {}, std::move(range)};
+    if (auto problem = FramesUnreadable(header)) {
+        outcome.problem = *problem;
+        return outcome;
+    }
+    if (window) {
+        outcome.range = SelectFrames(image, header.FrameLength, *window);
+        KeepRange(image, header.FrameLength, *outcome.range);
+    }
+    outcome.summary = SummarizeArchive(image, header.FrameLength);
+    if (settings) outcome.volumes = ComputeVolumes(ArchiveTimeline::Read(image, header.FrameLength), *settings, period);
+    return outcome;
 }
 
-std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range) {
+namespace {
+
+std::string VolumeText(const VolumeFigures& v, const FlowUnit& unit) {
+    return "объем " + FixedText(v.Net(), 3) + " " + unit.volume + " (прямой " + FixedText(v.forward, 3) +
+           ", обратный " + FixedText(v.reverse, 3) + "), с данными " + ClockDurationText(v.secondsWithData) +
+           ", без данных " + ClockDurationText(v.secondsWithoutData);
+}
+
+std::string VolumeJson(const VolumeFigures& v) {
+    return ",\"net\":" + ShortestText(v.Net()) + ",\"forward\":" + ShortestText(v.forward) +
+           ",\"reverse\":" + ShortestText(v.reverse) + ",\"seconds_with_data\":" + std::to_string(v.secondsWithData) +
+           ",\"seconds_without_data\":" + std::to_string(v.secondsWithoutData);
+}
+
+const char* PeriodsName(Period period) { return period == Period::Hour ? "hours" : "days"; }
+
+}  // namespace
+
+std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range,
+                        const Volumes* volumes) {
     std::string text = "Архив: " + archivePath + "\n";
     if (range) {
         text += "  диапазон: с " + DateTimeText(range->window.from) + " до " + DateTimeText(range->window.to) +
@@ -95,20 +123,43 @@ std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s,
     }
     text += "  кадров с ошибкой: " + Count(s.tally.ErrorFrames()) + "\n";
     for (const UnitFigures& u : s.tally.Units()) {
-        text += "  код единицы " + Count(u.unit) + ": кадров " + Count(u.flow.frames);
+        const CodeVolume* volume = volumes ? volumes->Code(u.unit) : nullptr;
+        text += "  " + FlowNameText(u.unit, volume ? &volume->flowUnit : nullptr) + ": кадров " + Count(u.flow.frames);
         if (u.flow.finite == 0) {
             text += ", числовых значений нет\n";
-            continue;
+        } else {
+            text += ", мин " + FlowText(static_cast<float>(u.flow.min)) + ", сред " + FixedText(u.flow.Mean(), 6) +
+                    ", макс " + FlowText(static_cast<float>(u.flow.max));
+            if (u.flow.finite != u.flow.frames) {
+                text += ", без числового значения " + Count(u.flow.frames - u.flow.finite);
+            }
+            text += "\n";
         }
-        text += ", мин " + FlowText(static_cast<float>(u.flow.min)) + ", сред " + FixedText(u.flow.Mean(), 6) +
-                ", макс " + FlowText(static_cast<float>(u.flow.max));
-        if (u.flow.finite != u.flow.frames) text += ", без числового значения " + Count(u.flow.frames - u.flow.finite);
+        if (volume) text += "    " + VolumeText(volume->figures, volume->flowUnit) + "\n";
+    }
+    if (volumes && volumes->period && !volumes->codes.empty()) {
+        const bool hours = *volumes->period == Period::Hour;
+        text += hours ? "  по часам:" : "  по суткам:";
+        if (volumes->periodsOmitted) {
+            return text + " не перечислены, их " + Count(volumes->periodCount) + " на каждый код\n";
+        }
         text += "\n";
+        for (const PeriodVolume& p : volumes->periods) {
+            const CodeVolume& code = *volumes->Code(p.unit);
+            text += "    " + DateTimeText(p.start, ClockDetail::Minute) + "  " + FlowNameText(p.unit, &code.flowUnit) +
+                    ": " + VolumeText(p.figures, code.flowUnit);
+            if (p.figures.framesWithData != 0) {
+                text += ", мин " + FlowText(p.figures.min) + " (" + DateTimeText(p.figures.minTime) + "), макс " +
+                        FlowText(p.figures.max) + " (" + DateTimeText(p.figures.maxTime) + ")";
+            }
+            text += "\n";
+        }
     }
     return text;
 }
 
-std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range) {
+std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range,
+                        const Volumes* volumes) {
     const auto time = [](const std::optional<std::int64_t>& t) {
         return t ? JsonString(IsoDateTimeText(*t)) : std::string("null");
     };
@@ -139,9 +190,33 @@ std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s,
                 ",\"finite\":" + Count(u.flow.finite);
         json += ",\"min\":" + (any ? JsonFloat(u.flow.min) : "null");
         json += ",\"mean\":" + (any ? ShortestText(u.flow.Mean()) : "null");
-        json += ",\"max\":" + (any ? JsonFloat(u.flow.max) : "null") + "}";
+        json += ",\"max\":" + (any ? JsonFloat(u.flow.max) : "null");
+        if (const CodeVolume* volume = volumes ? volumes->Code(u.unit) : nullptr) {
+            json += ",\"volume\":{\"unit\":" + JsonString(volume->flowUnit.volume) + VolumeJson(volume->figures) + "}";
+        }
+        json += "}";
     }
-    return json + "]}\n";
+    json += "]";
+    if (volumes && volumes->period) {
+        json += ",\"" + std::string(PeriodsName(*volumes->period)) + "\":";
+        if (volumes->periodsOmitted) {
+            json += "null";
+        } else {
+            json += "[";
+            for (std::size_t k = 0; k < volumes->periods.size(); ++k) {
+                const PeriodVolume& p = volumes->periods[k];
+                const bool any = p.figures.framesWithData != 0;
+                if (k != 0) json += ',';
+                json += "{\"start\":" + time(p.start) + ",\"unit\":" + Count(p.unit) + VolumeJson(p.figures);
+                json += ",\"min\":" + (any ? JsonFloat(p.figures.min) : "null");
+                json += ",\"min_time\":" + (any ? time(p.figures.minTime) : "null");
+                json += ",\"max\":" + (any ? JsonFloat(p.figures.max) : "null");
+                json += ",\"max_time\":" + (any ? time(p.figures.maxTime) : "null") + "}";
+            }
+            json += "]";
+        }
+    }
+    return json + "}\n";
 }
 
 std::string SummaryJsonProblem(const std::string& archivePath, const std::string& problem) {

@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,24 @@ std::optional<FileError> RequireFolder(const std::string& path) {
 bool SameExistingFile(const std::string& a, const std::string& b) {
     struct stat sa{}, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string UserConfigFolder() {
+    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory specification says.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
+    if (const char* home = std::getenv("HOME"); home && home[0] != '\0') return std::string(home) + "/.config";
+    return {};
+}
+
+std::optional<FileError> MakeFolders(const std::string& path) {
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            return FileError{SystemErrorReason(errno)};
+        }
+        if (at == std::string::npos) break;
+    }
+    return RequireFolder(path);
 }
 
 }  // namespace flowarc

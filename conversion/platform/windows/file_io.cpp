@@ -154,4 +154,24 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
     return same;
 }
 
+std::string UserConfigFolder() {
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    return appData && appData[0] != L'\0' ? Utf8(appData) : std::string();
+}
+
+std::optional<FileError> MakeFolders(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    for (std::size_t at = wide.find_first_of(L"\\/", 0);; at = wide.find_first_of(L"\\/", at + 1)) {
+        const std::wstring folder = wide.substr(0, at);
+        // "C:" and "\\server\share" are there or not: only what follows is made.
+        const bool root = folder.empty() || folder.back() == L':' || folder.find_first_not_of(L"\\/") == std::wstring::npos;
+        if (!root && !CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
+            GetLastError() != ERROR_ACCESS_DENIED) {
+            return FileError{SystemErrorReason(file_io::ErrnoOfWindowsError(GetLastError()))};
+        }
+        if (at == std::wstring::npos) break;
+    }
+    return RequireFolder(path);
+}
+
 }  // namespace flowarc

@@ -1,0 +1,164 @@
+#include "archive/flow_units.h"
+
+#include <cerrno>
+#include <charconv>
+
+#include "platform/file_io.h"
+#include "platform/staged_file.h"
+
+namespace flowarc {
+namespace {
+
+constexpr std::string_view Blanks = " \t";
+
+std::string_view Trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(Blanks);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(Blanks) - first + 1);
+}
+
+struct TimeName {
+    std::string_view name;
+    std::int64_t seconds;
+};
+constexpr TimeName TimeNames[] = {
+    {"с", 1}, {"мин", 60}, {"ч", 3600}, {"сут", 86'400}, {"s", 1}, {"min", 60}, {"h", 3600}, {"d", 86'400},
+};
+
+// Code points of valid UTF-8 with no control character; nothing otherwise.
+std::optional<std::size_t> PrintableLength(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++count) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return std::nullopt;
+        std::uint32_t code = n == 1 ? b : b & (0x7Fu >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return std::nullopt;
+            code = code << 6 | (c & 0x3Fu);
+        }
+        static constexpr std::uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < Least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return std::nullopt;
+        i += n;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::uint16_t, FlowUnit>> ParseUnitAssignment(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::string_view code = Trimmed(text.substr(0, equals));
+    const std::string_view unit = text.substr(equals + 1);
+    unsigned number = 0;
+    const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), number);
+    if (code.empty() || ec != std::errc() || end != code.data() + code.size() || number > 0xFFFF) return std::nullopt;
+    const std::size_t slash = unit.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view volume = Trimmed(unit.substr(0, slash));
+    const std::string_view time = Trimmed(unit.substr(slash + 1));
+    // '=', '/' and '#' would not read back from the file as the same unit.
+    if (volume.find_first_of("=/#") != std::string_view::npos) return std::nullopt;
+    const auto length = PrintableLength(volume);
+    if (!length || *length == 0 || *length > MaxVolumeLength) return std::nullopt;
+    for (const TimeName& t : TimeNames) {
+        if (t.name == time) {
+            return std::pair{static_cast<std::uint16_t>(number),
+                             FlowUnit{std::string(volume), std::string(time), t.seconds}};
+        }
+    }
+    return std::nullopt;
+}
+
+UnitsFile ParseUnitsText(std::string_view text) {
+    UnitsFile file;
+    // Notepad begins a UTF-8 file with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        const std::string_view content = Trimmed(line.substr(0, line.find('#')));
+        if (content.empty()) continue;
+        if (auto unit = ParseUnitAssignment(content)) {
+            file.units[unit->first] = std::move(unit->second);
+        } else {
+            file.broken.emplace_back(number, std::string(line));
+        }
+    }
+    return file;
+}
+
+std::string FlowNameText(std::uint16_t code, const FlowUnit* unit) {
+    return unit ? "Расход, " + unit->Name() : "код единицы " + std::to_string(code);
+}
+
+std::string UnitsText(const UnitTable& units) {
+    std::string text = "# Единицы кодов единиц архива: КОД = ОБЪЕМ/ВРЕМЯ (время: с, мин, ч, сут)\n";
+    for (const auto& [code, unit] : units) text += std::to_string(code) + " = " + unit.Name() + "\n";
+    return text;
+}
+
+std::string UserUnitsPath() {
+    const std::string folder = UserConfigFolder();
+    if (folder.empty()) return {};
+#ifdef _WIN32
+    return folder + "\\flowarc\\units.conf";
+#else
+    return folder + "/flowarc/units.conf";
+#endif
+}
+
+UnitsFileRead ReadUnitsFile(const std::string& path) {
+    // A file of units is a few lines; a larger one is not one.
+    constexpr std::size_t Limit = 1 << 20;
+    ArchiveFileReader reader;
+    if (auto error = reader.Open(path)) {
+        if (error->reason == SystemErrorReason(ENOENT)) return {};
+        return {std::nullopt, error->reason};
+    }
+    if (reader.Size() > Limit) return {std::nullopt, "файл больше 1 МиБ, это не файл единиц"};
+    std::string bytes(static_cast<std::size_t>(reader.Size()) + 1, '\0');
+    std::size_t got = 0;
+    if (auto error = reader.Read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), got)) {
+        return {std::nullopt, error->reason};
+    }
+    bytes.resize(got);
+    return {ParseUnitsText(bytes), std::nullopt};
+}
+
+VolumeSettings UserVolumeSettings() {
+    VolumeSettings settings;
+    if (const std::string path = UserUnitsPath(); !path.empty()) {
+        if (UnitsFileRead read = ReadUnitsFile(path); read.file) settings.units = std::move(read.file->units);
+    }
+    return settings;
+}
+
+std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units) {
+#ifdef _WIN32
+    const std::size_t end = path.find_last_of("\\/");
+#else
+    const std::size_t end = path.rfind('/');
+#endif
+    if (end != std::string::npos && end != 0) {
+        if (auto error = MakeFolders(path.substr(0, end))) return error->reason;
+    }
+    StagedFile file;
+    if (auto error = file.Create(path)) return error->reason;
+    const std::string text = UnitsText(units);
+    if (auto error = file.Write(text.data(), text.size())) {
+        file.Discard();
+        return error->reason;
+    }
+    if (auto error = file.Close()) return error->reason;
+    return std::nullopt;
+}
+
+}  // namespace flowarc
