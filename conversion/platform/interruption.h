@@ -17,6 +17,13 @@ namespace flowarc {
 // then blocked in every thread and taken by one of their own.
 void CleanUpOnInterruption();
 
+// What the program says as it ends on SIGINT, SIGTERM or SIGHUP (on Windows
+// on any of its console events): called once, in the thread that cleans up,
+// before the temporary files are removed, so that it tells the runs as the
+// interruption found them. The other threads run on meanwhile. Not for
+// SIGPIPE, whose reader is gone. None by default.
+void SetInterruptionReport(void (*report)());
+
 // For a write that failed because the reading end of its pipe is closed: on
 // POSIX the end SIGPIPE gives, after the same clean-up, unless SIGPIPE was
 // ignored when the program started; then, and on Windows, returns, and the

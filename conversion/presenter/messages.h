@@ -90,6 +90,13 @@ std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadErro
 std::string ArchiveOutOfMemoryText(const std::string& path);
 inline constexpr const char* OutOfMemoryText = "недостаточно памяти";
 
+// A batch interrupted (Ctrl+C, SIGINT, SIGTERM, SIGHUP): each archive whose
+// conversion it cut short, then how many it left unbegun; and the line that
+// counts a batch's archives, whether it ended or was interrupted.
+std::string InterruptedArchiveText(const std::string& path);
+std::string NotBegunArchivesText(std::size_t count);
+std::string BatchCountText(std::size_t archives, std::size_t converted);
+
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1) and every byte that is not part of UTF-8
 // becomes a C escape, as `ls -b` writes them: \a \b \t \n \v \f \r by

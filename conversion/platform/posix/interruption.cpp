@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/staged_file.h"
 
 namespace flowarc {
@@ -11,8 +13,12 @@ namespace {
 
 sigset_t watched;
 bool pipeIgnored = false;
+std::atomic<void (*)()> report{nullptr};
 
 [[noreturn]] void EndAs(int signal) {
+    if (signal != SIGPIPE) {
+        if (void (*said)() = report.exchange(nullptr)) said();
+    }
     StagedFile::RemoveAllInProgress();
     struct sigaction usual{};
     usual.sa_handler = SIG_DFL;
@@ -65,6 +71,8 @@ void CleanUpOnInterruption() {
     }
     pthread_attr_destroy(&attributes);
 }
+
+void SetInterruptionReport(void (*said)()) { report = said; }
 
 void EndOnBrokenPipe() {
     if (!pipeIgnored) EndAs(SIGPIPE);
