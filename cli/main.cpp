@@ -227,6 +227,7 @@ public:
         if (outcome.result == flowarc::OutputOutcome::Result::Written) {
             Keep(std::string("готово. ") + flowarc::ExportFileLabelFor(outcome.format) + outcome.path);
         } else {
+            cutShort_ = cutShort_ || flowarc::Interrupted();
             Fail(flowarc::OutputFailureText(outcome));
         }
     }
@@ -240,8 +241,10 @@ public:
         if (counts && Converted()) ++terminal_.converted;
         terminal_.telling = index_ + 1;
     }
-    // Once its run has returned.
+    // Once its run has returned: its lines, and whether an interruption
+    // failed one of its outputs.
     const std::string& Told() const { return told_; }
+    bool CutShort() const { return cutShort_; }
 
 private:
     void Fail(const std::string& text) {
@@ -259,6 +262,7 @@ private:
     Terminal& terminal_;
     bool exported_ = false;
     bool failed_ = false;
+    bool cutShort_ = false;
     bool shown_ = false;
     flowarc::ProgressTracker progress_;
 };
@@ -277,8 +281,9 @@ struct InterruptedBatch {
 std::mutex interruptedLock;
 InterruptedBatch* interruptedBatch = nullptr;
 
-// In order from the archive to be told next: the outcomes of the runs that
-// returned, each run cut short by name, how many never began, and the count.
+// Once the staged files are removed: each archive the interruption cut
+// short by name, after the lines of those not yet told, how many never
+// began, and the count. (The lines told already stand.)
 void SayInterrupted() {
     interruptedLock.lock();
     if (!interruptedBatch) return;
@@ -288,18 +293,22 @@ void SayInterrupted() {
     std::string text = batch.showProgress ? "\r\033[K" : "";
     std::size_t converted = batch.terminal.converted, notBegun = 0;
     const std::size_t count = batch.views.size();
-    for (std::size_t i = batch.terminal.telling; i < count; ++i) {
-        switch (batch.states[i].load()) {
-            case RunState::Ran:
-                text += batch.views[i].Told();
-                converted += batch.views[i].Converted() && batch.counts[i];
-                break;
-            case RunState::Running:
-                text += flowarc::EscapedForTerminal(batch.views[i].ArchivePath() + ": " +
-                                                    flowarc::InterruptedArchiveText(batch.views[i].ArchivePath())) +
-                        "\n";
-                break;
-            case RunState::NotBegun: ++notBegun; break;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TerminalView& view = batch.views[i];
+        const RunState state = batch.states[i].load();
+        if (state == RunState::NotBegun) {
+            ++notBegun;
+            continue;
+        }
+        const bool ran = state == RunState::Ran;
+        if (ran && i >= batch.terminal.telling) {
+            text += view.Told();
+            converted += view.Converted() && batch.counts[i];
+        }
+        if (!ran || view.CutShort()) {
+            text += flowarc::EscapedForTerminal(view.ArchivePath() + ": " +
+                                                flowarc::InterruptedArchiveText(view.ArchivePath())) +
+                    "\n";
         }
     }
     if (notBegun != 0) text += flowarc::NotBegunArchivesText(notBegun) + "\n";
@@ -566,6 +575,9 @@ int Run(const std::vector<std::string>& args) {
             }
         },
         [&](std::size_t i) { views[i].Tell(summarized[i] != 0); });
+    // Every output refused once interrupted, the batch may end before the
+    // interruption's report: the report ends the program.
+    flowarc::AwaitInterruptionsEnd();
     std::lock_guard<std::mutex> guard(terminal.lock);
     const std::size_t converted = terminal.converted;
     if (archives.size() > 1 && !terminal.ending) {

@@ -817,7 +817,7 @@ TEST(CliInterrupted, CtrlCSaysWhatItCutShortLeavesNoTemporaryFileAndEndsTheProgr
         EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
         outputs += name.ends_with(".xlsx") || name.ends_with(".csv");
     }
-    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption";
+    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption: " << r.err;
 }
 
 // A batch ended from outside (the Task Manager, a scheduler's time limit)

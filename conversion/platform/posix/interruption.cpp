@@ -16,10 +16,10 @@ bool pipeIgnored = false;
 std::atomic<void (*)()> report{nullptr};
 
 [[noreturn]] void EndAs(int signal) {
+    StagedFile::RemoveAllInProgress();
     if (signal != SIGPIPE) {
         if (void (*said)() = report.exchange(nullptr)) said();
     }
-    StagedFile::RemoveAllInProgress();
     struct sigaction usual{};
     usual.sa_handler = SIG_DFL;
     sigemptyset(&usual.sa_mask);
@@ -73,6 +73,12 @@ void CleanUpOnInterruption() {
 }
 
 void SetInterruptionReport(void (*said)()) { report = said; }
+
+bool Interrupted() { return StagedFile::Ending(); }
+
+void AwaitInterruptionsEnd() {
+    while (Interrupted()) pause();
+}
 
 void EndOnBrokenPipe() {
     if (!pipeIgnored) EndAs(SIGPIPE);
