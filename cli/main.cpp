@@ -399,8 +399,9 @@ std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const
                               flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary, range));
         }
         if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
+        // In a file as soon as its archive is done, as the lines are.
+        Flush(stdout);
     }
-    Flush(stdout);
     return summarized;
 }
 
