@@ -479,8 +479,10 @@ bool AwaitTemporaryFile(const TempDir& dir, pid_t child) {
 }
 
 // Interrupted while its outputs are being written, flowarc-cli removes their
-// temporary files and ends as the signal ends a program.
-TEST(CliInterrupted, SignalLeavesNoTemporaryFileAndEndsTheProgramAsItWould) {
+// temporary files, says which archives it cut short and that the rest were
+// not converted (not on SIGPIPE: no one may be reading), and ends as the
+// signal ends a program.
+TEST(CliInterrupted, SignalLeavesNoTemporaryFileSaysWhatItCutShortAndEndsTheProgramAsItWould) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
         TempDir dir;
@@ -496,6 +498,11 @@ TEST(CliInterrupted, SignalLeavesNoTemporaryFileAndEndsTheProgramAsItWould) {
         const CliResult r = WaitCli(dir, child);
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.status, 128 + signal) << r.err;
+        if (signal == SIGPIPE) {
+            EXPECT_EQ(r.err.find("прерван"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(test::InterruptedBatchFault(r.err, archives), "") << r.err;
+        }
         ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
     }
 }

@@ -81,8 +81,8 @@ std::string DemoArchive() { return test::Utf8(BuildFolder() / L"demo" / L"demo.a
 // program with these arguments, its standard output and error in dir, its
 // exit code; flags are CreateProcessW's.
 CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std::vector<std::string>& args,
-                     DWORD flags = 0) {
-    const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
+                     DWORD flags = 0, bool oneFile = false) {
+    const std::string outPath = dir / ".stdout", errPath = oneFile ? outPath : dir / ".stderr";
     std::wstring commandLine = Quoted(program);
     for (const std::string& a : args) commandLine += L" " + Quoted(Wide(a));
     STARTUPINFOW si{};
@@ -90,14 +90,15 @@ CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std:
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = InheritableFile(outPath);
-    si.hStdError = InheritableFile(errPath);
+    // As "2>&1": one handle, one file position.
+    si.hStdError = oneFile ? si.hStdOutput : InheritableFile(errPath);
     PROCESS_INFORMATION pi{};
     CliResult result;
     const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                         nullptr, &si, &pi);
     EXPECT_TRUE(started) << GetLastError();
     CloseHandle(si.hStdOutput);
-    CloseHandle(si.hStdError);
+    if (!oneFile) CloseHandle(si.hStdError);
     if (started) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         DWORD code = 0;
@@ -106,12 +107,11 @@ CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std:
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
-    // What flowarc-cli writes to a file is in the console's code page, but
-    // JSON, which is UTF-8.
-    const bool json = std::find(args.begin(), args.end(), "--summary=json") != args.end();
+    // What flowarc-cli writes to a file is in the console's code page (JSON
+    // is ASCII, the same in it).
     result.rawOut = ReadFileBytes(outPath);
-    result.rawErr = ReadFileBytes(errPath);
-    result.out = json ? result.rawOut : FromOemCodePage(result.rawOut);
+    result.rawErr = oneFile ? std::string() : ReadFileBytes(errPath);
+    result.out = FromOemCodePage(result.rawOut);
     result.err = FromOemCodePage(result.rawErr);
     return result;
 }
@@ -119,6 +119,8 @@ CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std:
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     return RunProgram(dir, CliProgram(), args);
 }
+
+std::wstring ConsoleProgram() { return (BuildFolder() / L"tests" / L"windows" / L"console_interrupt.exe").wstring(); }
 #else
 // Starts the binary with these arguments and file actions; consumes the actions.
 pid_t SpawnCli(posix_spawn_file_actions_t& actions, const std::vector<std::string>& args) {
@@ -965,41 +967,62 @@ TEST(Cli, PatternsAreExpandedAsWindowsProgramsDo) {
 
 // Ctrl+C on the console while a batch writes its workbooks and CSV files,
 // the workbook's library holding its own temporary files open in the staged
-// folder: flowarc-cli removes every temporary file and folder, and ends as
-// Windows ends a program on Ctrl+C, unless its batch, every output refused
-// once interrupted, ended first. (tests/windows/console_interrupt.cpp says
-// why the event is Ctrl+C to the console, not Ctrl+Break to a process group.)
-TEST(CliInterrupted, CtrlCLeavesNoTemporaryFileAndEndsTheProgramAsWindowsDoes) {
+// folder: flowarc-cli says which archives it cut short and that the rest
+// were not converted, removes every temporary file and folder, and ends as
+// Windows ends a program on Ctrl+C. (tests/windows/console_interrupt.cpp
+// says why the event is Ctrl+C to the console, not Ctrl+Break to a process
+// group.)
+TEST(CliInterrupted, CtrlCSaysWhatItCutShortLeavesNoTemporaryFileAndEndsTheProgramAsWindowsDoes) {
     TempDir dir;
     std::vector<FrameBytes> frames;
     for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
     const std::string bytes = MakeArchive(32, frames);
     std::vector<std::string> args = {test::Utf8(dir.path()), test::Utf8(CliProgram()), "--quiet", "-j", "2",
                                      "-f", "xlsx,csv"};
+    std::vector<std::string> archives;
     std::set<std::string> allowed = {".stdout", ".stderr"};
     for (const char* name : {"a", "b", "c"}) {
-        const std::string archive = dir / (std::string(name) + ".arc");
-        WriteFileBytes(archive, bytes);
-        args.push_back(archive);
+        archives.push_back(dir / (std::string(name) + ".arc"));
+        WriteFileBytes(archives.back(), bytes);
+        args.push_back(archives.back());
         for (const char* extension : {".arc", ".xlsx", ".csv"}) allowed.insert(std::string(name) + extension);
     }
-    const CliResult r =
-        RunProgram(dir, (BuildFolder() / L"tests" / L"windows" / L"console_interrupt.exe").wstring(), args,
-                   DETACHED_PROCESS);
-    EXPECT_TRUE(r.status == static_cast<int>(STATUS_CONTROL_C_EXIT) || r.status == 1)
-        << std::hex << r.status << " " << r.err;
+    const CliResult r = RunProgram(dir, ConsoleProgram(), args, DETACHED_PROCESS);
+    EXPECT_EQ(r.status, static_cast<int>(STATUS_CONTROL_C_EXIT)) << std::hex << r.status << " " << r.err;
+    EXPECT_EQ(test::InterruptedBatchFault(r.err, archives), "") << r.err;
     std::size_t outputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = test::Utf8(entry.path().filename());
         EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
         outputs += name.ends_with(".xlsx") || name.ends_with(".csv");
     }
-    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption";
+    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption: " << r.err;
+}
+
+// A batch ended from outside (the Task Manager, a scheduler's time limit)
+// after its first archive: that archive's line is in the log already, not
+// held in the C library's buffer until an exit that never comes.
+TEST(Cli, EachArchivesLinesReachARedirectedFileWhenItEnds) {
+    TempDir dir;
+    std::filesystem::create_directory(test::PathOf(dir / "first"));
+    const std::string first = dir / "first\\small.arc";
+    WriteFileBytes(first, MakeArchive(24, {Reading(1)}));
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    WriteFileBytes(dir / "big.arc", MakeArchive(32, frames));
+    // Ended once big.arc's workbook is being written, in the folder watched.
+    const CliResult r = RunProgram(dir, ConsoleProgram(),
+                                   {"--end", test::Utf8(dir.path()), test::Utf8(CliProgram()), "--quiet", "-j", "1",
+                                    "-f", "xlsx", first, dir / "big.arc"},
+                                   DETACHED_PROCESS);
+    EXPECT_EQ(r.status, 137) << r.err;
+    EXPECT_EQ(r.err, first + ": готово. " + XlsxFileLabel + (dir / "first\\small.xlsx") + "\n");
 }
 
 // cmd's type and more and PowerShell read a file or a pipe in the console's
-// code page: 866 under Russian settings.
-TEST(Cli, RedirectedTextIsInTheConsolesCodePageAndJsonInUtf8) {
+// code page: 866 under Russian settings, and "2>&1" puts the JSON summaries
+// (ASCII) and the Russian lines in one file of that code page.
+TEST(Cli, RedirectedTextIsInTheConsolesCodePageWithJsonInAscii) {
     if (GetOEMCP() != 866) GTEST_SKIP() << "needs Russian settings (scripts/test-windows runs wine under ru_RU)";
     TempDir dir;
     WriteFileBytes(dir / "журнал.bin", MakeArchive(24, {Reading(1)}));
@@ -1008,8 +1031,53 @@ TEST(Cli, RedirectedTextIsInTheConsolesCodePageAndJsonInUtf8) {
     const CliResult done = RunCli(dir, {dir / "журнал.bin"});
     EXPECT_NE(done.rawErr.find("\xa6\xe3\xe0\xad\xa0\xab.bin: \xa3\xae\xe2\xae\xa2\xae."), std::string::npos)
         << done.rawErr;  // "журнал.bin: готово."
-    const CliResult json = RunCli(dir, {"--summary=json", dir / "журнал.bin"});
-    EXPECT_NE(json.rawOut.find("журнал.bin"), std::string::npos) << json.rawOut;
+    const CliResult both =
+        RunProgram(dir, CliProgram(), {"--summary=json", dir / "журнал.bin", dir / "нет.bin"}, 0, true);
+    EXPECT_EQ(both.status, 1);
+    const std::string gone = ArchiveOpenFailedText(dir / "нет.bin", "нет такого файла или папки");
+    EXPECT_EQ(both.out, SummaryJson(dir / "журнал.bin", *SummarizeArchiveFile(dir / "журнал.bin", {}).summary) +
+                            SummaryJsonProblem(dir / "нет.bin", gone) + (dir / "нет.bin") + ": " + gone + "\n");
+}
+
+// A folder past 260 characters, Cyrillic, as a field engineer's archive of
+// archives grows: every output written, its lines naming it whole.
+TEST(Cli, ConvertsInAFolderPastTheOldPathLimit) {
+    TempDir dir;
+    std::string deep = test::Utf8(dir.path());
+    while (Wide(deep).size() < 300) {
+        deep += "\\Объект учёта расхода - узел №" + std::to_string(Wide(deep).size());
+        // Made through the long form itself: the test does not lean on the
+        // code under test.
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(deep)).c_str(), nullptr)) << GetLastError();
+    }
+    ASSERT_GT(Wide(deep).size(), 260u);
+    const std::string archive = deep + "\\архив.arc";
+    const std::string bytes = MakeArchive(24, {Reading(1), Reading(2)});
+    {
+        const HANDLE h = CreateFileW((L"\\\\?\\" + Wide(archive)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+        DWORD put = 0;
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+        CloseHandle(h);
+        ASSERT_EQ(put, bytes.size());
+    }
+    const CliResult r = RunCli(dir, {"-f", "table,xlsx,csv", archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string stem = deep + "\\архив";
+    EXPECT_EQ(r.err, archive + ": готово. " + ExportFileLabel + stem + ".txt\n" + archive + ": готово. " +
+                         XlsxFileLabel + stem + ".xlsx\n" + archive + ": готово. " + CsvFileLabel + stem + ".csv\n");
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((L"\\\\?\\" + Wide(deep) + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L".", L"..", Wide("архив.arc"), Wide("архив.csv"), Wide("архив.txt"),
+                                                Wide("архив.xlsx")}));
 }
 #endif
 

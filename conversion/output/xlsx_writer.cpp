@@ -104,6 +104,9 @@ FileError LibraryError(lxw_error error, int systemError) {
 std::string FolderOf(const std::string& path) {
 #ifdef _WIN32
     const std::size_t end = path.find_last_of("/\\:");
+    // The "\\?\" form is taken as it stands: no "." in it, nor a doubled
+    // separator once the library adds its own.
+    if (path.starts_with("\\\\?\\") && end != std::string::npos) return path.substr(0, end);
 #else
     const std::size_t end = path.rfind('/');
 #endif

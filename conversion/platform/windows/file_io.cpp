@@ -108,7 +108,7 @@ using file_io::RequireRegular;
 
 std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
     std::optional<FileError> error;
-    fd_ = OpenFd(Wide(path), GENERIC_READ, OPEN_EXISTING, error);
+    fd_ = OpenFd(SystemPath(path), GENERIC_READ, OPEN_EXISTING, error);
     if (fd_ < 0) return error;
     FileStatus st{};
     if (auto failure = RequireRegular(fd_, st)) return failure;
@@ -118,7 +118,7 @@ std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
 
 std::optional<FileError> TableFileWriter::Open(const std::string& path) {
     std::optional<FileError> error;
-    fd_ = OpenFd(Wide(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error);
+    fd_ = OpenFd(SystemPath(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error);
     if (fd_ < 0) return error;
     FileStatus st{};
     if (auto failure = RequireRegular(fd_, st)) return failure;
@@ -130,17 +130,17 @@ std::optional<FileError> TableFileWriter::Open(const std::string& path) {
 }
 
 std::optional<FileError> RequireFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileError{SystemErrorReason(file_io::ErrnoOfWindowsError(GetLastError()))};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FileError{"это не папка"};
     return std::nullopt;
 }
 
 bool SameExistingFile(const std::string& a, const std::string& b) {
-    HANDLE ha = CreateFileW(Wide(a).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE ha = CreateFileW(SystemPath(a).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (ha == INVALID_HANDLE_VALUE) return false;
-    HANDLE hb = CreateFileW(Wide(b).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE hb = CreateFileW(SystemPath(b).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     bool same = false;
     if (hb != INVALID_HANDLE_VALUE) {

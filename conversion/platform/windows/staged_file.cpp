@@ -99,13 +99,13 @@ void InheritFromFolder(const std::wstring& path) {
 }  // namespace
 
 int CreateNew(const std::string& path) {
-    return _wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+    return _wopen(SystemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                   _S_IREAD | _S_IWRITE);
 }
 
 bool RenameOnto(const std::string& from, const std::string& to) {
-    const std::wstring target = Wide(to);
-    if (MoveFileExW(Wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring target = SystemPath(to);
+    if (MoveFileExW(SystemPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         InheritFromFolder(target);
         return true;
     }
@@ -117,10 +117,10 @@ bool RenameOnto(const std::string& from, const std::string& to) {
     return false;
 }
 
-void Remove(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+void Remove(const std::string& path) { DeleteFileW(SystemPath(path).c_str()); }
 
 std::optional<FileError> NotReplaceable(const std::string& path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = SystemPath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileError{SystemErrorReason(EISDIR)};
@@ -143,7 +143,7 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string made = prefix + ".flowarc-" + RandomName();
-        const std::wstring wide = Wide(made);
+        const std::wstring wide = SystemPath(made);
         if (!CreateDirectoryW(wide.c_str(), &attributes)) {
             const DWORD error = GetLastError();
             if (error == ERROR_ALREADY_EXISTS) continue;
@@ -179,7 +179,9 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
             return -1;
         }
         folder = made;
-        reach = made;
+        // Named so to the libraries that open the file inside, which take
+        // the name as it stands.
+        reach = Utf8(SystemPath(made));
         return fd;
     }
     errno = EEXIST;
@@ -189,7 +191,7 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
 bool RemoveFolder(const std::string& folder, int& handle) {
     if (handle >= 0) _close(handle);
     handle = -1;
-    if (RemoveDirectoryW(Wide(folder).c_str())) return true;
+    if (RemoveDirectoryW(SystemPath(folder).c_str())) return true;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
     errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : file_io::ErrnoOfWindowsError(error);
