@@ -656,6 +656,12 @@ TEST(CliBadInput, FailedOutputKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     }
 }
 
+// The child has not ended; it is left for WaitCli to collect.
+bool Running(pid_t child) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 // Tables of full-size archives over tables of an earlier run, stopped part
 // way through the batch by a signal (SIGKILL among them, which the program
 // never sees): each table is the earlier one or the whole new one.
@@ -685,7 +691,7 @@ TEST(CliInterrupted, SignalKeepsEachTableWholeOrAsItWas) {
         // Once the first table is whole the second is on its way.
         const std::string first = TextPathFor(archives[0]);
         std::error_code error;
-        while (fs::file_size(first, error) != table.size() && waitpid(child, nullptr, WNOHANG) == 0) {
+        while (fs::file_size(first, error) != table.size() && Running(child)) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         ASSERT_EQ(kill(child, signal), 0);
@@ -749,6 +755,60 @@ TEST(CliBadInput, LinkAtTheTablePathIsReplacedNotFollowed) {
         } else {
             EXPECT_EQ(ReadFileBytes(theirs), "their file");
         }
+    }
+}
+
+std::vector<std::string> PrivateFoldersIn(const TempDir& dir) {
+    std::vector<std::string> folders;
+    for (const std::string& name : NamesIn(dir)) {
+        if (name.starts_with(".flowarc-")) folders.push_back(name);
+    }
+    return folders;
+}
+
+// A program killed while its workbook is written (as by a power cut) leaves
+// its private folder; the next run in that folder removes it, and never the
+// folder of a run still writing there.
+TEST(CliInterrupted, KilledProgramsFolderIsRemovedByALaterRunNeverOneInUse) {
+    TempDir dir;
+    const std::vector<std::string> archives = FullSizeArchives(dir, 3);
+    const pid_t killed = StartCli(dir, {"--quiet", "-f", "xlsx", archives[0]});
+    ASSERT_TRUE(AwaitTemporaryFile(dir, killed)) << "no temporary file was seen";
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    WaitCli(dir, killed);
+    const std::vector<std::string> leftover = PrivateFoldersIn(dir);
+    ASSERT_EQ(leftover.size(), 1u);
+
+    // A run that writes workbooks for a while: it removes the leftover as it begins.
+    const pid_t writing = StartCli(dir, {"--quiet", "-j", "1", "-f", "xlsx,csv", archives[1], archives[2]});
+    std::vector<std::string> inUse;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && Running(writing)) {
+        inUse = PrivateFoldersIn(dir);
+        if (!inUse.empty() && inUse != leftover) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(inUse.size(), 1u) << "the leftover stays beside the run's own folder";
+    ASSERT_NE(inUse, leftover);
+
+    // Another run in the same folder meanwhile leaves the one in use alone.
+    TempDir errors;
+    const std::string small = dir / "small.arc";
+    WriteFileBytes(small, MakeArchive(24, Readings(3)));
+    const CliResult other = WaitCli(errors, StartCli(errors, {"--quiet", "-f", "table,csv", small}));
+    EXPECT_EQ(other.status, 0) << other.err;
+    const std::vector<std::string> now = PrivateFoldersIn(dir);
+    const bool stillWriting = Running(writing);
+    if (stillWriting) {
+        EXPECT_EQ(now, inUse) << "the folder of a run still writing was removed";
+    }
+    const CliResult r = WaitCli(dir, writing);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(stillWriting) << "the workbooks were done before the other run: nothing was shown";
+    EXPECT_TRUE(PrivateFoldersIn(dir).empty());
+    for (const std::string& archive : {archives[1], archives[2]}) {
+        EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".xlsx"))) << archive;
+        EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".csv"))) << archive;
     }
 }
 

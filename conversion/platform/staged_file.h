@@ -109,6 +109,11 @@ unsigned ProcessId();
 // open handle of it; -1 with errno on failure, ENOSYS where none can be made
 // there (Windows only: the temporary file then lies beside the output).
 int MakePrivateFolder(const std::string& path, std::string& folder, std::string& reach);
+// Removes the private folders beside path that a process which has ended
+// left (killed, or the power cut), never one in use: on POSIX a live
+// process holds its folder locked; on Windows, open without sharing its
+// deletion.
+void RemoveLeftovers(const std::string& path);
 // Removes the empty private folder; true once it is gone, else false with
 // errno (ENOTEMPTY while something is in it). handle is its handle, which on
 // Windows keeps it from being removed and so is closed first.
