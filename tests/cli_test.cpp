@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -911,7 +912,8 @@ public:
     }
     ~CaseBlindFolder() {
         if (pid_ < 0) return;
-        if (umount2(mount_.c_str(), 0) != 0) umount2(mount_.c_str(), MNT_DETACH);
+        // Not root: the file system's own program unmounts it as it ends.
+        if (umount2(mount_.c_str(), 0) != 0 && umount2(mount_.c_str(), MNT_DETACH) != 0) kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
     const std::string& path() const { return mount_; }
