@@ -204,25 +204,32 @@ void RemoveLeftovers(const std::string& path) {
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || wcslen(found.cFileName) != 15) continue;
         const std::wstring folder = prefix + found.cFileName;
+        // What it holds, listed before the folder is held: a search opens
+        // the folder without sharing the deletion the hold asks for.
+        std::vector<std::wstring> files;
+        WIN32_FIND_DATAW file{};
+        if (const HANDLE inside = FindFirstFileW((folder + L"\\*").c_str(), &file); inside != INVALID_HANDLE_VALUE) {
+            do {
+                if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) files.push_back(folder + L"\\" + file.cFileName);
+            } while (FindNextFileW(inside, &file));
+            FindClose(inside);
+        }
         // A live process holds its folder open without sharing its deletion:
-        // the folder opened for deletion is one no process holds.
+        // the folder opened for deletion is one no process holds. (A folder
+        // made but not yet held is no longer made: its process, refused it,
+        // makes another.)
         const HANDLE h = CreateFileW(folder.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) continue;
         if (PlainFolder(h)) {
-            WIN32_FIND_DATAW file{};
-            const HANDLE inside = FindFirstFileW((folder + L"\\*").c_str(), &file);
-            if (inside != INVALID_HANDLE_VALUE) {
-                do {
-                    if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                        DeleteFileW((folder + L"\\" + file.cFileName).c_str());
-                    }
-                } while (FindNextFileW(inside, &file));
-                FindClose(inside);
-            }
+            for (const std::wstring& name : files) DeleteFileW(name.c_str());
             FILE_DISPOSITION_INFO disposition{TRUE};
             SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+            CloseHandle(h);
+            // Where its handle's deletion did not take it (wine), by its name.
+            RemoveDirectoryW(folder.c_str());
+            continue;
         }
         CloseHandle(h);
     } while (FindNextFileW(search, &found));
