@@ -202,6 +202,11 @@ void StagedFile::RemoveTemp() {
 
 bool StagedFile::Ending() { return ending; }
 
+void RunUninterrupted(const std::function<void()>& work) {
+    std::lock_guard<std::mutex> guard(InProgressLock());
+    if (!ending) work();
+}
+
 void StagedFile::RemoveAllInProgress(std::chrono::milliseconds grace) {
     const auto deadline = std::chrono::steady_clock::now() + grace;
     std::unique_lock<std::mutex> guard(InProgressLock());

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -93,6 +94,11 @@ private:
     StagedFile* previous_ = nullptr;
     StagedFile* next_ = nullptr;
 };
+
+// Runs work with no interruption's clean-up in the middle of it, for a file
+// that lives a moment (a probe of a folder) and that an interruption must
+// not leave behind; not once the program is ending.
+void RunUninterrupted(const std::function<void()>& work);
 
 namespace staged {
 // In posix/ or windows/staged_file.cpp; -1 or false with errno set.

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/staged_file.h"
 
 namespace flowarc {
 namespace {
@@ -59,20 +62,24 @@ std::string LowerAscii(std::string name) {
 // that name: a file made there for the question, and removed at once. A
 // folder that takes no file can take no output either, and is taken as
 // telling case apart.
+// An interruption waits for the file to go; a program killed meanwhile
+// leaves it locked by no one, for a later run to remove (RemoveLeftovers).
 void Probe(const std::string& folder, bool& asciiBlind, bool& cyrillicBlind) {
-    // "ж" then "Ж": a small letter the probe asks for as a capital.
-    std::string probe = folder + ".flowarc-case-XXXXXX-\xD0\xB6";
-    const int fd = mkstemps(probe.data(), 3);
-    if (fd < 0) return;
-    struct stat made{};
-    const bool known = fstat(fd, &made) == 0;
-    close(fd);
-    const std::string name = probe.substr(folder.size());
-    if (known) {
-        asciiBlind = SameEntry(made, folder + OtherCaseAscii(name));
-        cyrillicBlind = SameEntry(made, folder + name.substr(0, name.size() - 2) + "\xD0\x96");
-    }
-    unlink(probe.c_str());
+    RunUninterrupted([&] {
+        // "ж" then "Ж": a small letter the probe asks for as a capital.
+        std::string probe = folder + ".flowarc-case-XXXXXX-\xD0\xB6";
+        const int fd = mkostemps(probe.data(), 3, O_CLOEXEC);
+        if (fd < 0) return;
+        flock(fd, LOCK_EX | LOCK_NB);
+        struct stat made{};
+        const std::string name = probe.substr(folder.size());
+        if (fstat(fd, &made) == 0) {
+            asciiBlind = SameEntry(made, folder + OtherCaseAscii(name));
+            cyrillicBlind = SameEntry(made, folder + name.substr(0, name.size() - 2) + "\xD0\x96");
+        }
+        unlink(probe.c_str());
+        close(fd);
+    });
 }
 
 }  // namespace

@@ -105,6 +105,17 @@ void RemoveLeftovers(const std::string& path) {
         return;
     }
     while (const dirent* entry = readdir(entries)) {
+        // A probe of the folder's case (file_identity.cpp) a killed program left.
+        if (std::strncmp(entry->d_name, ".flowarc-case-", 14) == 0) {
+            const int fd = openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat st{};
+            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(folderFd, entry->d_name, fd)) {
+                unlinkat(folderFd, entry->d_name, 0);
+            }
+            if (fd >= 0) close(fd);
+            continue;
+        }
         if (!PrivateFolderName(entry->d_name)) continue;
         const int fd = openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
