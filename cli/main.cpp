@@ -595,6 +595,17 @@ int Run(const std::vector<std::string>& args) {
     // Patterns that match nothing are told in their place among the archives.
     std::vector<char> unmatched(archives.size(), 0);
     if (Windows) ExpandPatterns(archives, unmatched);
+    // An archive named twice is one archive, converted and counted once.
+    if (const auto first = flowarc::FirstNamings(archives); first.size() != archives.size()) {
+        std::vector<std::string> once;
+        std::vector<char> marks;
+        for (const std::size_t i : first) {
+            once.push_back(std::move(archives[i]));
+            marks.push_back(unmatched[i]);
+        }
+        archives = std::move(once);
+        unmatched = std::move(marks);
+    }
 
     // An archive whose summary was asked for and could not be made is not
     // converted, whatever its outputs: the batch line says what the exit

@@ -161,7 +161,6 @@ enum class Table {
     NotCreated,  // no file at the table's path afterwards
     Untouched,   // what was there before is there still
     Converted,   // the core's table of the archive
-    Cut,         // a failed write left part of a table
 };
 
 struct Prepared {
@@ -323,9 +322,10 @@ const BadInputCase Cases[] = {
          return p;
      },
      1, [](const Prepared& p) { return TableWriteFailedText(p.table, NotRegular); }, Table::Untouched},
+    // A table cut short is never put in place.
     {"WriteFailsPartWay", [](const TempDir& d) { return Archive(d, "big.bin", MakeArchive(24, Readings(9))); }, 1,
-     [](const Prepared& p) { return TableWriteFailedText(p.table, "превышен допустимый размер файла"); }, Table::Cut,
-     1'000'000},
+     [](const Prepared& p) { return TableWriteFailedText(p.table, "превышен допустимый размер файла"); },
+     Table::NotCreated, 1'000'000},
 };
 
 class CliBadInput : public ::testing::TestWithParam<BadInputCase> {};
@@ -360,9 +360,6 @@ TEST_P(CliBadInput, ReportsAndLeavesTheArchiveAlone) {
             EXPECT_TRUE(table == CoreTable(archiveBefore.bytes)) << "not the core's table";
             break;
         }
-        case Table::Cut:
-            EXPECT_LE(fs::file_size(p.table), c.sizeLimit);
-            break;
     }
 }
 
@@ -629,9 +626,9 @@ TEST(CliOutOfMemory, TooFewImagesForTheWorkersNeverAbortTheBatch) {
     }
 }
 
-// A workbook or CSV file that cannot be completed (here the file size limit
-// stops it part way) never replaces the previous one and leaves nothing behind.
-TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+// An output that cannot be completed (here the file size limit stops it part
+// way) never replaces the previous one and leaves nothing behind.
+TEST(CliBadInput, FailedOutputKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     std::vector<FrameBytes> frames;
     for (std::uint32_t i = 0; i < 60'000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
     const std::string archiveBytes = MakeArchive(32, frames);
@@ -639,7 +636,9 @@ TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporar
         const char* format;
         const char* extension;
         const char* noun;
-    } cases[] = {{"--format=xlsx", ".xlsx", "файл Excel"}, {"--format=csv", ".csv", "файл CSV"}};
+    } cases[] = {{"--format=xlsx", ".xlsx", "файл Excel"},
+                 {"--format=csv", ".csv", "файл CSV"},
+                 {"--format=table", ".txt", "текстовый файл"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         TempDir dir;
@@ -662,6 +661,162 @@ TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporar
         // Without the limit the same run replaces it.
         ASSERT_EQ(RunCli(dir, archive, 0, c.format).status, 0);
         EXPECT_NE(ReadFileBytes(output), "the previous output");
+    }
+}
+
+// The child has not ended; it is left for WaitCli to collect.
+bool Running(pid_t child) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Tables of full-size archives over tables of an earlier run, stopped part
+// way through the batch by a signal (SIGKILL among them, which the program
+// never sees): each table is the earlier one or the whole new one.
+TEST(CliInterrupted, SignalKeepsEachTableWholeOrAsItWas) {
+    const std::string previous = "a table from an earlier run\r\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        std::vector<std::string> archives;
+        for (int n = 0; n < 12; ++n) {
+            archives.push_back(dir / ("a" + std::to_string(n) + ".arc"));
+            if (n == 0) {
+                std::vector<FrameBytes> frames;
+                for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+                WriteFileBytes(archives[0], MakeArchive(32, frames));
+            } else {
+                fs::create_hard_link(archives[0], archives.back());
+            }
+            WriteFileBytes(TextPathFor(archives.back()), previous);
+        }
+        const std::string table = CoreTable(ReadFileBytes(archives[0]));
+        std::vector<std::string> args = {"--quiet", "-j", "1"};
+        args.insert(args.end(), archives.begin(), archives.end());
+        const pid_t child = StartCli(dir, args, [] {
+            for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+        });
+        // Once the first table is whole the second is on its way.
+        const std::string first = TextPathFor(archives[0]);
+        std::error_code error;
+        while (fs::file_size(first, error) != table.size() && Running(child)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(kill(child, signal), 0);
+        const CliResult r = WaitCli(dir, child);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        int written = 0;
+        for (const std::string& archive : archives) {
+            const std::string bytes = ReadFileBytes(TextPathFor(archive));
+            EXPECT_TRUE(bytes == previous || bytes == table) << archive << ": a table cut short, " << bytes.size();
+            written += bytes == table;
+        }
+        EXPECT_LT(written, 12) << "the signal came after the batch";
+        if (signal != SIGKILL) ExpectOnlyArchivesAndCompletedOutputs(dir, archives, {".txt"});
+    }
+}
+
+// Two programs converting x.arc and x.bin at once both write x.txt: it ends
+// as one archive's whole table, the other's or the one's, never a mix.
+TEST(CliBadInput, TwoProgramsWritingOneTableLeaveOneArchivesWholeTable) {
+    TempDir dir;
+    std::vector<FrameBytes> first, second;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) {
+        first.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+        second.push_back(Reading(static_cast<std::uint8_t>(59 - i % 60)));
+    }
+    WriteFileBytes(dir / "x.arc", MakeArchive(32, first));
+    WriteFileBytes(dir / "x.bin", MakeArchive(32, second));
+    const std::string tables[] = {CoreTable(ReadFileBytes(dir / "x.arc")), CoreTable(ReadFileBytes(dir / "x.bin"))};
+    ASSERT_NE(tables[0], tables[1]);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        TempDir errors;
+        const pid_t a = StartCli(dir, {"--quiet", dir / "x.arc"});
+        const pid_t b = StartCli(errors, {"--quiet", dir / "x.bin"});
+        EXPECT_EQ(WaitCli(dir, a).status, 0);
+        EXPECT_EQ(WaitCli(errors, b).status, 0);
+        const std::string table = ReadFileBytes(dir / "x.txt");
+        EXPECT_TRUE(table == tables[0] || table == tables[1]) << "a mixed table";
+        EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{".stderr", "x.arc", "x.bin", "x.txt"}));
+    }
+}
+
+// A link put at the table's path, by another user of a shared folder, is
+// replaced by the table: the file it names is left as it was, or not made.
+TEST(CliBadInput, LinkAtTheTablePathIsReplacedNotFollowed) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to no file" : "a link to another's file");
+        TempDir dir;
+        const Prepared p = Archive(dir, "arch.bin", MakeArchive(24, Readings(3)));
+        const std::string theirs = dir / "theirs.dat";
+        if (!dangling) WriteFileBytes(theirs, "their file");
+        fs::create_symlink(theirs, p.table);
+        const CliResult r = RunCli(dir, p.archive);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, p.archive + ": " + Done(p) + "\n");
+        EXPECT_EQ(fs::symlink_status(p.table).type(), fs::file_type::regular);
+        EXPECT_TRUE(ReadFileBytes(p.table) == CoreTable(ReadFileBytes(p.archive)));
+        if (dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(theirs)));
+        } else {
+            EXPECT_EQ(ReadFileBytes(theirs), "their file");
+        }
+    }
+}
+
+std::vector<std::string> PrivateFoldersIn(const TempDir& dir) {
+    std::vector<std::string> folders;
+    for (const std::string& name : NamesIn(dir)) {
+        if (name.starts_with(".flowarc-")) folders.push_back(name);
+    }
+    return folders;
+}
+
+// A program killed while its workbook is written (as by a power cut) leaves
+// its private folder; the next run in that folder removes it, and never the
+// folder of a run still writing there.
+TEST(CliInterrupted, KilledProgramsFolderIsRemovedByALaterRunNeverOneInUse) {
+    TempDir dir;
+    const std::vector<std::string> archives = FullSizeArchives(dir, 3);
+    const pid_t killed = StartCli(dir, {"--quiet", "-f", "xlsx", archives[0]});
+    ASSERT_TRUE(AwaitTemporaryFile(dir, killed)) << "no temporary file was seen";
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    WaitCli(dir, killed);
+    const std::vector<std::string> leftover = PrivateFoldersIn(dir);
+    ASSERT_EQ(leftover.size(), 1u);
+
+    // A run that writes workbooks for a while: it removes the leftover as it begins.
+    const pid_t writing = StartCli(dir, {"--quiet", "-j", "1", "-f", "xlsx,csv", archives[1], archives[2]});
+    std::vector<std::string> inUse;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && Running(writing)) {
+        inUse = PrivateFoldersIn(dir);
+        if (!inUse.empty() && inUse != leftover) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(inUse.size(), 1u) << "the leftover stays beside the run's own folder";
+    ASSERT_NE(inUse, leftover);
+
+    // Another run in the same folder meanwhile leaves the one in use alone.
+    TempDir errors;
+    const std::string small = dir / "small.arc";
+    WriteFileBytes(small, MakeArchive(24, Readings(3)));
+    const CliResult other = WaitCli(errors, StartCli(errors, {"--quiet", "-f", "table,csv", small}));
+    EXPECT_EQ(other.status, 0) << other.err;
+    const std::vector<std::string> now = PrivateFoldersIn(dir);
+    const bool stillWriting = Running(writing);
+    if (stillWriting) {
+        EXPECT_EQ(now, inUse) << "the folder of a run still writing was removed";
+    }
+    const CliResult r = WaitCli(dir, writing);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(stillWriting) << "the workbooks were done before the other run: nothing was shown";
+    EXPECT_TRUE(PrivateFoldersIn(dir).empty());
+    for (const std::string& archive : {archives[1], archives[2]}) {
+        EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".xlsx"))) << archive;
+        EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".csv"))) << archive;
     }
 }
 

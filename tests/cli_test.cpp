@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,6 +21,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -257,6 +264,33 @@ TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
         // One frame: the first archive's CSV file, not the later one's two.
         const std::string csv = ReadFileBytes(dir / "a.csv");
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+    }
+}
+
+// One archive named twice, by paths that reach one entry, is one archive of
+// the batch: converted once, counted once.
+TEST(Cli, AnArchiveNamedTwiceIsConvertedOnce) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "d");
+    WriteFileBytes(dir / "d/a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "d/b.bin", MakeArchive(24, {Reading(2)}));
+    const std::string a = dir / "d/a.bin", b = dir / "d/b.bin";
+    std::vector<std::string> again = {(dir / "d") + "//a.bin", (dir / "d/./a.bin")};
+#ifdef _WIN32
+    again.push_back(dir / "d/A.BIN");
+#endif
+    for (const char* jobs : {"-j1", "-j4"}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> args = {"--quiet", jobs, "-f", "table,csv", a};
+        args.insert(args.end(), again.begin(), again.end());
+        args.push_back(b);
+        const CliResult r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, a + ": готово. " + ExportFileLabel + (dir / "d/a.txt") + "\n" + a + ": готово. " +
+                             CsvFileLabel + (dir / "d/a.csv") + "\n" + b + ": готово. " + ExportFileLabel +
+                             (dir / "d/b.txt") + "\n" + b + ": готово. " + CsvFileLabel + (dir / "d/b.csv") +
+                             "\nАрхивов: 2, преобразовано: 2, не преобразовано: 0\n");
+        EXPECT_TRUE(ReadFileBytes(dir / "d/a.txt") == CoreTable(a));
     }
 }
 
@@ -1078,6 +1112,112 @@ TEST(Cli, ConvertsInAFolderPastTheOldPathLimit) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L".", L"..", Wide("архив.arc"), Wide("архив.csv"), Wide("архив.txt"),
                                                 Wide("архив.xlsx")}));
+}
+#endif
+
+#ifndef _WIN32
+// A folder that compares names without case, as a FAT or exFAT stick or an
+// SMB share does, made for the test: a FUSE pass-through of a folder of the
+// test's (tests/case_blind_fs.py). Unmounted and waited for when it goes.
+class CaseBlindFolder {
+public:
+    explicit CaseBlindFolder(const TempDir& dir) : mount_(dir / "stick") {
+        std::filesystem::create_directory(dir.path() / "stick-root");
+        std::filesystem::create_directory(mount_);
+        if (access("/dev/fuse", R_OK | W_OK) != 0) {
+            skip_ = "FUSE cannot work here: /dev/fuse cannot be opened (" + std::string(std::strerror(errno)) + ")";
+            return;
+        }
+        const std::string log = dir / ".fuse-log";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string python = FLOWARC_PYTHON, script = FLOWARC_CASE_BLIND_FS, root = dir / "stick-root";
+        char* argv[] = {python.data(), script.data(), root.data(), mount_.data(), nullptr};
+        EXPECT_EQ(posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        struct stat outside{}, inside{};
+        stat(dir.path().c_str(), &outside);
+        for (int wait = 0; wait < 1000; ++wait) {
+            if (stat(mount_.c_str(), &inside) == 0 && inside.st_dev != outside.st_dev) return;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                const std::string said = ReadFileBytes(log);
+                // Only a system that refuses the mount itself is a reason to skip.
+                if (said.find("ModuleNotFoundError") != std::string::npos) {
+                    ADD_FAILURE() << "python3-fusepy is missing (scripts/test installs it): " << said;
+                } else {
+                    skip_ = "FUSE cannot work here: the mount was refused: " + said;
+                }
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the case-blind folder was not mounted in 10 s";
+    }
+    ~CaseBlindFolder() {
+        if (pid_ < 0) return;
+        // Not root: the file system's own program unmounts it as it ends.
+        if (umount2(mount_.c_str(), 0) != 0 && umount2(mount_.c_str(), MNT_DETACH) != 0) kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& path() const { return mount_; }
+    const std::string& skip() const { return skip_; }
+    bool mounted() const { return pid_ >= 0; }
+
+private:
+    std::string mount_;
+    std::string skip_;
+    pid_t pid_ = -1;
+};
+
+// Names a case-blind folder takes for one file are one output, as on
+// Windows: told by a probe of the folder, not by the system.
+TEST(Cli, CaseBlindFolderOnLinuxTakesNamesInAnotherCaseForOneFile) {
+    TempDir dir;
+    CaseBlindFolder stick(dir);
+    if (!stick.skip().empty()) GTEST_SKIP() << stick.skip();
+    ASSERT_TRUE(stick.mounted());
+    const std::string s = stick.path();
+    for (const char* folder : {"d", "d2"}) std::filesystem::create_directory(dir.path() / folder);
+    WriteFileBytes(dir / "d/Data.arc", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "d2/data.arc", MakeArchive(24, {Reading(2), Reading(3)}));
+    WriteFileBytes(s + "/Архив.bin", MakeArchive(24, {Reading(4)}));
+    WriteFileBytes(s + "/b.bin", MakeArchive(24, {Reading(5)}));
+    const std::string other = MakeArchive(24, {Reading(6)});
+    WriteFileBytes(s + "/B.TXT", other);
+    ASSERT_EQ(ReadFileBytes(s + "/b.txt"), other) << "the folder is not blind to case";
+
+    // Two archives' tables into one output folder, in names that differ in case.
+    for (const char* jobs : {"-j1", "-j8"}) {
+        SCOPED_TRACE(jobs);
+        std::filesystem::remove(s + "/Data.txt");
+        const CliResult r = RunCli(dir, {"--quiet", jobs, "-o", s, dir / "d/Data.arc", dir / "d2/data.arc"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, (dir / "d/Data.arc") + ": готово. " + ExportFileLabel + s + "/Data.txt\n" +
+                             (dir / "d2/data.arc") + ": " +
+                             OutputSharedText(OutputFormat::Table, s + "/data.txt", dir / "d/Data.arc",
+                                              dir / "d2/data.arc") +
+                             "\nАрхивов: 2, преобразовано: 1, не преобразовано: 1\n");
+        EXPECT_TRUE(ReadFileBytes(s + "/Data.txt") == CoreTable(dir / "d/Data.arc")) << "not the first's table";
+    }
+
+    // In the folder itself: an archive named in two cases is one archive
+    // (Russian letters too), and an output that is another archive in
+    // another case is refused.
+    const CliResult r = RunCli(dir, {"--quiet", s + "/Архив.bin", s + "/аРХИВ.BIN", s + "/b.bin", s + "/B.TXT"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, s + "/Архив.bin: готово. " + ExportFileLabel + s + "/Архив.txt\n" + s + "/b.bin: " +
+                         OutputIsOtherArchiveText(OutputFormat::Table, s + "/b.txt", s + "/B.TXT") + "\n" + s +
+                         "/B.TXT: " + TableIsArchiveText(s + "/B.txt") +
+                         "\nАрхивов: 3, преобразовано: 1, не преобразовано: 2\n");
+    EXPECT_EQ(ReadFileBytes(s + "/B.TXT"), other);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(s)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B.TXT", "Data.txt", "b.bin", "Архив.bin", "Архив.txt"}));
 }
 #endif
 

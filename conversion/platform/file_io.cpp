@@ -100,19 +100,4 @@ std::optional<FileError> ArchiveFileReader::Read(std::uint8_t* dest, std::size_t
     return std::nullopt;
 }
 
-TableFileWriter::~TableFileWriter() {
-    if (fd_ >= 0) CloseFd(fd_);
-}
-
-std::optional<FileError> TableFileWriter::Write(const char* data, std::size_t n) {
-    return file_io::WriteAll(fd_, data, n);
-}
-
-std::optional<FileError> TableFileWriter::Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && CloseFd(fd) != 0) return ErrnoError();
-    return std::nullopt;
-}
-
 }  // namespace flowarc

@@ -116,19 +116,6 @@ std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<FileError> TableFileWriter::Open(const std::string& path) {
-    std::optional<FileError> error;
-    fd_ = OpenFd(SystemPath(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error);
-    if (fd_ < 0) return error;
-    FileStatus st{};
-    if (auto failure = RequireRegular(fd_, st)) return failure;
-    // A new, empty table is left as it is (as on POSIX, where a truncate
-    // makes ext4 write the file out at its close).
-    if (const errno_t failure = st.size != 0 ? _chsize_s(fd_, 0) : 0; failure != 0)
-        return FileError{SystemErrorReason(failure)};
-    return std::nullopt;
-}
-
 std::optional<FileError> RequireFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileError{SystemErrorReason(file_io::ErrnoOfWindowsError(GetLastError()))};

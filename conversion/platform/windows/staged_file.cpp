@@ -166,7 +166,15 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         int error = 0;
         if (h == INVALID_HANDLE_VALUE) {
-            error = file_io::ErrnoOfWindowsError(GetLastError());
+            const DWORD failure = GetLastError();
+            // Another run, before it was held, took it for a leftover
+            // (RemoveLeftovers) and is removing it: another folder.
+            if (failure == ERROR_SHARING_VIOLATION || failure == ERROR_FILE_NOT_FOUND ||
+                failure == ERROR_ACCESS_DENIED) {
+                RemoveDirectoryW(wide.c_str());
+                continue;
+            }
+            error = file_io::ErrnoOfWindowsError(failure);
         } else if (!PlainFolder(h)) {
             error = EEXIST;
         }
@@ -186,6 +194,48 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
     }
     errno = EEXIST;
     return -1;
+}
+
+void RemoveLeftovers(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\:");
+    const std::wstring prefix = Wide(cut == std::string::npos ? std::string() : path.substr(0, cut + 1));
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW((prefix + L".flowarc-*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchLimitToDirectories, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || wcslen(found.cFileName) != 15) continue;
+        const std::wstring folder = prefix + found.cFileName;
+        // What it holds, listed before the folder is held: a search opens
+        // the folder without sharing the deletion the hold asks for.
+        std::vector<std::wstring> files;
+        WIN32_FIND_DATAW file{};
+        if (const HANDLE inside = FindFirstFileW((folder + L"\\*").c_str(), &file); inside != INVALID_HANDLE_VALUE) {
+            do {
+                if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) files.push_back(folder + L"\\" + file.cFileName);
+            } while (FindNextFileW(inside, &file));
+            FindClose(inside);
+        }
+        // A live process holds its folder open without sharing its deletion:
+        // the folder opened for deletion is one no process holds. (A folder
+        // made but not yet held is no longer made: its process, refused it,
+        // makes another.)
+        const HANDLE h = CreateFileW(folder.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        if (PlainFolder(h)) {
+            for (const std::wstring& name : files) DeleteFileW(name.c_str());
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+            CloseHandle(h);
+            // Where its handle's deletion did not take it (wine), by its name.
+            RemoveDirectoryW(folder.c_str());
+            continue;
+        }
+        CloseHandle(h);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 bool RemoveFolder(const std::string& folder, int& handle) {
