@@ -706,7 +706,7 @@ TEST(Cli, VolumesOfTheUnitsGivenAsTextAndJsonWholeAndByPeriod) {
     // 1.5 м3/мин: 40 minutes forward 60, 18 back 27 (the last minute is code
     // 4's), the NaN's minute without data.
     const std::string volume =
-        "\"volume\":{\"unit\":\"м3\",\"net\":33,\"forward\":60,\"reverse\":27,\"seconds_with_data\":3480,"
+        "\"volume\":{\"unit\":\"\\u043c3\",\"net\":33,\"forward\":60,\"reverse\":27,\"seconds_with_data\":3480,"
         "\"seconds_without_data\":60}";
     const CliResult whole = RunCli(dir, {"--summary=json", "--unit=3=м3/мин", archive});
     EXPECT_EQ(whole.status, 0) << whole.err;
