@@ -11,9 +11,10 @@ BufferedStream::BufferedStream(TableSink& sink) : sink_(sink), buffer_(new char[
 BufferedStream::BufferedStream(std::unique_ptr<TableSink> owned)
     : owned_(std::move(owned)), sink_(*owned_), buffer_(new char[BufferSize + MaxReserve]) {}
 
-BufferedStream::~BufferedStream() {
-    if (!closed_) Close();
-}
+// Not closed, the stream was abandoned part way (an exception, out of memory
+// most likely): its sink is not closed either, so that a staged file removes
+// what it holds rather than put a part of an output in place.
+BufferedStream::~BufferedStream() = default;
 
 // Writes one whole buffer and keeps what reserved bytes put past it.
 void BufferedStream::Drain() {

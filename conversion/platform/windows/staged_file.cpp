@@ -178,8 +178,16 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
             errno = error != 0 ? error : EMFILE;
             return -1;
         }
-        folder = made;
-        reach = made;
+        // Out of memory here, the folder is not left behind.
+        try {
+            folder = made;
+            reach = made;
+        } catch (...) {
+            _close(fd);
+            RemoveDirectoryW(wide.c_str());
+            folder.clear();
+            throw;
+        }
         return fd;
     }
     errno = EEXIST;
