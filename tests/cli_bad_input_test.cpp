@@ -622,6 +622,57 @@ TEST(CliOutOfMemory, TooFewImagesForTheWorkersNeverAbortTheBatch) {
     }
 }
 
+// Out of file handles (ulimit -n 5 to 7: the workbook's sheets each hold a
+// temporary file) is told as that, never as out of memory; the outputs that
+// fit are written, nothing else is left.
+TEST(CliBadInput, TooFewFileHandlesAreToldAsSuch) {
+#ifdef FLOWARC_SANITIZED
+    GTEST_SKIP() << "the sanitizers need file handles of their own (UBSan reads memory through a pipe)";
+#endif
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < 1000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string archiveBytes = MakeArchive(32, frames);
+    for (const rlim_t handles : {5, 6, 7}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(handles));
+        TempDir dir;
+        const std::string archive = dir / "arch.arc";
+        WriteFileBytes(archive, archiveBytes);
+        const CliResult r = WaitCli(dir, StartCli(dir, {"--quiet", "-f", "table,csv,xlsx", archive}, [handles] {
+                                        // As a shell with that limit starts it: 0, 1 and 2 open, nothing more.
+                                        for (int fd = 3; fd < 1024; ++fd) close(fd);
+                                        const rlimit limit{handles, handles};
+                                        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+                                    }));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string workbook = OutputPathFor(archive, ".xlsx");
+        EXPECT_NE(r.err.find(archive + ": Не удалось записать файл Excel \"" + workbook +
+                             "\": открыто слишком много файлов\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("недостаточно памяти"), std::string::npos) << r.err;
+        std::set<std::string> written;
+        for (std::size_t at = 0; at < r.err.size();) {
+            const std::size_t end = r.err.find('\n', at);
+            const std::string line = r.err.substr(at, end - at);
+            at = end == std::string::npos ? r.err.size() : end + 1;
+            const std::size_t done = line.find(": готово. ");
+            if (done != std::string::npos) {
+                written.insert(fs::path(line.substr(line.rfind(": ") + 2)).extension());
+            } else {
+                EXPECT_TRUE(line.ends_with(": открыто слишком много файлов")) << line;
+            }
+        }
+        EXPECT_EQ(written.count(".xlsx"), 0u);
+        std::vector<std::string> expected = {".stderr", "arch.arc"};
+        for (const char* e : {".csv", ".txt"}) {
+            if (written.count(e)) expected.push_back(std::string("arch") + e);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(dir), expected);
+    }
+}
+
 // The workbook under a memory limit, at one job and at many: wherever the
 // memory runs out (the images, the library's sheets, the packing, our own
 // texts), every archive is converted, its outputs whole, or told
