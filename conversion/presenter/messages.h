@@ -91,10 +91,13 @@ std::string ArchiveOutOfMemoryText(const std::string& path);
 inline constexpr const char* OutOfMemoryText = "недостаточно памяти";
 
 // A name, or a message naming files, as a terminal is to show it: every
-// control character (C0, DEL, C1) and every byte that is not part of UTF-8
-// becomes a C escape, as `ls -b` writes them: \a \b \t \n \v \f \r by
-// letter, the rest as three octal digits (ESC is \033). A newline in a name
-// then cannot split a message, nor an escape sequence colour the terminal.
+// control character (C0, DEL, C1), every invisible or reordering format
+// character (Unicode's Cf, and U+2028, U+2029: messages.cpp says which) and
+// every byte that is not part of UTF-8 becomes a C escape, as `ls -b` writes
+// them: \a \b \t \n \v \f \r by letter, the rest byte by byte as three
+// octal digits (ESC is \033, U+202E \342\200\256). A newline in a name then
+// cannot split a message, an escape sequence colour the terminal, nor a
+// right-to-left override show one name as another.
 // Backslashes and spaces stay as they are: a backslash is the Windows
 // separator, and the messages quote their names.
 std::string EscapedForTerminal(std::string_view text);
