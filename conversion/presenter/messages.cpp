@@ -188,16 +188,16 @@ char32_t CodePoint(std::string_view s, std::size_t i, std::size_t n) {
 
 // What a name may hold that shows as nothing, or reorders what is shown, so
 // that one name reads as another ("abc\u202Etxt.exe" shows as "abcexe.txt"):
-// Unicode's whole Cf (format) category, as of Unicode 15 (the bidirectional
-// marks, embeddings, overrides and isolates U+061C, U+200E, U+200F,
-// U+202A–U+202E, U+2066–U+2069; the zero-width space, non-joiner and joiner;
-// the word joiner and invisible operators; the byte order mark; the soft
-// hyphen; the tags; the interlinear annotations and the other invisible
-// formats), and the line and paragraph separators U+2028 and U+2029, which
-// break a line as a newline does. All of Cf, not the bidirectional controls
-// alone: a zero-width character hides in a name as well, and none is needed
-// to tell a file by its name (a joiner inside an emoji sequence shows
-// escaped too, which costs only looks).
+// Unicode's whole Cf (format) category, as of Unicode 15 — the bidirectional
+// marks, embeddings, overrides and isolates (U+061C, U+200E, U+200F,
+// U+202A–U+202E, U+2066–U+2069), the zero-width characters and joiners, the
+// word joiner and invisible operators, the byte order mark, the soft hyphen,
+// the tags, the interlinear annotations and the other invisible formats —
+// and the line and paragraph separators (U+2028, U+2029), which break a
+// line as a newline does. All of Cf rather than the bidirectional controls
+// alone: a zero-width character in a name is as invisible, and none of them
+// is needed to tell a file by its name (a joiner inside an emoji sequence is
+// shown escaped too, which costs only looks).
 bool Invisible(char32_t c) {
     static constexpr struct {
         char32_t first, last;
