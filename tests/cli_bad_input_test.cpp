@@ -24,6 +24,7 @@
 #include <span>
 #include <thread>
 
+#include "output/zip_check.h"
 #include "run/conversion_run.h"
 #include "presenter/messages.h"
 #include "test_support.h"
@@ -534,8 +535,8 @@ TEST(CliInterrupted, StandardErrorClosedPartWayLeavesNoTemporaryFile) {
 
 // Runs flowarc-cli with this address-space limit (MiB) on the archives.
 CliResult RunCliWithin(const TempDir& dir, rlim_t mebibytes, const std::vector<std::string>& archives,
-                       const char* jobs) {
-    std::vector<std::string> args = {"--quiet", "-j", jobs, "-f", "table,csv"};
+                       const char* jobs, const char* formats = "table,csv") {
+    std::vector<std::string> args = {"--quiet", "-j", jobs, "-f", formats};
     args.insert(args.end(), archives.begin(), archives.end());
     return WaitCli(dir, StartCli(dir, args, [mebibytes] {
                        const rlimit limit{mebibytes << 20, mebibytes << 20};
@@ -623,6 +624,182 @@ TEST(CliOutOfMemory, TooFewImagesForTheWorkersNeverAbortTheBatch) {
                   std::string::npos)
             << r.err;
         ExpectOnlyArchivesAndCompletedOutputs(dir, archives, {".txt", ".csv"});
+    }
+}
+
+// Out of file handles (ulimit -n 5 to 7: the workbook's sheets each hold a
+// temporary file) is told as that, never as out of memory; the outputs that
+// fit are written, nothing else is left.
+TEST(CliBadInput, TooFewFileHandlesAreToldAsSuch) {
+#ifdef FLOWARC_SANITIZED
+    GTEST_SKIP() << "the sanitizers need file handles of their own (UBSan reads memory through a pipe)";
+#endif
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < 1000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string archiveBytes = MakeArchive(32, frames);
+    for (const rlim_t handles : {5, 6, 7}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(handles));
+        TempDir dir;
+        const std::string archive = dir / "arch.arc";
+        WriteFileBytes(archive, archiveBytes);
+        const CliResult r = WaitCli(dir, StartCli(dir, {"--quiet", "-f", "table,csv,xlsx", archive}, [handles] {
+                                        // As a shell with that limit starts it: 0, 1 and 2 open, nothing more.
+                                        for (int fd = 3; fd < 1024; ++fd) close(fd);
+                                        const rlimit limit{handles, handles};
+                                        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+                                    }));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string workbook = OutputPathFor(archive, ".xlsx");
+        EXPECT_NE(r.err.find(archive + ": Не удалось записать файл Excel \"" + workbook +
+                             "\": открыто слишком много файлов\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("недостаточно памяти"), std::string::npos) << r.err;
+        std::set<std::string> written;
+        for (std::size_t at = 0; at < r.err.size();) {
+            const std::size_t end = r.err.find('\n', at);
+            const std::string line = r.err.substr(at, end - at);
+            at = end == std::string::npos ? r.err.size() : end + 1;
+            const std::size_t done = line.find(": готово. ");
+            if (done != std::string::npos) {
+                written.insert(fs::path(line.substr(line.rfind(": ") + 2)).extension());
+            } else {
+                EXPECT_TRUE(line.ends_with(": открыто слишком много файлов")) << line;
+            }
+        }
+        EXPECT_EQ(written.count(".xlsx"), 0u);
+        std::vector<std::string> expected = {".stderr", "arch.arc"};
+        for (const char* e : {".csv", ".txt"}) {
+            if (written.count(e)) expected.push_back(std::string("arch") + e);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(dir), expected);
+    }
+}
+
+// The workbook under a memory limit, at one job and at many: wherever the
+// memory runs out (the images, the library's sheets, the packing, our own
+// texts), every archive is converted, its outputs whole, or told
+// "недостаточно памяти" by name; the program ends with its status, never by
+// a signal, and leaves no staging folder nor a part of a spreadsheet output.
+// scripts/memory-sweep runs the same over every limit, for minutes.
+TEST(CliOutOfMemory, WorkbooksUnderAMemoryLimitAreWrittenOrToldOutOfMemory) {
+#ifdef FLOWARC_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here allows";
+#endif
+    TempDir dir;
+    // Short archives, for a quick run: what a workbook needs besides its rows is the same.
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < 10'000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string bytes = MakeArchive(32, frames);
+    std::vector<std::string> archives;
+    for (const char c : std::string("abcdefgh")) {
+        archives.push_back(dir / (std::string(1, c) + ".arc"));
+        WriteFileBytes(archives.back(), bytes);
+    }
+    const std::vector<std::string> extensions = {".txt", ".csv", ".xlsx"};
+    const auto clear = [&] {
+        for (const std::string& a : archives) {
+            for (const std::string& e : extensions) fs::remove(OutputPathFor(a, e));
+        }
+    };
+    // What a workbook holds, entry by entry: its bytes carry the time it was made.
+    const auto entries = [](const std::string& path) {
+        std::optional<FileError> error;
+        std::string listed;
+        if (const auto read = ReadZipDirectory(path, error)) {
+            for (const ZipEntry& e : *read) listed += e.name + " " + std::to_string(e.size) + "\n";
+        }
+        return listed;
+    };
+    // The names are of one length: one archive's outputs stand for all.
+    ASSERT_EQ(RunCliWithin(dir, 4096, {archives[0]}, "1", "table,csv,xlsx").status, 0);
+    const std::string table = ReadFileBytes(OutputPathFor(archives[0], ".txt"));
+    const std::string csv = ReadFileBytes(OutputPathFor(archives[0], ".csv"));
+    const std::string workbook = entries(OutputPathFor(archives[0], ".xlsx"));
+    ASSERT_FALSE(workbook.empty());
+
+    // The least address space in which one archive converts, to 4 MiB.
+    rlim_t low = 16, high = 512;
+    while (high - low > 4) {
+        const rlim_t mid = (low + high) / 2;
+        clear();
+        (RunCliWithin(dir, mid, {archives[0]}, "1", "table,csv,xlsx").status == 0 ? high : low) = mid;
+    }
+    const rlim_t one = high;
+
+    // Each many-job limit between none converted and all: at -j 8 on the
+    // earlier code about half of these ended by SIGSEGV.
+    const struct {
+        const char* jobs;
+        std::vector<rlim_t> above;  // MiB over `one`
+    } cases[] = {
+        {"1", {0, 24}},
+        {"4", {8, 40, 72, 104, 136}},
+        {"8", {8, 40, 72, 104, 136, 168, 200, 232}},
+    };
+    for (const auto& c : cases) {
+        for (const rlim_t above : c.above) {
+            const rlim_t limit = one + above;
+            SCOPED_TRACE(std::to_string(limit) + " MiB, -j " + c.jobs);
+            clear();
+            const CliResult r = RunCliWithin(dir, limit, archives, c.jobs, "table,csv,xlsx");
+            ASSERT_FALSE(r.timedOut);
+            ASSERT_TRUE(r.status == 0 || r.status == 1) << "ended by signal " << r.status - 128 << "\n" << r.err;
+            int converted = 0;
+            std::set<std::string> told;
+            for (const std::string& a : archives) {
+                const std::string txt = OutputPathFor(a, ".txt"), csvPath = OutputPathFor(a, ".csv"),
+                                  xlsx = OutputPathFor(a, ".xlsx");
+                const auto written = [&](const char* label, const std::string& path) {
+                    const std::string line = a + ": готово. " + label + path + "\n";
+                    if (r.err.find(line) == std::string::npos) return false;
+                    told.insert(line);
+                    return true;
+                };
+                const bool tableWritten = written(ExportFileLabel, txt), csvWritten = written(CsvFileLabel, csvPath),
+                           workbookWritten = written(XlsxFileLabel, xlsx);
+                if (tableWritten) {
+                    EXPECT_TRUE(ReadFileBytes(txt) == table) << txt;
+                }
+                if (csvWritten) {
+                    EXPECT_TRUE(ReadFileBytes(csvPath) == csv) << csvPath;
+                }
+                if (workbookWritten) {
+                    EXPECT_EQ(entries(xlsx), workbook) << xlsx;
+                }
+                if (tableWritten && csvWritten && workbookWritten) {
+                    ++converted;
+                    continue;
+                }
+                // Not converted: said so, for want of memory, with its name.
+                bool outOfMemory = false;
+                for (std::size_t at = r.err.find(a + ": "); at != std::string::npos; at = r.err.find(a + ": ", at + 1)) {
+                    const std::string line = r.err.substr(at, r.err.find('\n', at) + 1 - at);
+                    if (line.ends_with(": недостаточно памяти\n")) {
+                        outOfMemory = true;
+                        told.insert(line);
+                    }
+                }
+                EXPECT_TRUE(outOfMemory) << a << "\n" << r.err;
+                // Nothing of a spreadsheet output not written; a table, written
+                // in place, may be left cut short, but of the table's bytes.
+                EXPECT_TRUE(csvWritten || !fs::exists(csvPath)) << csvPath;
+                EXPECT_TRUE(workbookWritten || !fs::exists(xlsx)) << xlsx;
+                if (!tableWritten && fs::exists(txt)) {
+                    const std::string cut = ReadFileBytes(txt);
+                    EXPECT_TRUE(table.compare(0, cut.size(), cut) == 0) << txt;
+                }
+            }
+            // No line but those and the batch's count.
+            std::string rest = r.err;
+            for (const std::string& line : told) rest.erase(rest.find(line), line.size());
+            EXPECT_EQ(rest, "Архивов: 8, преобразовано: " + std::to_string(converted) +
+                                ", не преобразовано: " + std::to_string(8 - converted) + "\n");
+            EXPECT_EQ(r.status, converted == 8 ? 0 : 1);
+            ExpectOnlyArchivesAndCompletedOutputs(dir, archives, extensions);
+        }
     }
 }
 

@@ -963,6 +963,21 @@ TEST(Cli, ControlCharactersInNamesAreShownEscaped) {
     const CliResult usage = RunCli(dir, {"--bad\033]0;title\007", dir / "two\nlines.bin"});
     EXPECT_EQ(usage.err, "flowarc-cli: неизвестный параметр \"--bad\\033]0;title\\a\"\nПодробнее: flowarc-cli --help\n");
 }
+
+// A right-to-left override makes "отчёт\u202Enib.exe" show as "отчётexe.bin",
+// and a zero-width space hides in a name: both are shown escaped.
+TEST(Cli, NamesThatWouldShowAsOthersAreShownEscaped) {
+    TempDir dir;
+    const std::string lying = dir / "отчёт\u202Enib.exe", hidden = dir / "a\u200Bb.bin";
+    WriteFileBytes(lying, MakeArchive(24, {Reading(1)}));
+    const CliResult r = RunCli(dir, {"--quiet", lying, hidden});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "отчёт\\342\\200\\256nib.exe") + ": готово. " + ExportFileLabel +
+                         (dir / "отчёт\\342\\200\\256nib.txt") + "\n" + (dir / "a\\342\\200\\213b.bin") + ": " +
+                         ArchiveOpenFailedText(dir / "a\\342\\200\\213b.bin", "нет такого файла или папки") + "\n" +
+                         "Архивов: 2, преобразовано: 1, не преобразовано: 1\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "отчёт\u202Enib.txt"));
+}
 #endif
 
 TEST(Cli, NoProgressWhenStderrIsNotATerminal) {

@@ -40,8 +40,27 @@ TEST(WindowsErrors, EachReadsAsTheReasonTheUserIsGiven) {
         {ERROR_FILENAME_EXCED_RANGE, "слишком длинное имя файла"},
         {ERROR_INVALID_NAME, "недопустимое имя файла"},
         {ERROR_TOO_MANY_OPEN_FILES, "открыто слишком много файлов"},
-        // What no other reason fits.
-        {ERROR_NOT_READY, "ошибка ввода-вывода"},
+        {ERROR_NOT_ENOUGH_MEMORY, "недостаточно памяти"},
+        {ERROR_OUTOFMEMORY, "недостаточно памяти"},
+        {ERROR_NO_SYSTEM_RESOURCES, "недостаточно памяти"},
+        // A USB stick pulled out part way.
+        {ERROR_NOT_READY, "устройство не готово или отключено"},
+        {ERROR_DEVICE_REMOVED, "устройство не готово или отключено"},
+        {ERROR_INVALID_HANDLE, "файловая система потеряла открытый файл"},
+        {ERROR_CRC, "ошибка ввода-вывода"},
+        {ERROR_FILE_TOO_LARGE, "превышен допустимый размер файла"},
+        {ERROR_ALREADY_EXISTS, "файл уже существует"},
+        {ERROR_DIR_NOT_EMPTY, "папка не пуста"},
+        {ERROR_NOT_SUPPORTED, "операция не поддерживается файловой системой"},
+        // A network share.
+        {ERROR_BAD_NETPATH, "сервер недоступен по сети"},
+        {ERROR_NETNAME_DELETED, "связь с сервером прервана"},
+        {ERROR_NETWORK_ACCESS_DENIED, "доступ запрещён"},
+        {ERROR_SEM_TIMEOUT, "истекло время ожидания ответа"},
+        {ERROR_OPERATION_ABORTED, "операция отменена"},
+        // What no errno stands for: Windows' own, by its code.
+        {ERROR_INVALID_PARAMETER, "неизвестная ошибка Windows (код 87)"},
+        {ERROR_FILE_CORRUPT, "неизвестная ошибка Windows (код 1392)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -83,15 +83,25 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
         if (StillNamed(AT_FDCWD, made.c_str(), fd) || attempt == 10) break;
         close(fd);
     }
-    folder = made;
-    reach = made;
+    // Out of memory from here on, the folder is not left behind.
+    try {
+        folder = made;
+        reach = made;
 #ifdef __linux__
-    // The folder as this process holds it: a rename of it, or another folder
-    // put in its place, cannot send a file opened by name elsewhere.
-    const std::string held = "/proc/self/fd/" + std::to_string(fd);
-    struct stat through{};
-    if (stat(held.c_str(), &through) == 0 && through.st_dev == st.st_dev && through.st_ino == st.st_ino) reach = held;
+        // The folder as this process holds it: a rename of it, or another folder
+        // put in its place, cannot send a file opened by name elsewhere.
+        const std::string held = "/proc/self/fd/" + std::to_string(fd);
+        struct stat through{};
+        if (stat(held.c_str(), &through) == 0 && through.st_dev == st.st_dev && through.st_ino == st.st_ino) {
+            reach = held;
+        }
 #endif
+    } catch (...) {
+        close(fd);
+        rmdir(made.c_str());
+        folder.clear();
+        throw;
+    }
     return fd;
 }
 

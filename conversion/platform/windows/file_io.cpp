@@ -33,7 +33,52 @@ int ErrnoOfWindowsError(unsigned long error) {
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME: return EINVAL;
         case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-        default: return EIO;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NO_SYSTEM_RESOURCES:
+        case ERROR_NONPAGED_SYSTEM_RESOURCES:
+        case ERROR_PAGED_SYSTEM_RESOURCES:
+        case ERROR_COMMITMENT_LIMIT: return ENOMEM;
+        // A USB stick pulled out, a card reader without its card.
+        case ERROR_NOT_READY:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_NO_MEDIA_IN_DRIVE: return ENODEV;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+        case ERROR_DIRECTORY: return ENOTDIR;
+        case ERROR_INVALID_HANDLE: return EBADF;
+        case ERROR_NOT_SAME_DEVICE: return EXDEV;
+        case ERROR_FILE_TOO_LARGE: return EFBIG;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION: return ENOTSUP;
+        case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
+        case ERROR_CRC:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE: return EIO;
+        // A network share.
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_REM_NOT_LIST:
+        case ERROR_NETWORK_UNREACHABLE:
+        case ERROR_HOST_UNREACHABLE: return ENETUNREACH;
+        case ERROR_NETNAME_DELETED:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_VC_DISCONNECTED:
+        case ERROR_CONNECTION_ABORTED: return ECONNRESET;
+        case ERROR_NETWORK_ACCESS_DENIED:
+        case ERROR_LOGON_FAILURE:
+        case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+        case ERROR_SEM_TIMEOUT: return ETIMEDOUT;
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_CANCELLED: return ECANCELED;
+        // No errno stands for it: SystemErrorReason names it by its code.
+        default: return -static_cast<int>(error & 0x7FFFFFFF);
     }
 }
 

@@ -186,10 +186,17 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
             errno = error != 0 ? error : EMFILE;
             return -1;
         }
-        folder = made;
-        // Named so to the libraries that open the file inside, which take
-        // the name as it stands.
-        reach = Utf8(SystemPath(made));
+        // Out of memory here, the folder is not left behind. Named so to the
+        // libraries that open the file inside, which take the name as it stands.
+        try {
+            folder = made;
+            reach = Utf8(SystemPath(made));
+        } catch (...) {
+            _close(fd);
+            RemoveDirectoryW(wide.c_str());
+            folder.clear();
+            throw;
+        }
         return fd;
     }
     errno = EEXIST;
