@@ -52,7 +52,8 @@ constexpr const char* Usage =
     "\n"
     "Параметры:\n"
     "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
-    "                 Excel (.xlsx), csv - файл CSV (.csv); несколько через запятую\n"
+    "                 Excel (.xlsx), csv - файл CSV (.csv), pdf - отчет (.pdf):\n"
+    "                 график и сводка; несколько через запятую\n"
     "  -o, --output-dir=ПАПКА\n"
     "                 записывать выходные файлы в эту папку (она должна\n"
     "                 существовать), а не рядом с архивами\n"
@@ -66,9 +67,9 @@ constexpr const char* Usage =
     "                 если не указан и --format\n"
     "  --from=ВРЕМЯ --to=ВРЕМЯ\n"
     "                 только кадры с верной датой и временем от --from\n"
-    "                 (включая) до --to (не включая), для xlsx, csv и --summary;\n"
+    "                 (включая) до --to (не включая), для xlsx, csv, pdf и --summary;\n"
     "                 ВРЕМЯ: ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс.\n"
-    "                 Файлы диапазона называются АРХИВ_ОТ_ДО.xlsx и .csv\n"
+    "                 Файлы диапазона называются АРХИВ_ОТ_ДО.xlsx, .csv и .pdf\n"
     "                 и полных не заменяют\n"
     "  --unit=КОД=ОБЪЕМ/ВРЕМЯ\n"
     "                 единица кода единиц архива на этот запуск, например 3=м3/ч\n"
@@ -489,7 +490,7 @@ int Run(const std::vector<std::string>& args) {
             const bool attached = arg.rfind("--format=", 0) == 0;
             if (!attached && i + 1 == args.size()) return UsageError("для параметра \"" + args[i] + "\" не указан формат");
             const std::string list = attached ? args[i].substr(9) : args[++i];
-            if (!ParseFormats(list, formats)) return UsageError("неизвестный формат \"" + list + "\" (table, xlsx или csv)");
+            if (!ParseFormats(list, formats)) return UsageError("неизвестный формат \"" + list + "\" (table, xlsx, csv или pdf)");
             formatGiven = true;
         } else if (options && (arg == "-j" || arg.starts_with("--jobs") || (arg.starts_with("-j") && arg.size() > 2))) {
             std::string_view value;
@@ -585,10 +586,10 @@ int Run(const std::vector<std::string>& args) {
         if (!from || !to) return UsageError("--from и --to указываются вместе");
         if (*from >= *to) return UsageError("время --from должно быть раньше времени --to");
         if (summary == SummaryStyle::None && !formatGiven) {
-            return UsageError("для диапазона укажите --format=xlsx, csv или --summary");
+            return UsageError("для диапазона укажите --format=xlsx, csv, pdf или --summary");
         }
         if (formatGiven && std::find(formats.begin(), formats.end(), flowarc::OutputFormat::Table) != formats.end()) {
-            return UsageError("текстовая таблица всегда содержит все кадры: для диапазона формат xlsx или csv");
+            return UsageError("текстовая таблица всегда содержит все кадры: для диапазона формат xlsx, csv или pdf");
         }
         window = flowarc::TimeWindow{*from, *to};
     }

@@ -423,15 +423,19 @@ TEST(Cli, EachOutputIsToldInOrderWhateverBecameOfTheOthers) {
     const struct {
         const char* blocked;
         OutputFormat format;
-    } cases[] = {{"arch.txt", OutputFormat::Table}, {"arch.xlsx", OutputFormat::Xlsx}, {"arch.csv", OutputFormat::Csv}};
+    } cases[] = {{"arch.txt", OutputFormat::Table},
+                 {"arch.xlsx", OutputFormat::Xlsx},
+                 {"arch.csv", OutputFormat::Csv},
+                 {"arch.pdf", OutputFormat::Pdf}};
     for (const auto& c : cases) {
         TempDir dir;
         WriteFileBytes(dir / "arch.bin", MakeArchive(24, {Reading(1)}));
         std::filesystem::create_directory(test::PathOf(dir / c.blocked));
-        const CliResult r = RunCli(dir, {"-f", "table,xlsx,csv", dir / "arch.bin"});
+        const CliResult r = RunCli(dir, {"-f", "table,xlsx,csv,pdf", dir / "arch.bin"});
         EXPECT_EQ(r.status, 1) << c.blocked;
         std::string expected;
-        for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv}) {
+        for (const OutputFormat format :
+             {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv, OutputFormat::Pdf}) {
             const std::string path = OutputPathFor(dir / "arch.bin", OutputExtension(format));
             expected += (dir / "arch.bin") + ": " +
                         (format == c.format ? OutputWriteFailedText(format, path, folder)
@@ -443,6 +447,73 @@ TEST(Cli, EachOutputIsToldInOrderWhateverBecameOfTheOthers) {
         }
         EXPECT_EQ(r.err, expected);
     }
+}
+
+#ifndef _WIN32
+// The report's text as pdftotext reads it: poppler-utils of the build machine.
+std::string PdfText(const std::string& path) {
+    std::string out;
+    if (FILE* p = popen(("pdftotext -layout '" + path + "' - 2>&1").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) != 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+#endif
+
+// The report beside each archive or in -o's folder, in a batch, of a range
+// under the range's name; nothing else left behind.
+TEST(Cli, PdfReportOfEachArchiveBesideItInAFolderAndOfARange) {
+    TempDir dir;
+    const std::string a = dir / "a.bin", b = dir / "b.bin", out = dir / "out";
+    WriteFileBytes(a, MakeArchive(24, {Reading(1), Reading(2), Reading(3)}));
+    WriteFileBytes(b, MakeArchive(24, {Reading(7)}));
+    std::filesystem::create_directory(test::PathOf(out));
+    for (const char* jobs : {"-j1", "-j2"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult r = RunCli(dir, {jobs, "-f", "table,xlsx,csv,pdf", a, b});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string told;
+        for (const std::string& archive : {a, b}) {
+            for (const OutputFormat format :
+                 {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv, OutputFormat::Pdf}) {
+                told += archive + ": готово. " + ExportFileLabelFor(format) +
+                        OutputPathFor(archive, OutputExtension(format)) + "\n";
+            }
+        }
+        EXPECT_EQ(r.err, told + "Архивов: 2, преобразовано: 2, не преобразовано: 0\n");
+        EXPECT_EQ(RunCli(dir, {"-q", jobs, "-o", out, "-f", "pdf", a, b}).status, 0);
+    }
+    EXPECT_EQ(test::FileNames(dir), (std::vector<std::string>{".stderr", ".stdout", "a.bin", "a.csv", "a.pdf", "a.txt",
+                                                               "a.xlsx", "b.bin", "b.csv", "b.pdf", "b.txt", "b.xlsx",
+                                                               "out"}));
+    std::set<std::string> inOut;
+    for (const auto& e : std::filesystem::directory_iterator(test::PathOf(out))) inOut.insert(test::Utf8(e.path().filename()));
+    EXPECT_EQ(inOut, (std::set<std::string>{"a.pdf", "b.pdf"}));
+
+    const CliResult range = RunCli(dir, {"-q", "-f", "pdf", "--from=2021-03-01T00:00:02", "--to=2021-03-01T00:00:04", a});
+    EXPECT_EQ(range.status, 0) << range.err;
+    const std::string part = dir / "a_2021-03-01T00-00-02_2021-03-01T00-00-04.pdf";
+    EXPECT_EQ(ReadFileBytes(part).substr(0, 5), "%PDF-");
+#ifndef _WIN32
+    const std::string whole = PdfText(dir / "a.pdf");
+    for (const std::string& t : {std::string("a.bin"), a, std::string("Создано: "),
+                                 std::string("Показано: 01.03.2021 00:00:01 – 01.03.2021 00:00:03"),
+                                 std::string("Кадров: 3"), std::string("Код единицы 3: кадров 3")}) {
+        EXPECT_NE(whole.find(t), std::string::npos) << t << "\n" << whole;
+    }
+    EXPECT_EQ(whole.find("Syntax"), std::string::npos) << whole;
+    EXPECT_EQ(PdfText(out + "/a.pdf").find("Кадров: 3"), whole.find("Кадров: 3"));
+    const std::string single = PdfText(dir / "b.pdf");
+    // One frame is not a plot: the page says why, as the view does.
+    EXPECT_NE(single.find(b + ": верная дата и время есть только у одного кадра (01.03.2021 00:00:07)"),
+              std::string::npos)
+        << single;
+    const std::string shown = PdfText(part);
+    EXPECT_NE(shown.find("Показано: 01.03.2021 00:00:02 – 01.03.2021 00:00:03"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Кадров: 2"), std::string::npos) << shown;
+#endif
 }
 
 // A usage error names its fault in one line, points to --help, exits 2
@@ -468,9 +539,9 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
         {{"-j2x", archive}, "число одновременных преобразований должно быть от 1 до 1024: \"2x\""},
         {{archive, "-j"}, "не указано число для -j"},
         {{"--jobsy", archive}, "неизвестный параметр \"--jobsy\""},
-        {{"-f", "pdf", archive}, "неизвестный формат \"pdf\" (table, xlsx или csv)"},
-        {{"--format=xlsx,", archive}, "неизвестный формат \"xlsx,\" (table, xlsx или csv)"},
-        {{"--format=", archive}, "неизвестный формат \"\" (table, xlsx или csv)"},
+        {{"-f", "ps", archive}, "неизвестный формат \"ps\" (table, xlsx, csv или pdf)"},
+        {{"--format=xlsx,", archive}, "неизвестный формат \"xlsx,\" (table, xlsx, csv или pdf)"},
+        {{"--format=", archive}, "неизвестный формат \"\" (table, xlsx, csv или pdf)"},
         {{archive, "-f"}, "для параметра \"-f\" не указан формат"},
         {{"--unit=3=м3", archive}, BadUnitText("3=м3")},
         {{"--unit", "3 м3/ч", archive}, BadUnitText("3 м3/ч")},
@@ -525,9 +596,9 @@ TEST(Cli, ARangeOfTimeWritesItsOwnNamedOutputsAndItsSummary) {
         {{"-f", "csv", "--from=2021-03-01", "--to=2021-03-01 23:59:60", archive},
          "время --to \"2021-03-01 23:59:60\": такого времени суток нет (часы от 00 до 23, минуты и секунды от 00 до 59)"},
         {{"-f", "csv", "--from=2021-03-01", archive, "--to"}, "не указано время для --to"},
-        {{"--from=2021-03-01", "--to=2021-03-02", archive}, "для диапазона укажите --format=xlsx, csv или --summary"},
+        {{"--from=2021-03-01", "--to=2021-03-02", archive}, "для диапазона укажите --format=xlsx, csv, pdf или --summary"},
         {{"-f", "csv,table", "--from=2021-03-01", "--to=2021-03-02", archive},
-         "текстовая таблица всегда содержит все кадры: для диапазона формат xlsx или csv"},
+         "текстовая таблица всегда содержит все кадры: для диапазона формат xlsx, csv или pdf"},
         {{"--fromage", archive}, "неизвестный параметр \"--fromage\""},
     };
     for (const auto& c : refused) {

@@ -6,6 +6,8 @@
 #include "output/text_table.h"
 #include "output/xlsx_writer.h"
 #include "platform/staged_file.h"
+// Above this layer: the report draws the view's page.
+#include "report/report.h"
 
 namespace flowarc {
 
@@ -20,6 +22,7 @@ std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string&
     }
     switch (format) {
         case OutputFormat::Table: break;
+        case OutputFormat::Pdf: return OpenReport(path, archivePath, error);
         case OutputFormat::Xlsx: return OpenXlsxWorkbook(path, archivePath, error, range, settings);
         case OutputFormat::Csv: {
             auto file = std::make_unique<StagedFile>();

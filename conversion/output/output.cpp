@@ -7,6 +7,7 @@ std::string_view OutputExtension(OutputFormat format) {
         case OutputFormat::Table: break;
         case OutputFormat::Xlsx: return ".xlsx";
         case OutputFormat::Csv: return ".csv";
+        case OutputFormat::Pdf: return ".pdf";
     }
     return ".txt";
 }
@@ -16,12 +17,13 @@ std::string_view OutputFormatName(OutputFormat format) {
         case OutputFormat::Table: break;
         case OutputFormat::Xlsx: return "xlsx";
         case OutputFormat::Csv: return "csv";
+        case OutputFormat::Pdf: return "pdf";
     }
     return "table";
 }
 
 std::optional<OutputFormat> OutputFormatNamed(std::string_view name) {
-    for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv}) {
+    for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv, OutputFormat::Pdf}) {
         if (name == OutputFormatName(format)) return format;
     }
     return std::nullopt;

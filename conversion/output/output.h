@@ -14,8 +14,8 @@
 namespace flowarc {
 
 // The table, the format of record; a workbook for spreadsheets; a CSV file
-// for scripts.
-enum class OutputFormat { Table, Xlsx, Csv };
+// for scripts; the report to print or send.
+enum class OutputFormat { Table, Xlsx, Csv, Pdf };
 
 // The frames of one archive, in order, into one output.
 class OutputWriter {
@@ -32,10 +32,10 @@ public:
     virtual std::optional<FileError> Finish() = 0;
 };
 
-// ".txt" for the table, ".xlsx", ".csv".
+// ".txt" for the table, ".xlsx", ".csv", ".pdf".
 std::string_view OutputExtension(OutputFormat format);
 
-// "table", "xlsx" or "csv", as the command line names them.
+// "table", "xlsx", "csv" or "pdf", as the command line names them.
 std::string_view OutputFormatName(OutputFormat format);
 std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 

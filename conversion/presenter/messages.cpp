@@ -28,6 +28,7 @@ const char* FileNoun(OutputFormat format, bool capital = false) {
         case OutputFormat::Table: break;
         case OutputFormat::Xlsx: return capital ? "Файл Excel" : "файл Excel";
         case OutputFormat::Csv: return capital ? "Файл CSV" : "файл CSV";
+        case OutputFormat::Pdf: return capital ? "Отчет PDF" : "отчет PDF";
     }
     return capital ? "Текстовый файл" : "текстовый файл";
 }
@@ -39,6 +40,7 @@ const char* ExportStatusTextFor(OutputFormat format) {
         case OutputFormat::Table: break;
         case OutputFormat::Xlsx: return XlsxStatusText;
         case OutputFormat::Csv: return CsvStatusText;
+        case OutputFormat::Pdf: return PdfStatusText;
     }
     return ExportStatusText;
 }
@@ -48,6 +50,7 @@ std::string OutputWrittenText(OutputFormat format, const std::string& path) {
         case OutputFormat::Table: break;
         case OutputFormat::Xlsx: return "Записан файл Excel: " + path;
         case OutputFormat::Csv: return "Записан файл CSV: " + path;
+        case OutputFormat::Pdf: return "Записан отчет PDF: " + path;
     }
     return "Записан текстовый файл архива: " + path;
 }
@@ -61,6 +64,7 @@ const char* ExportFileLabelFor(OutputFormat format) {
         case OutputFormat::Table: break;
         case OutputFormat::Xlsx: return XlsxFileLabel;
         case OutputFormat::Csv: return CsvFileLabel;
+        case OutputFormat::Pdf: return PdfFileLabel;
     }
     return ExportFileLabel;
 }

@@ -29,6 +29,8 @@ inline constexpr const char* XlsxFileLabel = "Имя файла Excel: ";
 inline constexpr const char* XlsxPackingText = "Идет упаковка файла Excel";
 inline constexpr const char* CsvStatusText = "Идет формирование файла CSV";
 inline constexpr const char* CsvFileLabel = "Имя файла CSV: ";
+inline constexpr const char* PdfStatusText = "Идет формирование отчета PDF";
+inline constexpr const char* PdfFileLabel = "Имя файла отчета: ";
 
 // Said of a name with '*' or '?' that no file matches.
 inline constexpr const char* NoMatchingFilesText = "нет файлов, подходящих под этот шаблон";

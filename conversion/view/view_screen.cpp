@@ -340,14 +340,15 @@ const Scene& ViewScreen::Canvas() {
 }
 
 PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t printedAt,
-                                  const TextMeasure* pageMeasure) const {
+                                  const TextMeasure* pageMeasure, PageStamp stamp) const {
     const TextMeasure& measure = pageMeasure ? *pageMeasure : measure_;
     const double margin = 16, pad = style::Pad;
     const double line = measure.LineHeight(FontRole::Text), titleLine = measure.LineHeight(FontRole::Title);
     PageLayout page;
     page.page = {0, 0, width, height};
     const double inner = std::max(width - 2 * margin, 1.0);
-    const std::string printed = "Напечатано: " + DateTimeText(printedAt, ClockDetail::Minute);
+    const std::string printed =
+        (stamp == PageStamp::Created ? "Создано: " : "Напечатано: ") + DateTimeText(printedAt, ClockDetail::Minute);
     const double printedWidth = measure.Width(printed, FontRole::Text);
     page.title.push_back(MakeText(margin, margin,
                               ElideText(view_.FileName(), inner - printedWidth - 2 * pad, measure, FontRole::Title),
@@ -397,9 +398,10 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     return page;
 }
 
-Scene ViewScreen::Page(double width, double height, std::int64_t printedAt, const TextMeasure* pageMeasure) const {
+Scene ViewScreen::Page(double width, double height, std::int64_t printedAt, const TextMeasure* pageMeasure,
+                       PageStamp stamp) const {
     const TextMeasure& measure = pageMeasure ? *pageMeasure : measure_;
-    const PageLayout page = LayOutPage(width, height, printedAt, &measure);
+    const PageLayout page = LayOutPage(width, height, printedAt, &measure, stamp);
     Scene scene;
     scene.width = width;
     scene.height = height;

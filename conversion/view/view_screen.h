@@ -88,6 +88,8 @@ struct PageLayout {
     std::size_t summaryLeftOut = 0;
 };
 
+enum class PageStamp : std::uint8_t { Printed, Created };
+
 class ViewScreen {
 public:
     // The measure must outlive the screen. scale: the room around things,
@@ -141,9 +143,11 @@ public:
     // (the archive, the range shown, when printed), the legend and plot and
     // beside them the summary. printedAt: seconds as FrameTime, the local
     // clock. Texts measured as the screen's unless a page has fonts of its own.
-    Scene Page(double width, double height, std::int64_t printedAt, const TextMeasure* measure = nullptr) const;
+    // A page made for no printer (the report) says when it was made instead.
+    Scene Page(double width, double height, std::int64_t printedAt, const TextMeasure* measure = nullptr,
+               PageStamp stamp = PageStamp::Printed) const;
     PageLayout LayOutPage(double width, double height, std::int64_t printedAt,
-                          const TextMeasure* measure = nullptr) const;
+                          const TextMeasure* measure = nullptr, PageStamp stamp = PageStamp::Printed) const;
 
 private:
     struct PlotPlace {
