@@ -462,13 +462,15 @@ void ExpectOnlyArchivesAndCompletedOutputs(const TempDir& dir, const std::vector
     for (const std::string& name : NamesIn(dir)) EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
 }
 
-// Waits until the folder holds a temporary entry (a name starting with '.',
-// the standard error's aside); false if the child ended first.
+// Waits until the folder holds an output's temporary entry (a name starting
+// with '.', the standard error's aside and the probe of the folder's case
+// left out: that is made before any archive begins); false if the child
+// ended first.
 bool AwaitTemporaryFile(const TempDir& dir, pid_t child) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         for (const std::string& name : NamesIn(dir)) {
-            if (name[0] == '.' && name != ".stderr") return true;
+            if (name[0] == '.' && name != ".stderr" && !name.starts_with(".flowarc-case-")) return true;
         }
         if (waitpid(child, nullptr, WNOHANG) != 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
