@@ -26,6 +26,7 @@ class SilentView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override {}
     void ReportUnreadableArchive(const std::string&, const flowarc::ArchiveLoadError&) override {}
+    void ReportEmptyRange(const std::string&, flowarc::TimeWindow) override {}
     void BeginExport(const std::string&, flowarc::OutputFormat) override {}
     bool FollowsProgress() const override { return false; }
     void ReportProgress(float) override {}
