@@ -221,6 +221,26 @@ TEST_F(Screen, ThePanelSumsUpTheRangeAndAllNumbersTakeTheUsersSeparator) {
     EXPECT_NE(std::find(comma.begin(), comma.end(), "  мин  10,000000"), comma.end());
 }
 
+TEST_F(Screen, TheUnitsGivenLabelTheirPanesOnTheCanvasAndThePage) {
+    EXPECT_TRUE(HasText(screen.Canvas(), "Расход, код единицы 3"));
+    VolumeSettings settings;
+    settings.units[3] = {"м3", "ч", 3600};
+    screen.SetVolumeSettings(settings);
+    const Scene& canvas = screen.Canvas();
+    EXPECT_TRUE(HasText(canvas, "Расход, м3/ч"));
+    EXPECT_FALSE(HasText(canvas, "Расход, код единицы 3"));
+    // Code 4 has no unit: still its code.
+    EXPECT_TRUE(HasText(canvas, "Расход, код единицы 4"));
+    const Scene page = screen.Page(1075, 746, T0 + 3600);
+    EXPECT_TRUE(HasText(page, "Расход, м3/ч"));
+    EXPECT_TRUE(HasText(page, "Расход, код единицы 4"));
+    // The readout at the pointer names the unit too.
+    screen.Move(XOf(120.2), Middle());
+    EXPECT_NE(screen.Readout().find("м3/ч"), std::string::npos) << screen.Readout();
+    screen.SetVolumeSettings({});
+    EXPECT_TRUE(HasText(screen.Canvas(), "Расход, код единицы 3"));
+}
+
 TEST_F(Screen, AfterTheWheelThePagesRangeIsThePanelsPeriod) {
     // Frames every second here: the range shown and its frames' period
     // start and end on the same seconds, however the wheel leaves the range.

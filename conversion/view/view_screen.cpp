@@ -84,6 +84,13 @@ void ViewScreen::SetDecimalSeparator(std::string separator) {
     Changed(true);
 }
 
+void ViewScreen::SetVolumeSettings(VolumeSettings settings) {
+    view_.SetVolumeSettings(std::move(settings));
+    // A unit's name may need a wider label than the code's.
+    leftMargin_ = InitialLeftMargin(measure_, scale_);
+    Changed(true);
+}
+
 bool ViewScreen::CommandEnabled(ViewCommand command) const {
     return command == ViewCommand::ExportRange ? view_.ShownHoldsFrames() : view_.Plottable();
 }
@@ -111,7 +118,7 @@ const CanvasLayout& ViewScreen::Layout() {
     l.readout = {pad, height_ - readoutHeight, std::max(width_ - 2 * pad, 1.0), readoutHeight};
     if (view_.Plottable()) {
         l.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure_, view_.Figures(), scale_, leftMargin_,
-                            chosenUnits_);
+                            chosenUnits_, &view_.Settings().units);
         // The codes without a pane come first, so that they are always seen
         // and can be chosen, then the range's summary and the archive's notes.
         std::vector<PanelLine> lines;
@@ -380,7 +387,8 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     double leftMargin = InitialLeftMargin(measure, 1);
     const Box block{page.body.left, page.body.top, std::max(page.body.width - summaryWidth - pad, 1.0),
                     page.body.height};
-    page.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure, view_.Figures(), 1, leftMargin);
+    page.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure, view_.Figures(), 1, leftMargin, {},
+                           &view_.Settings().units);
     if (page.plot.model.unitsLeftOut != 0) {
         for (std::string& l : WrapText(LeftOutText(page.plot.model.unitsLeftOut), columnWidth, measure)) {
             wrapped.push_back(std::move(l));

@@ -100,6 +100,9 @@ public:
     void SetDecimalSeparator(std::string separator);
 
     const ArchiveView& View() const { return view_; }
+    // The codes' units and the day start, as the units dialog saved them:
+    // the panes' labels, the panel and the readout follow at once.
+    void SetVolumeSettings(VolumeSettings settings);
     // The export only while the range shown holds a frame: a window asks
     // again after each reaction that repaints.
     bool CommandEnabled(ViewCommand command) const;
