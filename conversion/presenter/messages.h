@@ -106,6 +106,9 @@ std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const
 std::string UnitsFileFailedText(const std::string& path, const std::string& reason);
 // A unit given on the command line or in a dialog that is not CODE=VOLUME/TIME.
 std::string BadUnitText(const std::string& unit);
+// A day-start hour given on the command line or in a dialog that is not 0 to 23.
+std::string BadDayStartText(const std::string& hour);
+std::string UnitsFileNotSavedText(const std::string& path, const std::string& reason);
 
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1), every invisible or reordering format

@@ -68,12 +68,14 @@ ViewScreen::ViewScreen(const TextMeasure& measure, double scale) : measure_(meas
 
 void ViewScreen::Open(const std::string& archivePath) {
     view_.Open(archivePath);
+    NoteCodesMet(view_.Timeline());
     chosenUnits_.clear();
     Changed(true);
 }
 
 void ViewScreen::OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes) {
     view_.OpenBytes(archivePath, bytes);
+    NoteCodesMet(view_.Timeline());
     chosenUnits_.clear();
     Changed(true);
 }

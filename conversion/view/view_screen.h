@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "presenter/units_dialog.h"
 #include "view/archive_view.h"
 #include "view/plot_layout.h"
 #include "view/scene.h"
@@ -36,7 +37,7 @@ struct Reaction {
     bool release = false;
 };
 
-enum class ViewCommand { Reset, SaveImage, Print, ExportRange };
+enum class ViewCommand { Reset, SaveImage, Print, ExportRange, Units };
 
 struct CommandButton {
     ViewCommand command;
@@ -49,6 +50,7 @@ inline constexpr CommandButton ViewCommands[] = {
     {ViewCommand::SaveImage, SaveImageCommand},
     {ViewCommand::Print, PrintCommand},
     {ViewCommand::ExportRange, ExportRangeCommand},
+    {ViewCommand::Units, MenuUnits},
 };
 
 // Ctrl with a letter: Ctrl+S saves the picture, Ctrl+P prints, Ctrl+E
