@@ -231,6 +231,16 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
         }
     }
 
+    if (overlay.mark && !frame.panes.empty()) {
+        const double x = m.X(*overlay.mark);
+        if (x >= 0 && x <= m.width) {
+            LineItem mark{style::Hover, style::LineWidth, Stroke::Dashed, {}};
+            const double at = std::floor(frame.Area().left + std::min(x, m.width - 1.0)) + 0.5;
+            for (const Box& a : frame.panes) mark.segments.push_back({at, a.top + 0.5, at, a.Bottom() - 0.5});
+            Add(scene, std::move(mark));
+        }
+    }
+
     if (overlay.hover && !frame.panes.empty()) {
         LineItem hover{style::Hover, style::LineWidth, Stroke::Dotted, {}};
         const Box area = frame.Area();

@@ -59,6 +59,8 @@ double InitialLeftMargin(const TextMeasure& measure, double scale);
 struct PlotOverlay {
     std::optional<std::pair<double, double>> selection;
     std::optional<HoverTarget> hover;
+    // The mark the volume is read from: a time.
+    std::optional<double> mark;
 };
 
 void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timeline, const PlotOverlay& overlay,

@@ -3,7 +3,8 @@
 // The archive view's behaviour for a window, whatever its toolkit: the
 // window hands in its canvas's size, its input in the canvas's pixels and
 // its fonts' measures, paints the scene this composes and places a button
-// per command. Dragging pans, a drag with Shift or Ctrl selects, the wheel
+// per command. Dragging pans, a drag with Shift or Ctrl selects (a click
+// with either sets the mark the volume is read from), the wheel
 // and the keys zoom and pan, a double click shows the whole archive; the
 // pointer's frame or gap is read out below the plot, the range's summary
 // beside it.
@@ -129,8 +130,13 @@ public:
 
     ViewCursor Cursor() const;
     std::optional<HoverTarget> Hovered() const { return hover_; }
-    // The line below the plot: what lies under the pointer, or how to move about.
+    // The line below the plot: with a mark and the pointer on the plot, the
+    // volume of each code with a unit from the mark to the pointer; else what
+    // lies under the pointer, or how to move about.
     std::string Readout() const;
+    // The time of the mark, set by a click with Shift or Ctrl; Esc, another
+    // archive or the whole range again (Home, a double click) clear it.
+    std::optional<double> Mark() const { return mark_; }
     // The panel beside the plot: the summary of the range and, marked as
     // the whole archive's, the notes.
     std::vector<std::string> PanelLines() const;
@@ -158,6 +164,7 @@ private:
     PlotPlace PlaceOf(double x, double y);
     bool UpdateHover();
     Reaction Changed(bool changed);
+    std::string MarkText() const;
 
     const TextMeasure& measure_;
     double scale_;
@@ -168,6 +175,9 @@ private:
     std::optional<Scene> scene_;
     std::optional<std::pair<double, double>> pointer_;
     std::optional<HoverTarget> hover_;
+    std::optional<double> mark_;
+    // The time under the pointer while it is on the plot.
+    std::optional<double> pointerTime_;
     // The codes the user gave a pane, the last chosen last.
     std::vector<std::uint16_t> chosenUnits_;
     std::string notice_;
