@@ -95,18 +95,35 @@ constexpr const char* Usage =
 // A console shows UTF-16 through WriteConsoleW whatever its code page.
 // Anything else (a file, a pipe) is read by cmd's type and more, and by
 // PowerShell, in the console's code page (the OEM one, 866 under Russian
-// settings, where there is no console): the text goes in that code page,
-// what it lacks as '?'. JSON is UTF-8 wherever it goes.
-enum class Encoding { Console, Utf8 };
-
+// settings, where there is no console): the text goes in that code page when
+// it has the Russian letters, what else it lacks as '?'. One that has none
+// (437, 1252) would turn every letter into '?': there the text goes as
+// UTF-8, which Notepad and PowerShell's Get-Content -Encoding UTF8 read.
+// JSON is ASCII alone, the same bytes in either: one file can take both.
 bool IsConsole(std::FILE* stream) {
     DWORD mode;
     return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 }
 
-std::string InConsoleCodePage(const std::string& utf8) {
-    UINT codePage = GetConsoleOutputCP();
-    if (codePage == 0) codePage = GetOEMCP();
+UINT CodePageOf(const std::wstring& wide, UINT codePage) {
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                      0, nullptr, &lost);
+    return n > 0 && !lost ? codePage : CP_UTF8;
+}
+
+UINT RedirectedCodePage() {
+    static const UINT codePage = [] {
+        UINT console = GetConsoleOutputCP();
+        if (console == 0) console = GetOEMCP();
+        if (console == CP_UTF8) return console;
+        return CodePageOf(flowarc::Wide("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№"), console);
+    }();
+    return codePage;
+}
+
+std::string InRedirectedCodePage(const std::string& utf8) {
+    const UINT codePage = RedirectedCodePage();
     if (codePage == CP_UTF8 || utf8.empty()) return utf8;
     const std::wstring wide = flowarc::Wide(utf8);
     const int size = static_cast<int>(wide.size());
@@ -116,12 +133,14 @@ std::string InConsoleCodePage(const std::string& utf8) {
     return bytes;
 }
 
-void Write(std::FILE* stream, const std::string& utf8, Encoding encoding = Encoding::Console) {
+// The C library holds what goes to a file until its buffer fills or the
+// program ends: flushed at once, each line is in a log when its archive
+// ends, even of a batch that is killed later.
+void Write(std::FILE* stream, const std::string& utf8, bool endOnBrokenPipe = true) {
     if (!IsConsole(stream)) {
-        const std::string bytes = encoding == Encoding::Utf8 ? utf8 : InConsoleCodePage(utf8);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() && errno == EPIPE) {
-            flowarc::EndOnBrokenPipe();
-        }
+        const std::string bytes = InRedirectedCodePage(utf8);
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
+        if (!written && errno == EPIPE && endOnBrokenPipe) flowarc::EndOnBrokenPipe();
         return;
     }
     std::fflush(stream);
@@ -141,11 +160,12 @@ bool CanShowProgress() {
     return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 #else
-enum class Encoding { Console, Utf8 };
 // A reader gone from the pipe ends the program as SIGPIPE does, once the
 // temporary files are removed (EndOnBrokenPipe).
-void Write(std::FILE* stream, const std::string& utf8, Encoding = Encoding::Console) {
-    if (std::fwrite(utf8.data(), 1, utf8.size(), stream) != utf8.size() && errno == EPIPE) flowarc::EndOnBrokenPipe();
+void Write(std::FILE* stream, const std::string& utf8, bool endOnBrokenPipe = true) {
+    if (std::fwrite(utf8.data(), 1, utf8.size(), stream) != utf8.size() && errno == EPIPE && endOnBrokenPipe) {
+        flowarc::EndOnBrokenPipe();
+    }
 }
 bool CanShowProgress() { return isatty(fileno(stderr)) != 0; }
 #endif
@@ -155,10 +175,14 @@ void Flush(std::FILE* stream) {
 }
 
 // Standard error, shared by the runs of a batch: the progress line belongs
-// to the archive whose outcome is to be told next.
+// to the archive whose outcome is to be told next. Once the batch is
+// interrupted (ending), its report alone is told.
 struct Terminal {
     std::mutex lock;
     std::atomic<std::size_t> telling{0};
+    // Under lock.
+    std::size_t converted = 0;
+    bool ending = false;
 };
 
 // Reports one archive's run: its outcome is kept until it is told, in the
@@ -169,6 +193,7 @@ public:
         : archivePath_(std::move(archivePath)), index_(index), showProgress_(showProgress), terminal_(terminal) {}
 
     bool Converted() const { return exported_ && !failed_; }
+    const std::string& ArchivePath() const { return archivePath_; }
 
     void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
     void ReportNoMatchingFiles() { Fail(flowarc::NoMatchingFilesText); }
@@ -222,16 +247,24 @@ public:
         if (outcome.result == flowarc::OutputOutcome::Result::Written) {
             Keep(std::string("готово. ") + flowarc::ExportFileLabelFor(outcome.format) + outcome.path);
         } else {
+            cutShort_ = cutShort_ || flowarc::Interrupted();
             Fail(flowarc::OutputFailureText(outcome));
         }
     }
 
-    // The outcome, on standard error; the next archive's progress may follow.
-    void Tell() {
+    // The outcome, on standard error, counted among the converted when it
+    // is one and counts; the next archive's progress may follow.
+    void Tell(bool counts) {
         std::lock_guard<std::mutex> guard(terminal_.lock);
+        if (terminal_.ending) return;
         Write(stderr, told_);
+        if (counts && Converted()) ++terminal_.converted;
         terminal_.telling = index_ + 1;
     }
+    // Once its run has returned: its lines, and whether an interruption
+    // failed one of its outputs.
+    const std::string& Told() const { return told_; }
+    bool CutShort() const { return cutShort_; }
 
 private:
     void Fail(const std::string& text) {
@@ -249,9 +282,62 @@ private:
     Terminal& terminal_;
     bool exported_ = false;
     bool failed_ = false;
+    bool cutShort_ = false;
     bool shown_ = false;
     flowarc::ProgressTracker progress_;
 };
+
+enum class RunState { NotBegun, Running, Ran };
+
+// What an interruption of the batch tells (SayInterrupted).
+struct InterruptedBatch {
+    std::vector<TerminalView>& views;
+    std::vector<std::atomic<RunState>>& states;
+    const std::vector<char>& counts;
+    Terminal& terminal;
+    bool showProgress;
+};
+// Held from the report on to the program's end, so the batch outlives it.
+std::mutex interruptedLock;
+InterruptedBatch* interruptedBatch = nullptr;
+
+// Once the staged files are removed: each archive the interruption cut
+// short by name, after the lines of those not yet told, how many never
+// began, and the count. (The lines told already stand.)
+void SayInterrupted() {
+    interruptedLock.lock();
+    if (!interruptedBatch) return;
+    InterruptedBatch& batch = *interruptedBatch;
+    std::lock_guard<std::mutex> guard(batch.terminal.lock);
+    batch.terminal.ending = true;
+    std::string text = batch.showProgress ? "\r\033[K" : "";
+    std::size_t converted = batch.terminal.converted, notBegun = 0;
+    const std::size_t count = batch.views.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TerminalView& view = batch.views[i];
+        const RunState state = batch.states[i].load();
+        if (state == RunState::NotBegun) {
+            ++notBegun;
+            continue;
+        }
+        const bool ran = state == RunState::Ran;
+        if (ran && i >= batch.terminal.telling) {
+            text += view.Told();
+            converted += view.Converted() && batch.counts[i];
+        }
+        if (!ran || view.CutShort()) {
+            text += flowarc::EscapedForTerminal(view.ArchivePath() + ": " +
+                                                flowarc::InterruptedArchiveText(view.ArchivePath())) +
+                    "\n";
+        }
+    }
+    if (notBegun != 0) text += flowarc::NotBegunArchivesText(notBegun) + "\n";
+    if (count > 1) text += flowarc::BatchCountText(count, converted) + "\n";
+    // Standard error may be the pipe whose reader is gone: the program is
+    // ending all the same.
+    Write(stderr, text, false);
+    std::fflush(stderr);
+}
 
 // The fault in one line and where to read more: the whole help would bury it.
 int UsageError(const std::string& fault) {
@@ -329,16 +415,16 @@ std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const
             // Scripts get one object per archive, a failed one included.
             Write(stdout,
                   outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary, range, volumes)
-                                  : flowarc::SummaryJsonProblem(archive, outcome.problem),
-                  Encoding::Utf8);
+                                  : flowarc::SummaryJsonProblem(archive, outcome.problem));
         } else if (outcome.summary) {
             Write(stdout, (i != 0 ? "\n" : "") +
                               flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary, range,
                                                    volumes));
         }
         if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
+        // In a file as soon as its archive is done, as the lines are.
+        Flush(stdout);
     }
-    Flush(stdout);
     return summarized;
 }
 
@@ -516,6 +602,17 @@ int Run(const std::vector<std::string>& args) {
     // Patterns that match nothing are told in their place among the archives.
     std::vector<char> unmatched(archives.size(), 0);
     if (Windows) ExpandPatterns(archives, unmatched);
+    // An archive named twice is one archive, converted and counted once.
+    if (const auto first = flowarc::FirstNamings(archives); first.size() != archives.size()) {
+        std::vector<std::string> once;
+        std::vector<char> marks;
+        for (const std::size_t i : first) {
+            once.push_back(std::move(archives[i]));
+            marks.push_back(unmatched[i]);
+        }
+        archives = std::move(once);
+        unmatched = std::move(marks);
+    }
 
     // An archive whose summary was asked for and could not be made is not
     // converted, whatever its outputs: the batch line says what the exit
@@ -545,10 +642,29 @@ int Run(const std::vector<std::string>& args) {
     std::vector<TerminalView> views;
     views.reserve(archives.size());
     for (std::size_t i = 0; i < archives.size(); ++i) views.emplace_back(archives[i], i, showProgress, terminal);
-    std::size_t converted = 0;
+    std::vector<std::atomic<RunState>> states(archives.size());
+    InterruptedBatch interrupted{views, states, summarized, terminal, showProgress};
+    // Told while the batch lasts; an interruption's report, once begun,
+    // holds the lock until the program ends.
+    struct Registered {
+        explicit Registered(InterruptedBatch& batch) {
+            std::lock_guard<std::mutex> guard(interruptedLock);
+            interruptedBatch = &batch;
+        }
+        ~Registered() {
+            std::lock_guard<std::mutex> guard(interruptedLock);
+            interruptedBatch = nullptr;
+        }
+    } registered{interrupted};
+    flowarc::SetInterruptionReport(SayInterrupted);
     flowarc::ConvertBatch(
         archives.size(), jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
+            states[i] = RunState::Running;
+            struct Ran {
+                std::atomic<RunState>& state;
+                ~Ran() { state = RunState::Ran; }
+            } ran{states[i]};
             if (unmatched[i]) {
                 views[i].ReportNoMatchingFiles();
                 return;
@@ -568,13 +684,14 @@ int Run(const std::vector<std::string>& args) {
                 views[i].ReportRefusal(flowarc::ArchiveOutOfMemoryText(archives[i]));
             }
         },
-        [&](std::size_t i) {
-            views[i].Tell();
-            if (views[i].Converted() && summarized[i]) ++converted;
-        });
-    if (archives.size() > 1) {
-        Write(stderr, "Архивов: " + std::to_string(archives.size()) + ", преобразовано: " + std::to_string(converted) +
-                          ", не преобразовано: " + std::to_string(archives.size() - converted) + "\n");
+        [&](std::size_t i) { views[i].Tell(summarized[i] != 0); });
+    // Every output refused once interrupted, the batch may end before the
+    // interruption's report: the report ends the program.
+    flowarc::AwaitInterruptionsEnd();
+    std::lock_guard<std::mutex> guard(terminal.lock);
+    const std::size_t converted = terminal.converted;
+    if (archives.size() > 1 && !terminal.ending) {
+        Write(stderr, flowarc::BatchCountText(archives.size(), converted) + "\n");
     }
     return converted == archives.size() ? ExitConverted : ExitNotConverted;
 }

@@ -362,9 +362,9 @@ TEST(ImageSaveTarget, NoPngUnderAnotherNamesExtension) {
         bool pdf;
     } cases[] = {
         {"/d/v.png", true, true, "/d/v.png", false},      {"/d/v.PNG", false, false, "/d/v.PNG", false},
-        {"/d/v.pdf", false, true, "/d/v.pdf", true},      {"/d/v.pdf", true, false, "/d/v.pdf.png", false},
+        {"/d/v.pdf", false, true, "/d/v.pdf", true},      {"/d/v.pdf", true, false, "/d/v.png", false},
         {"/d/v", true, true, "/d/v.pdf", true},           {"/d/v", true, false, "/d/v.png", false},
-        {"/d/v.jpg", false, true, "/d/v.jpg.png", false},
+        {"/d/v.jpg", false, true, "/d/v.jpg.png", false}, {"/d/v.PDF", false, false, "/d/v.png", false},
     };
     for (const auto& c : cases) {
         const ImageTarget t = ImageSaveTarget(c.chosen, c.pdfChosen, c.pdfWritable);

@@ -24,6 +24,7 @@
 #include <span>
 #include <thread>
 
+#include "output/zip_check.h"
 #include "run/conversion_run.h"
 #include "presenter/messages.h"
 #include "test_support.h"
@@ -161,7 +162,6 @@ enum class Table {
     NotCreated,  // no file at the table's path afterwards
     Untouched,   // what was there before is there still
     Converted,   // the core's table of the archive
-    Cut,         // a failed write left part of a table
 };
 
 struct Prepared {
@@ -323,9 +323,10 @@ const BadInputCase Cases[] = {
          return p;
      },
      1, [](const Prepared& p) { return TableWriteFailedText(p.table, NotRegular); }, Table::Untouched},
+    // A table cut short is never put in place.
     {"WriteFailsPartWay", [](const TempDir& d) { return Archive(d, "big.bin", MakeArchive(24, Readings(9))); }, 1,
-     [](const Prepared& p) { return TableWriteFailedText(p.table, "превышен допустимый размер файла"); }, Table::Cut,
-     1'000'000},
+     [](const Prepared& p) { return TableWriteFailedText(p.table, "превышен допустимый размер файла"); },
+     Table::NotCreated, 1'000'000},
 };
 
 class CliBadInput : public ::testing::TestWithParam<BadInputCase> {};
@@ -360,9 +361,6 @@ TEST_P(CliBadInput, ReportsAndLeavesTheArchiveAlone) {
             EXPECT_TRUE(table == CoreTable(archiveBefore.bytes)) << "not the core's table";
             break;
         }
-        case Table::Cut:
-            EXPECT_LE(fs::file_size(p.table), c.sizeLimit);
-            break;
     }
 }
 
@@ -479,8 +477,10 @@ bool AwaitTemporaryFile(const TempDir& dir, pid_t child) {
 }
 
 // Interrupted while its outputs are being written, flowarc-cli removes their
-// temporary files and ends as the signal ends a program.
-TEST(CliInterrupted, SignalLeavesNoTemporaryFileAndEndsTheProgramAsItWould) {
+// temporary files, says which archives it cut short and that the rest were
+// not converted (not on SIGPIPE: no one may be reading), and ends as the
+// signal ends a program.
+TEST(CliInterrupted, SignalLeavesNoTemporaryFileSaysWhatItCutShortAndEndsTheProgramAsItWould) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
         TempDir dir;
@@ -496,6 +496,11 @@ TEST(CliInterrupted, SignalLeavesNoTemporaryFileAndEndsTheProgramAsItWould) {
         const CliResult r = WaitCli(dir, child);
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.status, 128 + signal) << r.err;
+        if (signal == SIGPIPE) {
+            EXPECT_EQ(r.err.find("прерван"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(test::InterruptedBatchFault(r.err, archives), "") << r.err;
+        }
         ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
     }
 }
@@ -530,8 +535,8 @@ TEST(CliInterrupted, StandardErrorClosedPartWayLeavesNoTemporaryFile) {
 
 // Runs flowarc-cli with this address-space limit (MiB) on the archives.
 CliResult RunCliWithin(const TempDir& dir, rlim_t mebibytes, const std::vector<std::string>& archives,
-                       const char* jobs) {
-    std::vector<std::string> args = {"--quiet", "-j", jobs, "-f", "table,csv"};
+                       const char* jobs, const char* formats = "table,csv") {
+    std::vector<std::string> args = {"--quiet", "-j", jobs, "-f", formats};
     args.insert(args.end(), archives.begin(), archives.end());
     return WaitCli(dir, StartCli(dir, args, [mebibytes] {
                        const rlimit limit{mebibytes << 20, mebibytes << 20};
@@ -622,9 +627,185 @@ TEST(CliOutOfMemory, TooFewImagesForTheWorkersNeverAbortTheBatch) {
     }
 }
 
-// A workbook or CSV file that cannot be completed (here the file size limit
-// stops it part way) never replaces the previous one and leaves nothing behind.
-TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+// Out of file handles (ulimit -n 5 to 7: the workbook's sheets each hold a
+// temporary file) is told as that, never as out of memory; the outputs that
+// fit are written, nothing else is left.
+TEST(CliBadInput, TooFewFileHandlesAreToldAsSuch) {
+#ifdef FLOWARC_SANITIZED
+    GTEST_SKIP() << "the sanitizers need file handles of their own (UBSan reads memory through a pipe)";
+#endif
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < 1000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string archiveBytes = MakeArchive(32, frames);
+    for (const rlim_t handles : {5, 6, 7}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(handles));
+        TempDir dir;
+        const std::string archive = dir / "arch.arc";
+        WriteFileBytes(archive, archiveBytes);
+        const CliResult r = WaitCli(dir, StartCli(dir, {"--quiet", "-f", "table,csv,xlsx", archive}, [handles] {
+                                        // As a shell with that limit starts it: 0, 1 and 2 open, nothing more.
+                                        for (int fd = 3; fd < 1024; ++fd) close(fd);
+                                        const rlimit limit{handles, handles};
+                                        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+                                    }));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string workbook = OutputPathFor(archive, ".xlsx");
+        EXPECT_NE(r.err.find(archive + ": Не удалось записать файл Excel \"" + workbook +
+                             "\": открыто слишком много файлов\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("недостаточно памяти"), std::string::npos) << r.err;
+        std::set<std::string> written;
+        for (std::size_t at = 0; at < r.err.size();) {
+            const std::size_t end = r.err.find('\n', at);
+            const std::string line = r.err.substr(at, end - at);
+            at = end == std::string::npos ? r.err.size() : end + 1;
+            const std::size_t done = line.find(": готово. ");
+            if (done != std::string::npos) {
+                written.insert(fs::path(line.substr(line.rfind(": ") + 2)).extension());
+            } else {
+                EXPECT_TRUE(line.ends_with(": открыто слишком много файлов")) << line;
+            }
+        }
+        EXPECT_EQ(written.count(".xlsx"), 0u);
+        std::vector<std::string> expected = {".stderr", "arch.arc"};
+        for (const char* e : {".csv", ".txt"}) {
+            if (written.count(e)) expected.push_back(std::string("arch") + e);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(dir), expected);
+    }
+}
+
+// The workbook under a memory limit, at one job and at many: wherever the
+// memory runs out (the images, the library's sheets, the packing, our own
+// texts), every archive is converted, its outputs whole, or told
+// "недостаточно памяти" by name; the program ends with its status, never by
+// a signal, and leaves no staging folder nor a part of a spreadsheet output.
+// scripts/memory-sweep runs the same over every limit, for minutes.
+TEST(CliOutOfMemory, WorkbooksUnderAMemoryLimitAreWrittenOrToldOutOfMemory) {
+#ifdef FLOWARC_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here allows";
+#endif
+    TempDir dir;
+    // Short archives, for a quick run: what a workbook needs besides its rows is the same.
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < 10'000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    const std::string bytes = MakeArchive(32, frames);
+    std::vector<std::string> archives;
+    for (const char c : std::string("abcdefgh")) {
+        archives.push_back(dir / (std::string(1, c) + ".arc"));
+        WriteFileBytes(archives.back(), bytes);
+    }
+    const std::vector<std::string> extensions = {".txt", ".csv", ".xlsx"};
+    const auto clear = [&] {
+        for (const std::string& a : archives) {
+            for (const std::string& e : extensions) fs::remove(OutputPathFor(a, e));
+        }
+    };
+    // What a workbook holds, entry by entry: its bytes carry the time it was made.
+    const auto entries = [](const std::string& path) {
+        std::optional<FileError> error;
+        std::string listed;
+        if (const auto read = ReadZipDirectory(path, error)) {
+            for (const ZipEntry& e : *read) listed += e.name + " " + std::to_string(e.size) + "\n";
+        }
+        return listed;
+    };
+    // The names are of one length: one archive's outputs stand for all.
+    ASSERT_EQ(RunCliWithin(dir, 4096, {archives[0]}, "1", "table,csv,xlsx").status, 0);
+    const std::string table = ReadFileBytes(OutputPathFor(archives[0], ".txt"));
+    const std::string csv = ReadFileBytes(OutputPathFor(archives[0], ".csv"));
+    const std::string workbook = entries(OutputPathFor(archives[0], ".xlsx"));
+    ASSERT_FALSE(workbook.empty());
+
+    // The least address space in which one archive converts, to 4 MiB.
+    rlim_t low = 16, high = 512;
+    while (high - low > 4) {
+        const rlim_t mid = (low + high) / 2;
+        clear();
+        (RunCliWithin(dir, mid, {archives[0]}, "1", "table,csv,xlsx").status == 0 ? high : low) = mid;
+    }
+    const rlim_t one = high;
+
+    // Each many-job limit between none converted and all: at -j 8 on the
+    // earlier code about half of these ended by SIGSEGV.
+    const struct {
+        const char* jobs;
+        std::vector<rlim_t> above;  // MiB over `one`
+    } cases[] = {
+        {"1", {0, 24}},
+        {"4", {8, 40, 72, 104, 136}},
+        {"8", {8, 40, 72, 104, 136, 168, 200, 232}},
+    };
+    for (const auto& c : cases) {
+        for (const rlim_t above : c.above) {
+            const rlim_t limit = one + above;
+            SCOPED_TRACE(std::to_string(limit) + " MiB, -j " + c.jobs);
+            clear();
+            const CliResult r = RunCliWithin(dir, limit, archives, c.jobs, "table,csv,xlsx");
+            ASSERT_FALSE(r.timedOut);
+            ASSERT_TRUE(r.status == 0 || r.status == 1) << "ended by signal " << r.status - 128 << "\n" << r.err;
+            int converted = 0;
+            std::set<std::string> told;
+            for (const std::string& a : archives) {
+                const std::string txt = OutputPathFor(a, ".txt"), csvPath = OutputPathFor(a, ".csv"),
+                                  xlsx = OutputPathFor(a, ".xlsx");
+                const auto written = [&](const char* label, const std::string& path) {
+                    const std::string line = a + ": готово. " + label + path + "\n";
+                    if (r.err.find(line) == std::string::npos) return false;
+                    told.insert(line);
+                    return true;
+                };
+                const bool tableWritten = written(ExportFileLabel, txt), csvWritten = written(CsvFileLabel, csvPath),
+                           workbookWritten = written(XlsxFileLabel, xlsx);
+                if (tableWritten) {
+                    EXPECT_TRUE(ReadFileBytes(txt) == table) << txt;
+                }
+                if (csvWritten) {
+                    EXPECT_TRUE(ReadFileBytes(csvPath) == csv) << csvPath;
+                }
+                if (workbookWritten) {
+                    EXPECT_EQ(entries(xlsx), workbook) << xlsx;
+                }
+                if (tableWritten && csvWritten && workbookWritten) {
+                    ++converted;
+                    continue;
+                }
+                // Not converted: said so, for want of memory, with its name.
+                bool outOfMemory = false;
+                for (std::size_t at = r.err.find(a + ": "); at != std::string::npos; at = r.err.find(a + ": ", at + 1)) {
+                    const std::string line = r.err.substr(at, r.err.find('\n', at) + 1 - at);
+                    if (line.ends_with(": недостаточно памяти\n")) {
+                        outOfMemory = true;
+                        told.insert(line);
+                    }
+                }
+                EXPECT_TRUE(outOfMemory) << a << "\n" << r.err;
+                // Nothing of a spreadsheet output not written; a table, written
+                // in place, may be left cut short, but of the table's bytes.
+                EXPECT_TRUE(csvWritten || !fs::exists(csvPath)) << csvPath;
+                EXPECT_TRUE(workbookWritten || !fs::exists(xlsx)) << xlsx;
+                if (!tableWritten && fs::exists(txt)) {
+                    const std::string cut = ReadFileBytes(txt);
+                    EXPECT_TRUE(table.compare(0, cut.size(), cut) == 0) << txt;
+                }
+            }
+            // No line but those and the batch's count.
+            std::string rest = r.err;
+            for (const std::string& line : told) rest.erase(rest.find(line), line.size());
+            EXPECT_EQ(rest, "Архивов: 8, преобразовано: " + std::to_string(converted) +
+                                ", не преобразовано: " + std::to_string(8 - converted) + "\n");
+            EXPECT_EQ(r.status, converted == 8 ? 0 : 1);
+            ExpectOnlyArchivesAndCompletedOutputs(dir, archives, extensions);
+        }
+    }
+}
+
+// An output that cannot be completed (here the file size limit stops it part
+// way) never replaces the previous one and leaves nothing behind.
+TEST(CliBadInput, FailedOutputKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     std::vector<FrameBytes> frames;
     for (std::uint32_t i = 0; i < 60'000; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
     const std::string archiveBytes = MakeArchive(32, frames);
@@ -632,7 +813,9 @@ TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporar
         const char* format;
         const char* extension;
         const char* noun;
-    } cases[] = {{"--format=xlsx", ".xlsx", "файл Excel"}, {"--format=csv", ".csv", "файл CSV"}};
+    } cases[] = {{"--format=xlsx", ".xlsx", "файл Excel"},
+                 {"--format=csv", ".csv", "файл CSV"},
+                 {"--format=table", ".txt", "текстовый файл"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         TempDir dir;
@@ -655,6 +838,162 @@ TEST(CliBadInput, FailedSpreadsheetOutputKeepsThePreviousFileAndLeavesNoTemporar
         // Without the limit the same run replaces it.
         ASSERT_EQ(RunCli(dir, archive, 0, c.format).status, 0);
         EXPECT_NE(ReadFileBytes(output), "the previous output");
+    }
+}
+
+// The child has not ended; it is left for WaitCli to collect.
+bool Running(pid_t child) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Tables of full-size archives over tables of an earlier run, stopped part
+// way through the batch by a signal (SIGKILL among them, which the program
+// never sees): each table is the earlier one or the whole new one.
+TEST(CliInterrupted, SignalKeepsEachTableWholeOrAsItWas) {
+    const std::string previous = "a table from an earlier run\r\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        std::vector<std::string> archives;
+        for (int n = 0; n < 12; ++n) {
+            archives.push_back(dir / ("a" + std::to_string(n) + ".arc"));
+            if (n == 0) {
+                std::vector<FrameBytes> frames;
+                for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+                WriteFileBytes(archives[0], MakeArchive(32, frames));
+            } else {
+                fs::create_hard_link(archives[0], archives.back());
+            }
+            WriteFileBytes(TextPathFor(archives.back()), previous);
+        }
+        const std::string table = CoreTable(ReadFileBytes(archives[0]));
+        std::vector<std::string> args = {"--quiet", "-j", "1"};
+        args.insert(args.end(), archives.begin(), archives.end());
+        const pid_t child = StartCli(dir, args, [] {
+            for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+        });
+        // Once the first table is whole the second is on its way.
+        const std::string first = TextPathFor(archives[0]);
+        std::error_code error;
+        while (fs::file_size(first, error) != table.size() && Running(child)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(kill(child, signal), 0);
+        const CliResult r = WaitCli(dir, child);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        int written = 0;
+        for (const std::string& archive : archives) {
+            const std::string bytes = ReadFileBytes(TextPathFor(archive));
+            EXPECT_TRUE(bytes == previous || bytes == table) << archive << ": a table cut short, " << bytes.size();
+            written += bytes == table;
+        }
+        EXPECT_LT(written, 12) << "the signal came after the batch";
+        if (signal != SIGKILL) ExpectOnlyArchivesAndCompletedOutputs(dir, archives, {".txt"});
+    }
+}
+
+// Two programs converting x.arc and x.bin at once both write x.txt: it ends
+// as one archive's whole table, the other's or the one's, never a mix.
+TEST(CliBadInput, TwoProgramsWritingOneTableLeaveOneArchivesWholeTable) {
+    TempDir dir;
+    std::vector<FrameBytes> first, second;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) {
+        first.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+        second.push_back(Reading(static_cast<std::uint8_t>(59 - i % 60)));
+    }
+    WriteFileBytes(dir / "x.arc", MakeArchive(32, first));
+    WriteFileBytes(dir / "x.bin", MakeArchive(32, second));
+    const std::string tables[] = {CoreTable(ReadFileBytes(dir / "x.arc")), CoreTable(ReadFileBytes(dir / "x.bin"))};
+    ASSERT_NE(tables[0], tables[1]);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        TempDir errors;
+        const pid_t a = StartCli(dir, {"--quiet", dir / "x.arc"});
+        const pid_t b = StartCli(errors, {"--quiet", dir / "x.bin"});
+        EXPECT_EQ(WaitCli(dir, a).status, 0);
+        EXPECT_EQ(WaitCli(errors, b).status, 0);
+        const std::string table = ReadFileBytes(dir / "x.txt");
+        EXPECT_TRUE(table == tables[0] || table == tables[1]) << "a mixed table";
+        EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{".stderr", "x.arc", "x.bin", "x.txt"}));
+    }
+}
+
+// A link put at the table's path, by another user of a shared folder, is
+// replaced by the table: the file it names is left as it was, or not made.
+TEST(CliBadInput, LinkAtTheTablePathIsReplacedNotFollowed) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to no file" : "a link to another's file");
+        TempDir dir;
+        const Prepared p = Archive(dir, "arch.bin", MakeArchive(24, Readings(3)));
+        const std::string theirs = dir / "theirs.dat";
+        if (!dangling) WriteFileBytes(theirs, "their file");
+        fs::create_symlink(theirs, p.table);
+        const CliResult r = RunCli(dir, p.archive);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, p.archive + ": " + Done(p) + "\n");
+        EXPECT_EQ(fs::symlink_status(p.table).type(), fs::file_type::regular);
+        EXPECT_TRUE(ReadFileBytes(p.table) == CoreTable(ReadFileBytes(p.archive)));
+        if (dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(theirs)));
+        } else {
+            EXPECT_EQ(ReadFileBytes(theirs), "their file");
+        }
+    }
+}
+
+std::vector<std::string> PrivateFoldersIn(const TempDir& dir) {
+    std::vector<std::string> folders;
+    for (const std::string& name : NamesIn(dir)) {
+        if (name.starts_with(".flowarc-")) folders.push_back(name);
+    }
+    return folders;
+}
+
+// A program killed while its workbook is written (as by a power cut) leaves
+// its private folder; the next run in that folder removes it, and never the
+// folder of a run still writing there.
+TEST(CliInterrupted, KilledProgramsFolderIsRemovedByALaterRunNeverOneInUse) {
+    TempDir dir;
+    const std::vector<std::string> archives = FullSizeArchives(dir, 3);
+    const pid_t killed = StartCli(dir, {"--quiet", "-f", "xlsx", archives[0]});
+    ASSERT_TRUE(AwaitTemporaryFile(dir, killed)) << "no temporary file was seen";
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    WaitCli(dir, killed);
+    const std::vector<std::string> leftover = PrivateFoldersIn(dir);
+    ASSERT_EQ(leftover.size(), 1u);
+
+    // A run that writes workbooks for a while: it removes the leftover as it begins.
+    const pid_t writing = StartCli(dir, {"--quiet", "-j", "1", "-f", "xlsx,csv", archives[1], archives[2]});
+    std::vector<std::string> inUse;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && Running(writing)) {
+        inUse = PrivateFoldersIn(dir);
+        if (!inUse.empty() && inUse != leftover) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(inUse.size(), 1u) << "the leftover stays beside the run's own folder";
+    ASSERT_NE(inUse, leftover);
+
+    // Another run in the same folder meanwhile leaves the one in use alone.
+    TempDir errors;
+    const std::string small = dir / "small.arc";
+    WriteFileBytes(small, MakeArchive(24, Readings(3)));
+    const CliResult other = WaitCli(errors, StartCli(errors, {"--quiet", "-f", "table,csv", small}));
+    EXPECT_EQ(other.status, 0) << other.err;
+    const std::vector<std::string> now = PrivateFoldersIn(dir);
+    const bool stillWriting = Running(writing);
+    if (stillWriting) {
+        EXPECT_EQ(now, inUse) << "the folder of a run still writing was removed";
+    }
+    const CliResult r = WaitCli(dir, writing);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(stillWriting) << "the workbooks were done before the other run: nothing was shown";
+    EXPECT_TRUE(PrivateFoldersIn(dir).empty());
+    for (const std::string& archive : {archives[1], archives[2]}) {
+        EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".xlsx"))) << archive;
+        EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".csv"))) << archive;
     }
 }
 

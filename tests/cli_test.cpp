@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,6 +21,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -81,8 +88,8 @@ std::string DemoArchive() { return test::Utf8(BuildFolder() / L"demo" / L"demo.a
 // program with these arguments, its standard output and error in dir, its
 // exit code; flags are CreateProcessW's.
 CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std::vector<std::string>& args,
-                     DWORD flags = 0) {
-    const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
+                     DWORD flags = 0, bool oneFile = false) {
+    const std::string outPath = dir / ".stdout", errPath = oneFile ? outPath : dir / ".stderr";
     std::wstring commandLine = Quoted(program);
     for (const std::string& a : args) commandLine += L" " + Quoted(Wide(a));
     STARTUPINFOW si{};
@@ -90,14 +97,15 @@ CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std:
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = InheritableFile(outPath);
-    si.hStdError = InheritableFile(errPath);
+    // As "2>&1": one handle, one file position.
+    si.hStdError = oneFile ? si.hStdOutput : InheritableFile(errPath);
     PROCESS_INFORMATION pi{};
     CliResult result;
     const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                         nullptr, &si, &pi);
     EXPECT_TRUE(started) << GetLastError();
     CloseHandle(si.hStdOutput);
-    CloseHandle(si.hStdError);
+    if (!oneFile) CloseHandle(si.hStdError);
     if (started) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         DWORD code = 0;
@@ -106,12 +114,11 @@ CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std:
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
-    // What flowarc-cli writes to a file is in the console's code page, but
-    // JSON, which is UTF-8.
-    const bool json = std::find(args.begin(), args.end(), "--summary=json") != args.end();
+    // What flowarc-cli writes to a file is in the console's code page (JSON
+    // is ASCII, the same in it).
     result.rawOut = ReadFileBytes(outPath);
-    result.rawErr = ReadFileBytes(errPath);
-    result.out = json ? result.rawOut : FromOemCodePage(result.rawOut);
+    result.rawErr = oneFile ? std::string() : ReadFileBytes(errPath);
+    result.out = FromOemCodePage(result.rawOut);
     result.err = FromOemCodePage(result.rawErr);
     return result;
 }
@@ -119,6 +126,8 @@ CliResult RunProgram(const TempDir& dir, const std::wstring& program, const std:
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     return RunProgram(dir, CliProgram(), args);
 }
+
+std::wstring ConsoleProgram() { return (BuildFolder() / L"tests" / L"windows" / L"console_interrupt.exe").wstring(); }
 #else
 // Starts the binary with these arguments and file actions; consumes the actions.
 pid_t SpawnCli(posix_spawn_file_actions_t& actions, const std::vector<std::string>& args) {
@@ -255,6 +264,33 @@ TEST(Cli, AnOutputTwoArchivesShareIsWrittenOnceForTheFirst) {
         // One frame: the first archive's CSV file, not the later one's two.
         const std::string csv = ReadFileBytes(dir / "a.csv");
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+    }
+}
+
+// One archive named twice, by paths that reach one entry, is one archive of
+// the batch: converted once, counted once.
+TEST(Cli, AnArchiveNamedTwiceIsConvertedOnce) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "d");
+    WriteFileBytes(dir / "d/a.bin", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "d/b.bin", MakeArchive(24, {Reading(2)}));
+    const std::string a = dir / "d/a.bin", b = dir / "d/b.bin";
+    std::vector<std::string> again = {(dir / "d") + "//a.bin", (dir / "d/./a.bin")};
+#ifdef _WIN32
+    again.push_back(dir / "d/A.BIN");
+#endif
+    for (const char* jobs : {"-j1", "-j4"}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> args = {"--quiet", jobs, "-f", "table,csv", a};
+        args.insert(args.end(), again.begin(), again.end());
+        args.push_back(b);
+        const CliResult r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, a + ": готово. " + ExportFileLabel + (dir / "d/a.txt") + "\n" + a + ": готово. " +
+                             CsvFileLabel + (dir / "d/a.csv") + "\n" + b + ": готово. " + ExportFileLabel +
+                             (dir / "d/b.txt") + "\n" + b + ": готово. " + CsvFileLabel + (dir / "d/b.csv") +
+                             "\nАрхивов: 2, преобразовано: 2, не преобразовано: 0\n");
+        EXPECT_TRUE(ReadFileBytes(dir / "d/a.txt") == CoreTable(a));
     }
 }
 
@@ -670,7 +706,7 @@ TEST(Cli, VolumesOfTheUnitsGivenAsTextAndJsonWholeAndByPeriod) {
     // 1.5 м3/мин: 40 minutes forward 60, 18 back 27 (the last minute is code
     // 4's), the NaN's minute without data.
     const std::string volume =
-        "\"volume\":{\"unit\":\"м3\",\"net\":33,\"forward\":60,\"reverse\":27,\"seconds_with_data\":3480,"
+        "\"volume\":{\"unit\":\"\\u043c3\",\"net\":33,\"forward\":60,\"reverse\":27,\"seconds_with_data\":3480,"
         "\"seconds_without_data\":60}";
     const CliResult whole = RunCli(dir, {"--summary=json", "--unit=3=м3/мин", archive});
     EXPECT_EQ(whole.status, 0) << whole.err;
@@ -938,6 +974,21 @@ TEST(Cli, ControlCharactersInNamesAreShownEscaped) {
     const CliResult usage = RunCli(dir, {"--bad\033]0;title\007", dir / "two\nlines.bin"});
     EXPECT_EQ(usage.err, "flowarc-cli: неизвестный параметр \"--bad\\033]0;title\\a\"\nПодробнее: flowarc-cli --help\n");
 }
+
+// A right-to-left override makes "отчёт\u202Enib.exe" show as "отчётexe.bin",
+// and a zero-width space hides in a name: both are shown escaped.
+TEST(Cli, NamesThatWouldShowAsOthersAreShownEscaped) {
+    TempDir dir;
+    const std::string lying = dir / "отчёт\u202Enib.exe", hidden = dir / "a\u200Bb.bin";
+    WriteFileBytes(lying, MakeArchive(24, {Reading(1)}));
+    const CliResult r = RunCli(dir, {"--quiet", lying, hidden});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, (dir / "отчёт\\342\\200\\256nib.exe") + ": готово. " + ExportFileLabel +
+                         (dir / "отчёт\\342\\200\\256nib.txt") + "\n" + (dir / "a\\342\\200\\213b.bin") + ": " +
+                         ArchiveOpenFailedText(dir / "a\\342\\200\\213b.bin", "нет такого файла или папки") + "\n" +
+                         "Архивов: 2, преобразовано: 1, не преобразовано: 1\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "отчёт\u202Enib.txt"));
+}
 #endif
 
 TEST(Cli, NoProgressWhenStderrIsNotATerminal) {
@@ -976,41 +1027,62 @@ TEST(Cli, PatternsAreExpandedAsWindowsProgramsDo) {
 
 // Ctrl+C on the console while a batch writes its workbooks and CSV files,
 // the workbook's library holding its own temporary files open in the staged
-// folder: flowarc-cli removes every temporary file and folder, and ends as
-// Windows ends a program on Ctrl+C, unless its batch, every output refused
-// once interrupted, ended first. (tests/windows/console_interrupt.cpp says
-// why the event is Ctrl+C to the console, not Ctrl+Break to a process group.)
-TEST(CliInterrupted, CtrlCLeavesNoTemporaryFileAndEndsTheProgramAsWindowsDoes) {
+// folder: flowarc-cli says which archives it cut short and that the rest
+// were not converted, removes every temporary file and folder, and ends as
+// Windows ends a program on Ctrl+C. (tests/windows/console_interrupt.cpp
+// says why the event is Ctrl+C to the console, not Ctrl+Break to a process
+// group.)
+TEST(CliInterrupted, CtrlCSaysWhatItCutShortLeavesNoTemporaryFileAndEndsTheProgramAsWindowsDoes) {
     TempDir dir;
     std::vector<FrameBytes> frames;
     for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
     const std::string bytes = MakeArchive(32, frames);
     std::vector<std::string> args = {test::Utf8(dir.path()), test::Utf8(CliProgram()), "--quiet", "-j", "2",
                                      "-f", "xlsx,csv"};
+    std::vector<std::string> archives;
     std::set<std::string> allowed = {".stdout", ".stderr"};
     for (const char* name : {"a", "b", "c"}) {
-        const std::string archive = dir / (std::string(name) + ".arc");
-        WriteFileBytes(archive, bytes);
-        args.push_back(archive);
+        archives.push_back(dir / (std::string(name) + ".arc"));
+        WriteFileBytes(archives.back(), bytes);
+        args.push_back(archives.back());
         for (const char* extension : {".arc", ".xlsx", ".csv"}) allowed.insert(std::string(name) + extension);
     }
-    const CliResult r =
-        RunProgram(dir, (BuildFolder() / L"tests" / L"windows" / L"console_interrupt.exe").wstring(), args,
-                   DETACHED_PROCESS);
-    EXPECT_TRUE(r.status == static_cast<int>(STATUS_CONTROL_C_EXIT) || r.status == 1)
-        << std::hex << r.status << " " << r.err;
+    const CliResult r = RunProgram(dir, ConsoleProgram(), args, DETACHED_PROCESS);
+    EXPECT_EQ(r.status, static_cast<int>(STATUS_CONTROL_C_EXIT)) << std::hex << r.status << " " << r.err;
+    EXPECT_EQ(test::InterruptedBatchFault(r.err, archives), "") << r.err;
     std::size_t outputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = test::Utf8(entry.path().filename());
         EXPECT_TRUE(allowed.count(name)) << "left behind: " << name;
         outputs += name.ends_with(".xlsx") || name.ends_with(".csv");
     }
-    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption";
+    EXPECT_LT(outputs, 6u) << "the batch was over before the interruption: " << r.err;
+}
+
+// A batch ended from outside (the Task Manager, a scheduler's time limit)
+// after its first archive: that archive's line is in the log already, not
+// held in the C library's buffer until an exit that never comes.
+TEST(Cli, EachArchivesLinesReachARedirectedFileWhenItEnds) {
+    TempDir dir;
+    std::filesystem::create_directory(test::PathOf(dir / "first"));
+    const std::string first = dir / "first\\small.arc";
+    WriteFileBytes(first, MakeArchive(24, {Reading(1)}));
+    std::vector<FrameBytes> frames;
+    for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
+    WriteFileBytes(dir / "big.arc", MakeArchive(32, frames));
+    // Ended once big.arc's workbook is being written, in the folder watched.
+    const CliResult r = RunProgram(dir, ConsoleProgram(),
+                                   {"--end", test::Utf8(dir.path()), test::Utf8(CliProgram()), "--quiet", "-j", "1",
+                                    "-f", "xlsx", first, dir / "big.arc"},
+                                   DETACHED_PROCESS);
+    EXPECT_EQ(r.status, 137) << r.err;
+    EXPECT_EQ(r.err, first + ": готово. " + XlsxFileLabel + (dir / "first\\small.xlsx") + "\n");
 }
 
 // cmd's type and more and PowerShell read a file or a pipe in the console's
-// code page: 866 under Russian settings.
-TEST(Cli, RedirectedTextIsInTheConsolesCodePageAndJsonInUtf8) {
+// code page: 866 under Russian settings, and "2>&1" puts the JSON summaries
+// (ASCII) and the Russian lines in one file of that code page.
+TEST(Cli, RedirectedTextIsInTheConsolesCodePageWithJsonInAscii) {
     if (GetOEMCP() != 866) GTEST_SKIP() << "needs Russian settings (scripts/test-windows runs wine under ru_RU)";
     TempDir dir;
     WriteFileBytes(dir / "журнал.bin", MakeArchive(24, {Reading(1)}));
@@ -1019,8 +1091,159 @@ TEST(Cli, RedirectedTextIsInTheConsolesCodePageAndJsonInUtf8) {
     const CliResult done = RunCli(dir, {dir / "журнал.bin"});
     EXPECT_NE(done.rawErr.find("\xa6\xe3\xe0\xad\xa0\xab.bin: \xa3\xae\xe2\xae\xa2\xae."), std::string::npos)
         << done.rawErr;  // "журнал.bin: готово."
-    const CliResult json = RunCli(dir, {"--summary=json", dir / "журнал.bin"});
-    EXPECT_NE(json.rawOut.find("журнал.bin"), std::string::npos) << json.rawOut;
+    const CliResult both =
+        RunProgram(dir, CliProgram(), {"--summary=json", dir / "журнал.bin", dir / "нет.bin"}, 0, true);
+    EXPECT_EQ(both.status, 1);
+    const std::string gone = ArchiveOpenFailedText(dir / "нет.bin", "нет такого файла или папки");
+    EXPECT_EQ(both.out, SummaryJson(dir / "журнал.bin", *SummarizeArchiveFile(dir / "журнал.bin", {}).summary) +
+                            SummaryJsonProblem(dir / "нет.bin", gone) + (dir / "нет.bin") + ": " + gone + "\n");
+}
+
+// A folder past 260 characters, Cyrillic, as a field engineer's archive of
+// archives grows: every output written, its lines naming it whole.
+TEST(Cli, ConvertsInAFolderPastTheOldPathLimit) {
+    TempDir dir;
+    std::string deep = test::Utf8(dir.path());
+    while (Wide(deep).size() < 300) {
+        deep += "\\Объект учёта расхода - узел №" + std::to_string(Wide(deep).size());
+        // Made through the long form itself: the test does not lean on the
+        // code under test.
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(deep)).c_str(), nullptr)) << GetLastError();
+    }
+    ASSERT_GT(Wide(deep).size(), 260u);
+    const std::string archive = deep + "\\архив.arc";
+    const std::string bytes = MakeArchive(24, {Reading(1), Reading(2)});
+    {
+        const HANDLE h = CreateFileW((L"\\\\?\\" + Wide(archive)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+        DWORD put = 0;
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+        CloseHandle(h);
+        ASSERT_EQ(put, bytes.size());
+    }
+    const CliResult r = RunCli(dir, {"-f", "table,xlsx,csv", archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string stem = deep + "\\архив";
+    EXPECT_EQ(r.err, archive + ": готово. " + ExportFileLabel + stem + ".txt\n" + archive + ": готово. " +
+                         XlsxFileLabel + stem + ".xlsx\n" + archive + ": готово. " + CsvFileLabel + stem + ".csv\n");
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((L"\\\\?\\" + Wide(deep) + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L".", L"..", Wide("архив.arc"), Wide("архив.csv"), Wide("архив.txt"),
+                                                Wide("архив.xlsx")}));
+}
+#endif
+
+#ifndef _WIN32
+// A folder that compares names without case, as a FAT or exFAT stick or an
+// SMB share does, made for the test: a FUSE pass-through of a folder of the
+// test's (tests/case_blind_fs.py). Unmounted and waited for when it goes.
+class CaseBlindFolder {
+public:
+    explicit CaseBlindFolder(const TempDir& dir) : mount_(dir / "stick") {
+        std::filesystem::create_directory(dir.path() / "stick-root");
+        std::filesystem::create_directory(mount_);
+        if (access("/dev/fuse", R_OK | W_OK) != 0) {
+            skip_ = "FUSE cannot work here: /dev/fuse cannot be opened (" + std::string(std::strerror(errno)) + ")";
+            return;
+        }
+        const std::string log = dir / ".fuse-log";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string python = FLOWARC_PYTHON, script = FLOWARC_CASE_BLIND_FS, root = dir / "stick-root";
+        char* argv[] = {python.data(), script.data(), root.data(), mount_.data(), nullptr};
+        EXPECT_EQ(posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        struct stat outside{}, inside{};
+        stat(dir.path().c_str(), &outside);
+        for (int wait = 0; wait < 1000; ++wait) {
+            if (stat(mount_.c_str(), &inside) == 0 && inside.st_dev != outside.st_dev) return;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                const std::string said = ReadFileBytes(log);
+                // Only a system that refuses the mount itself is a reason to skip.
+                if (said.find("ModuleNotFoundError") != std::string::npos) {
+                    ADD_FAILURE() << "python3-fusepy is missing (scripts/test installs it): " << said;
+                } else {
+                    skip_ = "FUSE cannot work here: the mount was refused: " + said;
+                }
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the case-blind folder was not mounted in 10 s";
+    }
+    ~CaseBlindFolder() {
+        if (pid_ < 0) return;
+        // Not root: the file system's own program unmounts it as it ends.
+        if (umount2(mount_.c_str(), 0) != 0 && umount2(mount_.c_str(), MNT_DETACH) != 0) kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& path() const { return mount_; }
+    const std::string& skip() const { return skip_; }
+    bool mounted() const { return pid_ >= 0; }
+
+private:
+    std::string mount_;
+    std::string skip_;
+    pid_t pid_ = -1;
+};
+
+// Names a case-blind folder takes for one file are one output, as on
+// Windows: told by a probe of the folder, not by the system.
+TEST(Cli, CaseBlindFolderOnLinuxTakesNamesInAnotherCaseForOneFile) {
+    TempDir dir;
+    CaseBlindFolder stick(dir);
+    if (!stick.skip().empty()) GTEST_SKIP() << stick.skip();
+    ASSERT_TRUE(stick.mounted());
+    const std::string s = stick.path();
+    for (const char* folder : {"d", "d2"}) std::filesystem::create_directory(dir.path() / folder);
+    WriteFileBytes(dir / "d/Data.arc", MakeArchive(24, {Reading(1)}));
+    WriteFileBytes(dir / "d2/data.arc", MakeArchive(24, {Reading(2), Reading(3)}));
+    WriteFileBytes(s + "/Архив.bin", MakeArchive(24, {Reading(4)}));
+    WriteFileBytes(s + "/b.bin", MakeArchive(24, {Reading(5)}));
+    const std::string other = MakeArchive(24, {Reading(6)});
+    WriteFileBytes(s + "/B.TXT", other);
+    ASSERT_EQ(ReadFileBytes(s + "/b.txt"), other) << "the folder is not blind to case";
+
+    // Two archives' tables into one output folder, in names that differ in case.
+    for (const char* jobs : {"-j1", "-j8"}) {
+        SCOPED_TRACE(jobs);
+        std::filesystem::remove(s + "/Data.txt");
+        const CliResult r = RunCli(dir, {"--quiet", jobs, "-o", s, dir / "d/Data.arc", dir / "d2/data.arc"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, (dir / "d/Data.arc") + ": готово. " + ExportFileLabel + s + "/Data.txt\n" +
+                             (dir / "d2/data.arc") + ": " +
+                             OutputSharedText(OutputFormat::Table, s + "/data.txt", dir / "d/Data.arc",
+                                              dir / "d2/data.arc") +
+                             "\nАрхивов: 2, преобразовано: 1, не преобразовано: 1\n");
+        EXPECT_TRUE(ReadFileBytes(s + "/Data.txt") == CoreTable(dir / "d/Data.arc")) << "not the first's table";
+    }
+
+    // In the folder itself: an archive named in two cases is one archive
+    // (Russian letters too), and an output that is another archive in
+    // another case is refused.
+    const CliResult r = RunCli(dir, {"--quiet", s + "/Архив.bin", s + "/аРХИВ.BIN", s + "/b.bin", s + "/B.TXT"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, s + "/Архив.bin: готово. " + ExportFileLabel + s + "/Архив.txt\n" + s + "/b.bin: " +
+                         OutputIsOtherArchiveText(OutputFormat::Table, s + "/b.txt", s + "/B.TXT") + "\n" + s +
+                         "/B.TXT: " + TableIsArchiveText(s + "/B.txt") +
+                         "\nАрхивов: 3, преобразовано: 1, не преобразовано: 2\n");
+    EXPECT_EQ(ReadFileBytes(s + "/B.TXT"), other);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(s)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B.TXT", "Data.txt", "b.bin", "Архив.bin", "Архив.txt"}));
 }
 #endif
 

@@ -241,7 +241,7 @@ TEST(ExeResources, IconHasItsImagesOf16To256PixelsAndWindowsLoadsEach) {
     }
 }
 
-TEST(ExeResources, ManifestNamesWindows10And11AndAsksForNoElevation) {
+TEST(ExeResources, ManifestNamesWindows10And11TakesLongPathsAndAsksForNoElevation) {
     const struct {
         const char* what;
         const char* text;
@@ -249,6 +249,8 @@ TEST(ExeResources, ManifestNamesWindows10And11AndAsksForNoElevation) {
     } cases[] = {
         {"Windows 10 and 11 supported", "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", true},
         {"runs as its invoker", "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>", true},
+        {"paths past 260 characters", "<ws2:longPathAware>true</ws2:longPathAware>", true},
+        {"the long paths' namespace", "xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\"", true},
         // Either would change the look of the window and its boxes.
         {"no common controls 6", "Microsoft.Windows.Common-Controls", false},
         {"no DPI awareness", "dpiAware", false},

@@ -57,6 +57,47 @@ TEST(Messages, EscapedForTerminalEscapesControlsAndStrayBytesOnly) {
     for (const auto& c : cases) EXPECT_EQ(EscapedForTerminal(c.text), c.shown) << c.shown;
 }
 
+// Characters that show as nothing or reorder what follows, so that a name
+// could read as another, are escaped byte by byte; their printable
+// neighbours are not.
+TEST(Messages, EscapedForTerminalEscapesInvisibleAndBidirectionalFormats) {
+    const auto octal = [](std::string_view utf8) {
+        std::string out;
+        for (const char b : utf8) {
+            const auto c = static_cast<unsigned char>(b);
+            out += {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                    static_cast<char>('0' + (c & 7))};
+        }
+        return out;
+    };
+    const char* escaped[] = {
+        // The bidirectional controls.
+        "\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067",
+        "\u2068", "\u2069",
+        // Invisible formats: zero-width space, non-joiner and joiner, word
+        // joiner, invisible operators, byte order mark, soft hyphen, Arabic
+        // number sign, Mongolian vowel separator, interlinear annotation, a tag.
+        "\u200B", "\u200C", "\u200D", "\u2060", "\u2064", "\u206F", "\uFEFF", "\u00AD", "\u0600", "\u180E",
+        "\uFFF9", "\U000E0001", "\U000E0041", "\U0001D173",
+        // The line and paragraph separators.
+        "\u2028", "\u2029",
+    };
+    for (const char* c : escaped) {
+        SCOPED_TRACE(octal(c));
+        EXPECT_EQ(EscapedForTerminal(std::string("a") + c + "b.bin"), "a" + octal(c) + "b.bin");
+    }
+    const char* shown[] = {
+        "\u00A0", "\u00AC", "\u00AE", "\u05FF", "\u0606", "\u061B", "\u200A", "\u2010", "\u2027", "\u202F",
+        "\u205F", "\u2070", "\uFEFE", "\uFF00", "\uFFFC", "\U000E0080", "№", "ё",
+    };
+    for (const char* c : shown) {
+        SCOPED_TRACE(octal(c));
+        EXPECT_EQ(EscapedForTerminal(std::string("a") + c + "b.bin"), std::string("a") + c + "b.bin");
+    }
+    // As the terminal would show it: the override is there to be seen.
+    EXPECT_EQ(EscapedForTerminal("отчёт\u202Enib.exe"), "отчёт\\342\\200\\256nib.exe");
+}
+
 TEST(Messages, ReportOfSeveralArchivesCountsThemAndListsEachFailureWithItsPlural) {
     const auto failures = [](std::size_t n) {
         std::vector<ArchiveFailure> list;

@@ -79,8 +79,8 @@ TEST(FindSharedOutputs, LaterArchivesAreNamedForEachOutputAnEarlierOneWrites) {
              fs::create_directory_symlink("x", dir.path() / "l");
          },
          {{1, T, Out, 0}, {1, C, Out, 0}}},
-        // The table is written into the file its path reaches; the other
-        // outputs replace what their path holds, links included.
+        // Every output replaces what its path holds, links included: two
+        // paths that reach one existing file are two outputs.
         {"hard-linked outputs",
          {"x.bin", "y.bin"},
          {T, C},
@@ -90,7 +90,7 @@ TEST(FindSharedOutputs, LaterArchivesAreNamedForEachOutputAnEarlierOneWrites) {
              WriteFileBytes(dir / "x.csv", "old");
              fs::create_hard_link(dir.path() / "x.csv", dir.path() / "y.csv");
          },
-         {{1, T, Out, 0}}},
+         {}},
         {"a table linked to another's CSV file",
          {"b.bin", "a.bin"},
          {C, T},
@@ -98,7 +98,7 @@ TEST(FindSharedOutputs, LaterArchivesAreNamedForEachOutputAnEarlierOneWrites) {
              WriteFileBytes(dir / "b.csv", "old");
              fs::create_symlink("b.csv", dir.path() / "a.txt");
          },
-         {{1, T, Out, 0}}},
+         {}},
 #endif
     };
     for (const PlanCase& c : cases) Check(c);
@@ -149,6 +149,38 @@ TEST(FindSharedOutputs, AnOutputThatIsAnotherArchiveOfTheBatchIsRefusedNamingIt)
 #endif
     };
     for (const PlanCase& c : cases) Check(c);
+}
+
+TEST(FirstNamings, AnArchiveNamedAgainByAnotherPathIsLeftOut) {
+    TempDir dir;
+    Folders(dir);
+    for (const char* name : {"x/a.bin", "x/b.bin", "y/a.bin"}) WriteFileBytes(dir / name, "archive");
+#ifndef _WIN32
+    fs::create_directory_symlink("x", dir.path() / "l");
+    fs::create_symlink("a.bin", dir.path() / "x" / "link.bin");
+#endif
+    const struct {
+        const char* name;
+        std::vector<std::string> archives;  // in the case's folder
+        std::vector<std::size_t> first;
+    } cases[] = {
+        {"each once", {"x/a.bin", "x/b.bin", "y/a.bin"}, {0, 1, 2}},
+        {"dots and doubled separators", {"x/a.bin", "./x//a.bin", "y/../x/a.bin", "x/b.bin"}, {0, 3}},
+        {"a later naming first", {"x/b.bin", "x/a.bin", "x/./b.bin"}, {0, 1}},
+        {"another case", {"x/a.bin", "x/A.BIN"}, CaseBlind ? std::vector<std::size_t>{0} : std::vector<std::size_t>{0, 1}},
+        {"a missing archive twice", {"x/c.bin", "x/./c.bin"}, {0}},
+#ifndef _WIN32
+        {"through a linked folder", {"l/a.bin", "x/a.bin"}, {0}},
+        // Another name, so other outputs: a link is an archive of its own.
+        {"a link to it", {"x/a.bin", "x/link.bin"}, {0, 1}},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> archives;
+        for (const std::string& a : c.archives) archives.push_back(dir / a);
+        EXPECT_EQ(FirstNamings(archives), c.first);
+    }
 }
 
 }  // namespace

@@ -486,6 +486,27 @@ class Refusals(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(folder)), ["arch.arc", "arch.csv", "arch.xlsx"])
 
 
+class SummaryJson(unittest.TestCase):
+    def test_each_line_is_an_ascii_object_that_reads_back_as_the_names(self):
+        data = archive(24, [frame_bytes(24, (2024, 1, 1, 0, 0, s), 0x3F800000, unit=3) for s in range(3)])
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "журнал №2 \U0001F600.arc")
+            with open(path, "wb") as f:
+                f.write(data)
+            missing = os.path.join(folder, "нет.arc")
+            done = subprocess.run([CLI, "--summary=json", path, missing], capture_output=True)
+            self.assertEqual(done.returncode, 1)
+            self.assertTrue(done.stdout.isascii(), done.stdout)
+            lines = done.stdout.decode("ascii").splitlines()
+            self.assertEqual(len(lines), 2)
+            found, gone = (json.loads(line) for line in lines)
+            self.assertEqual(found["archive"], path)
+            self.assertEqual(found["frames"], 3)
+            self.assertEqual(found["first"], "2024-01-01T00:00:00")
+            self.assertEqual(gone["archive"], missing)
+            self.assertIn("нет такого файла или папки", gone["error"])
+
+
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
     # No units file of the user's reaches the runs.

@@ -134,6 +134,34 @@ TEST(StagedFile, AbandonedOrDiscardedLeavesThePreviousFileAndNoTemporaryFile) {
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});
 }
 
+// Private folders that no process holds, as a killed program leaves them,
+// are removed by the first staging in their folder; one in use is not.
+TEST(StagedFile, LeftoverFoldersAreRemovedButNotOneInUse) {
+    TempDir dir;
+    const auto leftover = [&](const char* name) {
+        fs::create_directory(dir.path() / name);
+        WriteFileBytes((dir / name) + "/part.xlsx", "cut short");
+        WriteFileBytes((dir / name) + "/xlsx_temp", "the library's");
+    };
+    leftover(".flowarc-Ab12cd");
+    WriteFileBytes(dir / ".flowarc-notafolder", "someone's");
+    StagedFile live;
+    ASSERT_FALSE(live.Create(dir / "a.csv"));
+    ASSERT_FALSE(live.Write("a", 1));
+    EXPECT_FALSE(fs::exists(dir.path() / ".flowarc-Ab12cd"));
+    ASSERT_EQ(FileNames(dir).size(), 2u);
+    // Another folder string for the same folder: looked into again, as by
+    // another program, while the first file's folder is in use.
+    leftover(".flowarc-Ef34gh");
+    StagedFile other;
+    ASSERT_FALSE(other.Create((dir / ".") + "/b.csv"));
+    EXPECT_EQ(FileNames(dir).size(), 3u) << "the folder in use was removed, or the leftover stays";
+    EXPECT_FALSE(fs::exists(dir.path() / ".flowarc-Ef34gh"));
+    ASSERT_FALSE(live.Close());
+    ASSERT_FALSE(other.Close());
+    EXPECT_EQ(FileNames(dir), (std::vector<std::string>{".flowarc-notafolder", "a.csv", "b.csv"}));
+}
+
 // Interrupted while a library holds the temporary file open by its name, as
 // libxlsxwriter holds the workbook it packs: Windows removes no file while
 // it is open, so the clean-up waits for the writer, which, its file

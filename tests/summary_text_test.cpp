@@ -71,7 +71,9 @@ TEST(SummaryJson, OneObjectALineWithNullForWhatThereIsNone) {
     noTime.year = 0;
     const std::string none = SummaryJson("a", Summary({noTime}));
     EXPECT_NE(none.find("\"first\":null,\"last\":null"), std::string::npos) << none;
-    EXPECT_EQ(SummaryJsonProblem("a\\b", "архив\tне тот"), "{\"archive\":\"a\\\\b\",\"error\":\"архив\\tне тот\"}\n");
+    EXPECT_EQ(SummaryJsonProblem("a\\b", "архив\tне тот"),
+              "{\"archive\":\"a\\\\b\",\"error\":\"\\u0430\\u0440\\u0445\\u0438\\u0432\\t\\u043d\\u0435 "
+              "\\u0442\\u043e\\u0442\"}\n");
 }
 
 TEST(SummaryOfARange, TheWindowWhatItLeavesOutAndTheFiguresOfItsFramesAlone) {
@@ -107,7 +109,7 @@ TEST(SummaryOfARange, TheWindowWhatItLeavesOutAndTheFiguresOfItsFramesAlone) {
               std::string::npos);
 }
 
-TEST(JsonString, EscapesControlsAndKeepsOnlyWellFormedUtf8) {
+TEST(JsonString, AsciiAloneWithEveryOtherCharacterEscaped) {
     const struct {
         std::string in;
         const char* out;
@@ -117,8 +119,10 @@ TEST(JsonString, EscapesControlsAndKeepsOnlyWellFormedUtf8) {
         {"\n\r\t", "\"\\n\\r\\t\""},
         {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},
         {std::string("\0", 1), "\"\\u0000\""},
-        {"журнал №2", "\"журнал №2\""},
-        {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+        {"журнал №2", "\"\\u0436\\u0443\\u0440\\u043d\\u0430\\u043b \\u21162\""},
+        {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF", "\"\\u0080\\u07ff\\u0800\\uffff\""},  // each length's ends
+        {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},                       // U+1F600 as a pair
+        {"\xF4\x8F\xBF\xBF", "\"\\udbff\\udfff\""},                       // U+10FFFF
         {"\xFF", "\"\\ufffd\""},                 // not a lead byte
         {"a\xD0", "\"a\\ufffd\""},               // cut short
         {"\xC0\xAF", "\"\\ufffd\\ufffd\""},      // overlong

@@ -109,4 +109,47 @@ std::vector<std::string> FileNames(const TempDir& dir) {
     return names;
 }
 
+std::string InterruptedBatchFault(const std::string& told, const std::vector<std::string>& archives) {
+    std::vector<std::string> lines;
+    for (std::size_t begin = 0; begin < told.size();) {
+        const std::size_t end = told.find('\n', begin);
+        if (end == std::string::npos) return "the last line has no end";
+        lines.push_back(told.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    if (lines.empty()) return "nothing told";
+    std::size_t cut = 0, converted = 0, notBegun = 0;
+    std::vector<char> used(lines.size(), 0);
+    for (const std::string& archive : archives) {
+        std::size_t mine = 0, done = 0, cutShort = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!lines[i].starts_with(archive + ": ")) continue;
+            used[i] = 1;
+            ++mine;
+            done += lines[i].starts_with(archive + ": готово. ");
+            cutShort += lines[i] == archive + ": " + InterruptedArchiveText(archive);
+        }
+        if (cutShort > 1) return archive + " is told cut short twice";
+        cut += cutShort;
+        notBegun += mine == 0;
+        converted += mine != 0 && done == mine;
+    }
+    if (cut == 0) return "no archive is told cut short";
+    const std::string count = archives.size() > 1 ? BatchCountText(archives.size(), converted) : "";
+    if (archives.size() > 1) {
+        if (lines.back() != count) return "the last line is not \"" + count + "\"";
+        used.back() = 1;
+    }
+    const std::string notBegunLine = NotBegunArchivesText(notBegun);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (notBegun != 0 && !used[i] && lines[i] == notBegunLine) {
+            used[i] = 1;
+            notBegun = 0;
+        }
+        if (!used[i]) return "a line of no archive: \"" + lines[i] + "\"";
+    }
+    if (notBegun != 0) return "no line \"" + notBegunLine + "\"";
+    return {};
+}
+
 }  // namespace flowarc::test

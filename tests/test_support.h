@@ -103,4 +103,11 @@ std::string CoreTable(const std::string& archivePath);
 // Splits table bytes at the CR LF CR frame line ends: header lines first.
 std::vector<std::string> TableLines(const std::string& table);
 
+// What is wrong with what flowarc-cli told of a batch it was interrupted in
+// (empty when nothing): every line an archive's, "готово" ones or the line
+// of its conversion cut short, at least one cut short; those with no line
+// counted as not begun, in a line only when there are any; the batch's count
+// last, its converted those whose every line is "готово".
+std::string InterruptedBatchFault(const std::string& told, const std::vector<std::string>& archives);
+
 }  // namespace flowarc::test

@@ -422,6 +422,21 @@ TEST_F(Presenter, SeveralArchivesAllConvertedAreReportedWithoutAWarning) {
     }
 }
 
+// An archive dropped with itself under another path is one archive: converted
+// once, and counted once in the report.
+TEST_F(Presenter, AnArchiveChosenTwiceIsConvertedOnce) {
+    WriteFileBytes(dir / "a.bin", Archive());
+    WriteFileBytes(dir / "b.bin", Archive());
+    surface.chosen = {dir / "a.bin", (dir / ".") + "/a.bin", dir / "b.bin"};
+    presenter.ConvertChosenArchive();
+    const std::vector<std::string> tail = {"report information Преобразовано архивов: 2 из 2", "panel hidden",
+                                           "commands on"};
+    EXPECT_EQ(Tail(surface.calls, tail.size()), tail);
+    EXPECT_EQ(CallsStarting(surface.calls, "label2 "),
+              (std::vector<std::string>{ExportFileLabel + (dir / "a.txt"), ExportFileLabel + (dir / "b.txt")}));
+    EXPECT_TRUE(CallsStarting(surface.calls, "warning ").empty());
+}
+
 TEST_F(Presenter, OneArchiveGivenAsAListIsWarnedOfAsAloneWithNoReport) {
     WriteFileBytes(dir / "other.bin", Archive('K'));
     presenter.ConvertArchives({dir / "other.bin"});

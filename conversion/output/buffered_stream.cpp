@@ -11,8 +11,10 @@ BufferedStream::BufferedStream(TableSink& sink) : sink_(sink), buffer_(new char[
 BufferedStream::BufferedStream(std::unique_ptr<TableSink> owned)
     : owned_(std::move(owned)), sink_(*owned_), buffer_(new char[BufferSize + MaxReserve]) {}
 
+// A sink of its own is left to its destructor, not closed: a staged file
+// abandoned part way is discarded, never committed cut short.
 BufferedStream::~BufferedStream() {
-    if (!closed_) Close();
+    if (!closed_ && !owned_) Close();
 }
 
 // Writes one whole buffer and keeps what reserved bytes put past it.

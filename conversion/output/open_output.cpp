@@ -13,8 +13,7 @@ std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string&
                                          const std::string& archivePath, const FrameRange* range,
                                          const VolumeSettings* settings) {
     // Ending on an interruption, no output begins: on Windows the batch's
-    // other threads run on while the staged files are removed, and a table,
-    // written in place, would be cut short when the program ends.
+    // other threads run on while the staged files are removed.
     if (StagedFile::Ending()) {
         error = FileError{SystemErrorReason(EINTR)};
         return nullptr;

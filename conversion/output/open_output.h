@@ -9,9 +9,9 @@
 
 namespace flowarc {
 
-// Creates the output's file; on failure returns no writer and says why. The
-// table is written in place; the other outputs go to a temporary file beside
-// the path, renamed onto it by Finish only when complete. archivePath is
+// Creates the output's file; on failure returns no writer and says why. Every
+// output goes to a temporary file beside the path, renamed onto it by Finish
+// only when complete. archivePath is
 // what the workbook names as its source. With a range the run feeds the
 // range's frames alone, which the output names by their numbers in the
 // archive; the workbook's summary says what the range holds. The range

@@ -4,6 +4,7 @@
 
 #include "text/digits.h"
 #include "text/flow_text.h"
+#include "platform/staged_file.h"
 
 namespace flowarc {
 
@@ -17,16 +18,6 @@ const std::string_view TableHeaderLine2 =
     "\xCA\xE0\xE4\xF0 \t \xC3\xEE\xE4 \t \xCC\xE5\xF1\xFF\xF6 \t \xC4\xE5\xED\xFC \t \xD7\xE0\xF1 \t \xCC\xE8\xED\xF3\xF2\xE0 \t \xD1\xE5\xEA\xF3\xED\xE4\xE0 \t \xD0\xE0\xF1\xF5\xEE\xE4 \xEE\xE1\xFA\xE5\xEC\xED\xFB\xE9 \t \xCE\xF8\xE8\xE1\xEA\xE0\xEA \xF1\xF2\xE0\xF0\xF8. \t \xCE\xF8\xE8\xE1\xEA\xE0 \xEC\xEB\xE0\xE4\xF8. \t \xD1\xF2\xE0\xF2\xF3\xF1 \t \xC5\xE4\xE8\xED\xE8\xF6\xFB \r\r\n";
 
 namespace {
-
-class FileTableSink final : public TableSink {
-public:
-    std::optional<FileError> Open(const std::string& path) { return file_.Open(path); }
-    std::optional<FileError> Write(const char* data, std::size_t size) override { return file_.Write(data, size); }
-    std::optional<FileError> Close() override { return file_.Close(); }
-
-private:
-    TableFileWriter file_;
-};
 
 using digits::Decimal;
 using digits::Hex;
@@ -77,8 +68,8 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
 }
 
 std::unique_ptr<BufferedStream> OpenTextTable(const std::string& path, FileError& error) {
-    auto file = std::make_unique<FileTableSink>();
-    if (auto failure = file->Open(path)) {
+    auto file = std::make_unique<StagedFile>();
+    if (auto failure = file->Create(path)) {
         error = std::move(*failure);
         return nullptr;
     }

@@ -22,7 +22,9 @@ namespace flowarc {
 extern const std::string_view TableHeaderLine1;
 extern const std::string_view TableHeaderLine2;
 
-// Creates or truncates the file; on failure returns no stream and says why.
+// Stages the table beside path (StagedFile): the previous table stays until
+// CloseTextTable commits the whole new one. On failure returns no stream and
+// says why.
 std::unique_ptr<BufferedStream> OpenTextTable(const std::string& path, FileError& error);
 void WriteTableHeader(BufferedStream& stream);
 void WriteFrameLine(BufferedStream& stream, std::uint32_t i, const FrameRecord& record);

@@ -104,6 +104,9 @@ FileError LibraryError(lxw_error error, int systemError) {
 std::string FolderOf(const std::string& path) {
 #ifdef _WIN32
     const std::size_t end = path.find_last_of("/\\:");
+    // The "\\?\" form is taken as it stands: no "." in it, nor a doubled
+    // separator once the library adds its own.
+    if (path.starts_with("\\\\?\\") && end != std::string::npos) return path.substr(0, end);
 #else
     const std::size_t end = path.rfind('/');
 #endif
@@ -174,14 +177,16 @@ private:
         return closed;
     }
     // A workbook that will be discarded is not packed, which would take a
-    // while: pointed at no name, the library only frees it, and so closes
-    // its sheets' temporary files (scripts/xlsxwriter-patches), which only
-    // then, on Windows, go, and with them the staged file's folder.
+    // while, nor prepared for packing, which allocates and may fail in turn:
+    // it is only freed, which closes its sheets' temporary files
+    // (scripts/xlsxwriter-patches), which only then, on Windows, go, and with
+    // them the staged file's folder.
     void Abandon() {
         frameRows_.reset();
-        if (workbook_->filename) workbook_->filename[0] = '\0';
-        Close();
+        lxw_workbook_free(workbook_);
+        workbook_ = nullptr;
     }
+    lxw_worksheet* AddSheet(const char* name);
     lxw_format* Format(const char* numberFormat, bool bold = false);
     void Check(lxw_error error);
     void Number(lxw_worksheet* sheet, std::uint32_t row, std::uint16_t col, double value, lxw_format* format);
@@ -199,6 +204,12 @@ private:
 
     static constexpr std::size_t SheetCount = 4;
     std::optional<FileError> SheetDataWritten(std::uint64_t (&sizes)[SheetCount]);
+    // The library leaves out what it had no memory for (an attribute, a
+    // format's index) and packs the workbook all the same: one made while
+    // any of its allocations failed is not kept (scripts/xlsxwriter-patches).
+    void CheckAllocations() {
+        if (lxw_failed_allocations() != failedAllocations_ && !error_) error_ = FileError{OutOfMemoryReason};
+    }
 
     std::unique_ptr<StagedFile> file_;
     std::string archivePath_;
@@ -216,7 +227,18 @@ private:
     lxw_format* text_ = nullptr;
     std::unique_ptr<XlsxFrameRows> frameRows_;
     std::optional<FileError> error_;
+    unsigned long failedAllocations_ = 0;
 };
+
+lxw_worksheet* XlsxWriter::AddSheet(const char* name) {
+    errno = 0;
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook_, name);
+    // The sheet's rows go to a temporary file: what failed may be that file
+    // (too many files open, a full disk), errno says; or the memory, for
+    // which malloc sets ENOMEM.
+    if (!sheet && !error_) error_ = FileError{SystemErrorReason(errno != 0 ? errno : ENOMEM)};
+    return sheet;
+}
 
 lxw_format* XlsxWriter::Format(const char* numberFormat, bool bold) {
     lxw_format* format = workbook_add_format(workbook_);
@@ -281,6 +303,7 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     // reached through the staged file's own folder, which no one else can
     // redirect (OpenPath).
     KeepFreedHeap();
+    failedAllocations_ = lxw_failed_allocations();
     std::string folder = FolderOf(file_->OpenPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -299,18 +322,12 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     volume_ = Format(VolumeFormat);
     duration_ = Format(DurationFormat);
 
-    frames_ = workbook_add_worksheet(workbook_, XlsxSheetNames[0]);
-    lxw_worksheet* summary = workbook_add_worksheet(workbook_, XlsxSheetNames[1]);
-    lxw_worksheet* hours = workbook_add_worksheet(workbook_, XlsxSheetNames[2]);
-    lxw_worksheet* days = workbook_add_worksheet(workbook_, XlsxSheetNames[3]);
-    sheets_[0] = frames_;
-    sheets_[1] = summary;
-    sheets_[2] = hours;
-    sheets_[3] = days;
-    if (!frames_ || !summary || !hours || !days) {
-        Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
-        return 0;
-    }
+    for (std::size_t k = 0; k < SheetCount && !error_; ++k) sheets_[k] = AddSheet(XlsxSheetNames[k]);
+    if (error_) return 0;
+    frames_ = sheets_[0];
+    lxw_worksheet* summary = sheets_[1];
+    lxw_worksheet* hours = sheets_[2];
+    lxw_worksheet* days = sheets_[3];
     const std::uint32_t held = FramesHeld(image, frameLength);
     SetUpFrameSheet(image, frameLength, held);
     // The other sheets first, each in row order: constant-memory mode writes
@@ -321,6 +338,7 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     if (settings_ && !settings_->units.empty()) timeline = ArchiveTimeline::Read(image, frameLength);
     WritePeriods(hours, image, frameLength, Period::Hour, timeline ? &*timeline : nullptr);
     WritePeriods(days, image, frameLength, Period::Day, timeline ? &*timeline : nullptr);
+    CheckAllocations();
     if (error_) return 0;
     frameRows_ = XlsxFrameRows::Open(frames_, FrameHeader, header_, dateTime_, flow_, text_);
     if (!frameRows_) {
@@ -546,6 +564,7 @@ std::optional<FileError> XlsxWriter::Finish() {
     if (workbook_) {
         std::uint64_t rowBytes[SheetCount] = {};
         if (!error_ && frameRows_ && !frameRows_->Finish()) error_ = RowsRefused();
+        CheckAllocations();
         if (!error_) error_ = SheetDataWritten(rowBytes);
         if (error_) {
             Abandon();
@@ -553,7 +572,8 @@ std::optional<FileError> XlsxWriter::Finish() {
             errno = 0;
             const lxw_error closed = Close();
             const int systemError = errno;
-            if (closed != LXW_NO_ERROR) error_ = LibraryError(closed, systemError);
+            CheckAllocations();
+            if (closed != LXW_NO_ERROR && !error_) error_ = LibraryError(closed, systemError);
             if (!error_) error_ = CheckPackedSheets(file_->OpenPath(), rowBytes);
         }
     }

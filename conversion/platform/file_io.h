@@ -33,22 +33,6 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// A regular file created or truncated for the table.
-class TableFileWriter {
-public:
-    TableFileWriter() = default;
-    TableFileWriter(const TableFileWriter&) = delete;
-    TableFileWriter& operator=(const TableFileWriter&) = delete;
-    ~TableFileWriter();
-
-    std::optional<FileError> Open(const std::string& path);
-    std::optional<FileError> Write(const char* data, std::size_t n);
-    std::optional<FileError> Close();
-
-private:
-    int fd_ = -1;
-};
-
 // Nothing when the path names an existing folder; else why it cannot take
 // files.
 std::optional<FileError> RequireFolder(const std::string& path);

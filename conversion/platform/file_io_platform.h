@@ -28,7 +28,9 @@ bool StatFd(int fd, FileStatus& status);
 #ifdef _WIN32
 // In windows/file_io.cpp: the errno that stands for an error of the system's
 // own API (GetLastError), for the code that reasons in errno. EBUSY is a
-// sharing or lock violation: another program holds the file.
+// sharing or lock violation: another program holds the file; ENODEV a drive
+// that is not ready or gone. One that no errno stands for comes as its code,
+// negated, which SystemErrorReason names as Windows' own.
 int ErrnoOfWindowsError(unsigned long error);
 extern const char* const HeldFileReason;
 #endif

@@ -17,6 +17,22 @@ namespace flowarc {
 // then blocked in every thread and taken by one of their own.
 void CleanUpOnInterruption();
 
+// What the program says as it ends on SIGINT, SIGTERM or SIGHUP (on Windows
+// on any of its console events): called once, in the thread that cleans up,
+// once the temporary files are removed and before the program ends. The
+// other threads run on meanwhile. Not for SIGPIPE, whose reader is gone.
+// None by default.
+void SetInterruptionReport(void (*report)());
+
+// The clean-up of an interruption has begun: what fails from now on fails
+// because of it.
+bool Interrupted();
+
+// Once an interruption's clean-up has begun, waits for it to end the
+// program, its report told; else returns at once. For a program that would
+// otherwise end first, its work refused meanwhile.
+void AwaitInterruptionsEnd();
+
 // For a write that failed because the reading end of its pipe is closed: on
 // POSIX the end SIGPIPE gives, after the same clean-up, unless SIGPIPE was
 // ignored when the program started; then, and on Windows, returns, and the

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "text/digits.h"
@@ -46,6 +47,18 @@ std::string NameInFolder(const std::string& finalPath) {
     return name + extension;
 }
 
+// Once per folder in a process: the leftovers of processes that ended there
+// before it began.
+void RemoveLeftoversOnce(const std::string& finalPath) {
+    static std::mutex* const lock = new std::mutex;
+    static std::set<std::string>* const cleared = new std::set<std::string>;
+    const std::size_t slash = finalPath.find_last_of("/\\:");
+    std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    std::lock_guard<std::mutex> guard(*lock);
+    if (!cleared->insert(std::move(folder)).second) return;
+    staged::RemoveLeftovers(finalPath);
+}
+
 }  // namespace
 
 std::string StagedTempPath(const std::string& finalPath, unsigned attempt) {
@@ -84,6 +97,7 @@ std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
     finalPath_ = finalPath;
     interrupted_ = false;
     if (auto refused = staged::NotReplaceable(finalPath)) return refused;
+    RemoveLeftoversOnce(finalPath);
     std::lock_guard<std::mutex> guard(InProgressLock());
     if (ending) return FileError{SystemErrorReason(EINTR)};
     std::string reach;
@@ -187,6 +201,11 @@ void StagedFile::RemoveTemp() {
 }
 
 bool StagedFile::Ending() { return ending; }
+
+void RunUninterrupted(const std::function<void()>& work) {
+    std::lock_guard<std::mutex> guard(InProgressLock());
+    if (!ending) work();
+}
 
 void StagedFile::RemoveAllInProgress(std::chrono::milliseconds grace) {
     const auto deadline = std::chrono::steady_clock::now() + grace;

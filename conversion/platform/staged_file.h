@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -94,6 +95,11 @@ private:
     StagedFile* next_ = nullptr;
 };
 
+// Runs work with no interruption's clean-up in the middle of it, for a file
+// that lives a moment (a probe of a folder) and that an interruption must
+// not leave behind; not once the program is ending.
+void RunUninterrupted(const std::function<void()>& work);
+
 namespace staged {
 // In posix/ or windows/staged_file.cpp; -1 or false with errno set.
 int CreateNew(const std::string& path);
@@ -109,6 +115,11 @@ unsigned ProcessId();
 // open handle of it; -1 with errno on failure, ENOSYS where none can be made
 // there (Windows only: the temporary file then lies beside the output).
 int MakePrivateFolder(const std::string& path, std::string& folder, std::string& reach);
+// Removes the private folders beside path that a process which has ended
+// left (killed, or the power cut), never one in use: on POSIX a live
+// process holds its folder locked; on Windows, open without sharing its
+// deletion.
+void RemoveLeftovers(const std::string& path);
 // Removes the empty private folder; true once it is gone, else false with
 // errno (ENOTEMPTY while something is in it). handle is its handle, which on
 // Windows keeps it from being removed and so is closed first.

@@ -124,6 +124,19 @@ std::string ArchiveOutOfMemoryText(const std::string& path) {
     return "Не удалось преобразовать архивный файл \"" + path + "\": " + OutOfMemoryText;
 }
 
+std::string InterruptedArchiveText(const std::string& path) {
+    return "Преобразование архивного файла \"" + path + "\" прервано: архив не преобразован";
+}
+
+std::string NotBegunArchivesText(std::size_t count) {
+    return "Преобразование прервано: остальные архивы не преобразованы (" + Counted(count, nouns::Archive) + ")";
+}
+
+std::string BatchCountText(std::size_t archives, std::size_t converted) {
+    return "Архивов: " + std::to_string(archives) + ", преобразовано: " + std::to_string(converted) +
+           ", не преобразовано: " + std::to_string(archives - converted);
+}
+
 std::string ArchivesReportText(std::size_t archives, const std::vector<ArchiveFailure>& failures) {
     const std::size_t failed = failures.size();
     std::string text = "Преобразовано архивов: " + std::to_string(archives - failed) + " из " + std::to_string(archives);

@@ -109,6 +109,12 @@ std::string BadUnitText(const std::string& unit);
 // A day-start hour given on the command line or in a dialog that is not 0 to 23.
 std::string BadDayStartText(const std::string& hour);
 std::string UnitsFileNotSavedText(const std::string& path, const std::string& reason);
+// A batch interrupted (Ctrl+C, SIGINT, SIGTERM, SIGHUP): each archive whose
+// conversion it cut short, then how many it left unbegun; and the line that
+// counts a batch's archives, whether it ended or was interrupted.
+std::string InterruptedArchiveText(const std::string& path);
+std::string NotBegunArchivesText(std::size_t count);
+std::string BatchCountText(std::size_t archives, std::size_t converted);
 
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1), every invisible or reordering format

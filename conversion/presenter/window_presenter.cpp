@@ -51,8 +51,11 @@ void WindowPresenter::ConvertArchive(const std::string& archivePath, OutputForma
     ConvertArchives({archivePath}, format);
 }
 
-void WindowPresenter::ConvertArchives(const std::vector<std::string>& archivePaths, OutputFormat format) {
-    if (running_ || archivePaths.empty()) return;
+void WindowPresenter::ConvertArchives(const std::vector<std::string>& chosen, OutputFormat format) {
+    if (running_ || chosen.empty()) return;
+    // An archive chosen twice (dropped with itself) is converted once.
+    std::vector<std::string> archivePaths;
+    for (const std::size_t i : FirstNamings(chosen)) archivePaths.push_back(chosen[i]);
     RunInProgress run(*this);
     const OutputFormat formats[] = {format};
     severalArchives_ = archivePaths.size() > 1;

@@ -11,59 +11,55 @@ std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archive
                                             std::span<const OutputFormat> formats,
                                             const std::string& outputFolder,
                                             const std::optional<TimeWindow>& window) {
-    struct Planned {
-        std::size_t archive;
-        bool inPlace;
-    };
-    struct Archive {
-        std::string comparable;
-        std::optional<FileId> id;
-    };
-    std::vector<Archive> named;
+    PathComparer comparer;
+    // Each archive by its entry and by its file, the first of each kept.
+    std::map<std::string, std::size_t> archiveAt;
+    std::map<FileId, std::size_t> archiveFile;
+    std::vector<std::pair<std::string, std::optional<FileId>>> named;
     named.reserve(archives.size());
-    for (const std::string& archive : archives) named.push_back({ComparablePath(archive), ExistingFileId(archive)});
+    for (std::size_t a = 0; a < archives.size(); ++a) {
+        named.emplace_back(comparer.Comparable(archives[a]), ExistingFileId(archives[a]));
+        archiveAt.try_emplace(named.back().first, a);
+        if (named.back().second) archiveFile.try_emplace(*named.back().second, a);
+    }
     std::map<std::string, std::size_t> byPath;
-    // The workbook and the CSV file are renamed onto their path, replacing a
-    // link there; only the table reaches another file through one.
-    std::vector<std::pair<FileId, Planned>> existing;
     std::vector<SharedOutput> shared;
     for (std::size_t a = 0; a < archives.size(); ++a) {
         for (const OutputFormat format : formats) {
             std::string path = window ? RangeOutputPath(archives[a], *window, OutputExtension(format), outputFolder)
                                       : OutputPathIn(outputFolder, archives[a], OutputExtension(format));
-            const bool inPlace = format == OutputFormat::Table;
-            std::string comparable = ComparablePath(path);
+            std::string comparable = comparer.Comparable(path);
             const std::optional<FileId> id = ExistingFileId(path);
-            const auto isArchive = [&](const Archive& archive) {
-                return comparable == archive.comparable || (id && archive.id == id);
-            };
-            if (isArchive(named[a])) continue;
+            if (comparable == named[a].first || (id && id == named[a].second)) continue;
             std::optional<std::size_t> other;
-            for (std::size_t b = 0; b < archives.size() && !other; ++b) {
-                if (isArchive(named[b])) other = b;
+            if (const auto at = archiveAt.find(comparable); at != archiveAt.end()) other = at->second;
+            if (id) {
+                if (const auto at = archiveFile.find(*id); at != archiveFile.end() && (!other || at->second < *other)) {
+                    other = at->second;
+                }
             }
             if (other) {
                 shared.push_back({a, format, std::move(path), SharedOutput::Kind::Archive, *other});
                 continue;
             }
-            if (const auto at = byPath.find(comparable); at != byPath.end()) other = at->second;
-            if (id && !other) {
-                for (const auto& [otherId, planned] : existing) {
-                    if (otherId == *id && (inPlace || planned.inPlace)) {
-                        other = planned.archive;
-                        break;
-                    }
-                }
-            }
-            if (other) {
-                shared.push_back({a, format, std::move(path), SharedOutput::Kind::Output, *other});
+            if (const auto at = byPath.find(comparable); at != byPath.end()) {
+                shared.push_back({a, format, std::move(path), SharedOutput::Kind::Output, at->second});
                 continue;
             }
             byPath.emplace(std::move(comparable), a);
-            if (id) existing.push_back({*id, {a, inPlace}});
         }
     }
     return shared;
+}
+
+std::vector<std::size_t> FirstNamings(std::span<const std::string> archives) {
+    PathComparer comparer;
+    std::map<std::string, std::size_t> seen;
+    std::vector<std::size_t> first;
+    for (std::size_t a = 0; a < archives.size(); ++a) {
+        if (seen.try_emplace(comparer.Comparable(archives[a]), a).second) first.push_back(a);
+    }
+    return first;
 }
 
 }  // namespace flowarc

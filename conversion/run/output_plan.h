@@ -33,17 +33,24 @@ struct SharedOutput {
 // Every output of every archive (in the given formats) that is another
 // archive of the batch, or that an earlier archive's output names too, in
 // order of archive, then of format. An output is an archive when the file
-// system resolves both paths to one entry (ComparablePath) or both reach one
-// existing file, as the run's own check of an output against its archive
-// does; that one, the archive itself, is left to the run. Two outputs are one
-// when both paths resolve to one entry, or when one is the table, which is
-// written through links, and both reach one existing file. An output refused
-// as an archive is written by no one, and so shared with none.
-// Outputs go into outputFolder, or beside their archives when it is empty;
-// of a window's frames, under RangeOutputPath.
+// system resolves both paths to one entry (PathComparer: a folder that
+// ignores case takes "Data.txt" for "data.txt") or both reach one existing
+// file, as the run's own check of an output against its archive does; that
+// one, the archive itself, is left to the run. Two outputs are one when both
+// paths resolve to one entry: every output is renamed onto its path, so a
+// link there is replaced, not written through. An output refused as an
+// archive is written by no one, and so shared with none. Outputs go into
+// outputFolder, or beside their archives when it is empty; of a window's
+// frames, under RangeOutputPath. n log n in the number of outputs.
 std::vector<SharedOutput> FindSharedOutputs(std::span<const std::string> archives,
                                             std::span<const OutputFormat> formats,
                                             const std::string& outputFolder = {},
                                             const std::optional<TimeWindow>& window = std::nullopt);
+
+// The archives of a batch each named once, in order: the positions of the
+// first naming of each. An archive named again by another path to the same
+// entry ("d/a.bin" and "./d//a.bin", or "A.BIN" where its folder ignores
+// case) is converted once, for the first.
+std::vector<std::size_t> FirstNamings(std::span<const std::string> archives);
 
 }  // namespace flowarc

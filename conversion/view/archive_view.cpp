@@ -28,6 +28,10 @@ std::string TwoDigits(std::int64_t v) { return (v < 10 ? "0" : "") + std::to_str
 
 std::string DefaultImagePath(const std::string& archivePath) { return OutputPathFor(archivePath, ".png"); }
 
+std::string ImageReplaceQuestionText(const std::string& path) {
+    return "Изображение сохраняется только в формате PNG, в файл \"" + path + "\". Он уже существует. Заменить его?";
+}
+
 std::string ImageSaveFailedText(const std::string& path, const std::string& reason) {
     return "Не удалось сохранить изображение \"" + path + "\": " + reason;
 }
@@ -64,6 +68,9 @@ bool EndsWith(const std::string& name, std::string_view suffix) {
 ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfWritable) {
     if (EndsWith(chosen, ".png")) return {chosen, false};
     if (pdfWritable && EndsWith(chosen, ".pdf")) return {chosen, true};
+    // Where no PDF is written, "v.pdf" becomes "v.png", not "v.pdf.png",
+    // which Explorer shows as "v.pdf" while extensions are hidden.
+    if (EndsWith(chosen, ".pdf")) return {chosen.substr(0, chosen.size() - 4) + ".png", false};
     const bool pdf = pdfWritable && pdfChosen;
     return {chosen + (pdf ? ".pdf" : ".png"), pdf};
 }

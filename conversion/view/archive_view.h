@@ -32,6 +32,8 @@ inline constexpr const char* ResetViewCommand = "Весь архив";
 // Beside the archive, named after it.
 std::string DefaultImagePath(const std::string& archivePath);
 std::string ImageSaveFailedText(const std::string& path, const std::string& reason);
+// Before replacing a picture the save dialog did not name (ImageSaveTarget).
+std::string ImageReplaceQuestionText(const std::string& path);
 std::string PrintFailedText(const std::string& reason);
 
 // A wheel notch shows this share of the range.
@@ -46,8 +48,9 @@ struct HoverTarget {
 };
 
 // Where a saved picture goes and as what: a name ending ".png" (or ".pdf"
-// where PDF can be written) in any case says so, any other gets the
-// extension of the kind chosen; so no PNG is ever written under ".pdf".
+// where PDF can be written) in any case says so; where PDF cannot be
+// written a name ending ".pdf" has ".png" in its place; any other gets the
+// extension of the kind chosen. So no PNG is ever written under ".pdf".
 struct ImageTarget {
     std::string path;
     bool pdf = false;

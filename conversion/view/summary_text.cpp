@@ -20,13 +20,17 @@ std::string JsonFloat(double v) {
     return ec == std::errc() ? std::string(text, end) : "null";
 }
 
-// The length of the UTF-8 sequence at s, or 0 when it is not one.
-std::size_t Utf8Length(std::string_view s) {
+// The length of the UTF-8 sequence at s, or 0 when it is not one; its
+// character in code.
+std::size_t Utf8Sequence(std::string_view s, std::uint32_t& code) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char b = byte(0);
     std::size_t n;
     std::uint32_t least;
-    if (b < 0x80) return 1;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
     if (b >= 0xC2 && b <= 0xDF) {
         n = 2;
         least = 0x80;
@@ -40,7 +44,7 @@ std::size_t Utf8Length(std::string_view s) {
         return 0;
     }
     if (s.size() < n) return 0;
-    std::uint32_t code = b & (0x7Fu >> n);
+    code = b & (0x7Fu >> n);
     for (std::size_t i = 1; i < n; ++i) {
         if ((byte(i) & 0xC0) != 0x80) return 0;
         code = code << 6 | (byte(i) & 0x3Fu);
@@ -241,14 +245,26 @@ std::string JsonString(std::string_view s) {
             out += "\\u00";
             out += Hexits[c >> 4];
             out += Hexits[c & 0xF];
-        } else if (const std::size_t n = Utf8Length(s.substr(i)); n > 1) {
-            out.append(s.substr(i, n));
-            i += n;
-            continue;
-        } else if (n == 0) {
-            out += "\\ufffd";
-        } else {
+        } else if (std::uint32_t code = 0; const std::size_t n = Utf8Sequence(s.substr(i), code)) {
+            if (n > 1) {
+                // As \uXXXX: ASCII alone, the object reads the same in any
+                // code page a script or a console takes the file in.
+                const auto escape = [&](std::uint32_t unit) {
+                    out += "\\u";
+                    for (int shift = 12; shift >= 0; shift -= 4) out += Hexits[(unit >> shift) & 0xF];
+                };
+                if (code < 0x10000) {
+                    escape(code);
+                } else {
+                    escape(0xD800 + ((code - 0x10000) >> 10));
+                    escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+                }
+                i += n;
+                continue;
+            }
             out += static_cast<char>(c);
+        } else {
+            out += "\\ufffd";
         }
         ++i;
     }

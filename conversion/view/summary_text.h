@@ -55,7 +55,8 @@ std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& su
                         const FrameRange* range = nullptr, const Volumes* volumes = nullptr);
 std::string SummaryJsonProblem(const std::string& archivePath, const std::string& problem);
 
-// A JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
+// A JSON string, quotes included, in ASCII: every other character as \uXXXX
+// (a pair of them past U+FFFF), bytes that are not UTF-8 as \ufffd.
 std::string JsonString(std::string_view utf8);
 
 }  // namespace flowarc

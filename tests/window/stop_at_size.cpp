@@ -7,10 +7,11 @@
 // loaded machine, this program asks to be scheduled first (real-time, or
 // the highest priority; as root, where the system allows it). FILE may be a
 // pattern (glob), for a file staged under a name of its own: the largest
-// match counts.
+// match counts; with AFTER, only once the file AFTER exists (the table of an
+// earlier archive of the run, put in place).
 // Exits 0 with the process stopped; 1 when the file reached MAX first or the
 // time ran out (the process then left running).
-// Usage: stop_at_size PID FILE MIN MAX SECONDS
+// Usage: stop_at_size PID FILE MIN MAX SECONDS [AFTER]
 
 #include <glob.h>
 #include <sched.h>
@@ -74,12 +75,13 @@ double Now() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: stop_at_size PID FILE MIN MAX SECONDS\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: stop_at_size PID FILE MIN MAX SECONDS [AFTER]\n");
         return 2;
     }
     const pid_t pid = static_cast<pid_t>(std::atol(argv[1]));
     const char* file = argv[2];
+    const char* after = argc == 7 ? argv[6] : nullptr;
     const long long min = std::atoll(argv[3]), max = std::atoll(argv[4]);
     const double deadline = Now() + std::atof(argv[5]);
     const sched_param first{sched_get_priority_min(SCHED_FIFO)};
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
     while (Now() < deadline) {
         kill(pid, SIGSTOP);
         AwaitStopped(pid);
-        size = LargestMatch(file);
+        struct stat st;
+        size = after && stat(after, &st) != 0 ? -1 : LargestMatch(file);
         if (size >= max) break;
         if (size >= min) return 0;
         kill(pid, SIGCONT);

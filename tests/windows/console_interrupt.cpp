@@ -1,11 +1,13 @@
-// console_interrupt FOLDER PROGRAM ARG...: runs PROGRAM with its arguments
-// on a console made for the two of them, with this program's standard
-// handles; once FOLDER holds a staged output's folder (".flowarc-*") with
-// more than its own file in it, which a workbook's library puts there,
-// presses Ctrl+C on that console as a user would, letting it pass by itself;
-// waits for PROGRAM and exits with its exit code. Exits with 125, saying why
-// on standard error, when it cannot: no console, PROGRAM not started, no such
-// folder seen before PROGRAM ended, or PROGRAM still running a minute after.
+// console_interrupt [--end] FOLDER PROGRAM ARG...: runs
+// PROGRAM with its arguments on a console made for the two of them, with this
+// program's standard handles; once FOLDER holds a staged output's folder
+// (".flowarc-*") with more than its own file in it, which a workbook's
+// library puts there, presses Ctrl+C on that console as a user would, letting
+// it pass by itself, or with --end ends PROGRAM at once as the Task Manager
+// does (exit code 137); waits for PROGRAM and exits with its exit code.
+// Exits with 125, saying why on standard error, when it cannot: no console,
+// PROGRAM not started, no such folder seen before PROGRAM ended, or PROGRAM
+// still running a minute after.
 //
 // The event goes to every process on the console (wine 8 delivers no
 // Ctrl+Break, nor Ctrl+C to a process group of its own): a console of its
@@ -54,8 +56,13 @@ bool StagedWithLibraryFiles(const std::wstring& folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    const bool end = argc > 1 && std::wstring(argv[1]) == L"--end";
+    if (end) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fputs("usage: console_interrupt FOLDER PROGRAM ARG...\n", stderr);
+        std::fputs("usage: console_interrupt [--end] FOLDER PROGRAM ARG...\n", stderr);
         return 125;
     }
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE),
@@ -89,13 +96,15 @@ int wmain(int argc, wchar_t** argv) {
             return Fail("nothing staged within two minutes");
         }
     }
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+    if (end) {
+        if (!TerminateProcess(pi.hProcess, 137)) return Fail("the program could not be ended");
+    } else if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
         TerminateProcess(pi.hProcess, 125);
         return Fail("Ctrl+C could not be sent");
     }
     if (WaitForSingleObject(pi.hProcess, 60'000) != WAIT_OBJECT_0) {
         TerminateProcess(pi.hProcess, 125);
-        return Fail("the program did not end on Ctrl+C");
+        return Fail("the program did not end");
     }
     DWORD code = 125;
     GetExitCodeProcess(pi.hProcess, &code);

@@ -14,6 +14,7 @@
 
 #include "main_window.h"
 #include "platform/staged_file.h"
+#include "platform/utf16.h"
 #include "platform/user_locale.h"
 #include "presenter/messages.h"
 #include "view/view_style.h"
@@ -23,6 +24,8 @@ namespace flowarc::win32 {
 namespace {
 
 constexpr const wchar_t* ViewClass = L"FlowarcArchiveView";
+// A name of any length the system takes.
+constexpr DWORD DialogNameLength = 32 * 1024;
 constexpr int FirstCommandId = 1;
 // Pixels at 96 dots per inch.
 constexpr int ButtonHeight = 26;
@@ -439,24 +442,35 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
 }
 
 void ArchiveViewWindow::ChooseAndSaveImage() {
-    wchar_t name[MAX_PATH] = {};
-    Wide(DefaultImagePath(screen_.View().ArchivePath())).copy(name, MAX_PATH - 1);
+    std::vector<wchar_t> name(DialogNameLength, L'\0');
+    Wide(DefaultImagePath(screen_.View().ArchivePath())).copy(name.data(), DialogNameLength - 1);
     const std::wstring filter = Wide("Изображение PNG (*.png)") + L'\0' + L"*.png" + L'\0' + L'\0';
     const std::wstring title = Wide(SaveImageCommand);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = name;
-    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = DialogNameLength;
     dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = L"png";
     // The working folder stays, as for the main window's dialog.
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
                    OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) return;
-    // Only PNG is written here.
-    const std::string path = ImageSaveTarget(Utf8(name), false, false).path;
+    // Only PNG is written here, the one kind the dialog offers: a name ending
+    // ".pdf" has ".png" in its place, so the file says what it is. The user
+    // asked for the picture, and gets it under the name given; refused, they
+    // would only be sent back to type what could have been made for them.
+    const std::string chosen = Utf8(name.data());
+    const std::string path = ImageSaveTarget(chosen, false, false).path;
+    // The dialog asked about the name typed, not this one.
+    if (path != chosen + ".png" && path != chosen &&
+        GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES &&
+        MessageBoxW(window_, Wide(ImageReplaceQuestionText(path)).c_str(), title.c_str(),
+                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+        return;
+    }
     if (const auto error = SaveImage(path)) MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
 }
 
@@ -519,8 +533,8 @@ void ArchiveViewWindow::ChooseAndPrint() {
 }
 
 void ArchiveViewWindow::ChooseAndExportRange() {
-    wchar_t name[MAX_PATH] = {};
-    Wide(screen_.View().DefaultRangeExportPath(OutputFormat::Xlsx)).copy(name, MAX_PATH - 1);
+    std::vector<wchar_t> name(DialogNameLength, L'\0');
+    Wide(screen_.View().DefaultRangeExportPath(OutputFormat::Xlsx)).copy(name.data(), DialogNameLength - 1);
     const std::wstring filter = Wide("Книга Excel (*.xlsx)") + L'\0' + L"*.xlsx" + L'\0' + Wide("Файл CSV (*.csv)") +
                                 L'\0' + L"*.csv" + L'\0' + L'\0';
     const std::wstring title = Wide(ExportRangeCommand);
@@ -529,13 +543,16 @@ void ArchiveViewWindow::ChooseAndExportRange() {
     dialog.hwndOwner = window_;
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
-    dialog.lpstrFile = name;
-    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = DialogNameLength;
     dialog.lpstrTitle = title.c_str();
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
+    // The working folder stays: it is the whole process's, and the main
+    // window's conversions may be naming files relative to it.
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
+                   OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) return;
     const ExportTarget target =
-        RangeExportTarget(Utf8(name), dialog.nFilterIndex == 2 ? OutputFormat::Csv : OutputFormat::Xlsx);
+        RangeExportTarget(Utf8(name.data()), dialog.nFilterIndex == 2 ? OutputFormat::Csv : OutputFormat::Xlsx);
     HCURSOR old = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
     const std::vector<std::string> warnings = screen_.ExportShownRange(target);
     SetCursor(old);

@@ -392,10 +392,10 @@ void MainWindow::Scroll(int bar, WORD request) {
 }
 
 std::vector<std::string> MainWindow::ChooseArchives(OutputFormat command, const std::string& title) {
-    // The command's previous archive is offered again, at most 260 characters.
+    // The command's previous archive is offered again, whatever its length.
     std::wstring& fileName = fileNames_[command];
     std::vector<wchar_t> names(ChosenNamesLength, L'\0');
-    fileName.copy(names.data(), MAX_PATH - 1);
+    fileName.copy(names.data(), ChosenNamesLength - 1);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;

@@ -40,21 +40,6 @@ std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<FileError> TableFileWriter::Open(const std::string& path) {
-    // Not truncated before it is known to be a regular file: O_TRUNC on a
-    // FIFO is harmless, but the writes that follow would block.
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd_ < 0) return ErrnoError();
-    FileStatus st{};
-    if (auto error = RequireRegular(fd_, st)) return error;
-    // A new, empty table is left as it is: on ext4 a truncate marks the file
-    // as replaced, and its close then starts writing it out to the disk.
-    if (st.size != 0 && ftruncate(fd_, 0) != 0) return ErrnoError();
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    return std::nullopt;
-}
-
 std::optional<FileError> RequireFolder(const std::string& path) {
     struct stat st{};
     if (stat(path.c_str(), &st) != 0) return ErrnoError();

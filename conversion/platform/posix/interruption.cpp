@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/staged_file.h"
 
 namespace flowarc {
@@ -11,9 +13,13 @@ namespace {
 
 sigset_t watched;
 bool pipeIgnored = false;
+std::atomic<void (*)()> report{nullptr};
 
 [[noreturn]] void EndAs(int signal) {
     StagedFile::RemoveAllInProgress();
+    if (signal != SIGPIPE) {
+        if (void (*said)() = report.exchange(nullptr)) said();
+    }
     struct sigaction usual{};
     usual.sa_handler = SIG_DFL;
     sigemptyset(&usual.sa_mask);
@@ -64,6 +70,14 @@ void CleanUpOnInterruption() {
         pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
     }
     pthread_attr_destroy(&attributes);
+}
+
+void SetInterruptionReport(void (*said)()) { report = said; }
+
+bool Interrupted() { return StagedFile::Ending(); }
+
+void AwaitInterruptionsEnd() {
+    while (Interrupted()) pause();
 }
 
 void EndOnBrokenPipe() {

@@ -23,8 +23,11 @@ std::string ComparablePath(const std::string& path) {
     return Utf8(full);
 }
 
+// Windows' own folders all compare names without case.
+std::string PathComparer::Comparable(const std::string& path) { return ComparablePath(path); }
+
 std::optional<FileId> ExistingFileId(const std::string& path) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};

@@ -33,7 +33,52 @@ int ErrnoOfWindowsError(unsigned long error) {
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME: return EINVAL;
         case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-        default: return EIO;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NO_SYSTEM_RESOURCES:
+        case ERROR_NONPAGED_SYSTEM_RESOURCES:
+        case ERROR_PAGED_SYSTEM_RESOURCES:
+        case ERROR_COMMITMENT_LIMIT: return ENOMEM;
+        // A USB stick pulled out, a card reader without its card.
+        case ERROR_NOT_READY:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_NO_MEDIA_IN_DRIVE: return ENODEV;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+        case ERROR_DIRECTORY: return ENOTDIR;
+        case ERROR_INVALID_HANDLE: return EBADF;
+        case ERROR_NOT_SAME_DEVICE: return EXDEV;
+        case ERROR_FILE_TOO_LARGE: return EFBIG;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION: return ENOTSUP;
+        case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
+        case ERROR_CRC:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE: return EIO;
+        // A network share.
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_REM_NOT_LIST:
+        case ERROR_NETWORK_UNREACHABLE:
+        case ERROR_HOST_UNREACHABLE: return ENETUNREACH;
+        case ERROR_NETNAME_DELETED:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_VC_DISCONNECTED:
+        case ERROR_CONNECTION_ABORTED: return ECONNRESET;
+        case ERROR_NETWORK_ACCESS_DENIED:
+        case ERROR_LOGON_FAILURE:
+        case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+        case ERROR_SEM_TIMEOUT: return ETIMEDOUT;
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_CANCELLED: return ECANCELED;
+        // No errno stands for it: SystemErrorReason names it by its code.
+        default: return -static_cast<int>(error & 0x7FFFFFFF);
     }
 }
 
@@ -108,7 +153,7 @@ using file_io::RequireRegular;
 
 std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
     std::optional<FileError> error;
-    fd_ = OpenFd(Wide(path), GENERIC_READ, OPEN_EXISTING, error);
+    fd_ = OpenFd(SystemPath(path), GENERIC_READ, OPEN_EXISTING, error);
     if (fd_ < 0) return error;
     FileStatus st{};
     if (auto failure = RequireRegular(fd_, st)) return failure;
@@ -116,31 +161,18 @@ std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<FileError> TableFileWriter::Open(const std::string& path) {
-    std::optional<FileError> error;
-    fd_ = OpenFd(Wide(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error);
-    if (fd_ < 0) return error;
-    FileStatus st{};
-    if (auto failure = RequireRegular(fd_, st)) return failure;
-    // A new, empty table is left as it is (as on POSIX, where a truncate
-    // makes ext4 write the file out at its close).
-    if (const errno_t failure = st.size != 0 ? _chsize_s(fd_, 0) : 0; failure != 0)
-        return FileError{SystemErrorReason(failure)};
-    return std::nullopt;
-}
-
 std::optional<FileError> RequireFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileError{SystemErrorReason(file_io::ErrnoOfWindowsError(GetLastError()))};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FileError{"это не папка"};
     return std::nullopt;
 }
 
 bool SameExistingFile(const std::string& a, const std::string& b) {
-    HANDLE ha = CreateFileW(Wide(a).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE ha = CreateFileW(SystemPath(a).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (ha == INVALID_HANDLE_VALUE) return false;
-    HANDLE hb = CreateFileW(Wide(b).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE hb = CreateFileW(SystemPath(b).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     bool same = false;
     if (hb != INVALID_HANDLE_VALUE) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "platform/staged_file.h"
@@ -15,17 +16,24 @@ namespace {
 // second. Within the five seconds Windows leaves a console being closed.
 constexpr std::chrono::milliseconds Grace{3000};
 
+std::atomic<void (*)()> report{nullptr};
+
+void CleanUpAndSay() {
+    StagedFile::RemoveAllInProgress(Grace);
+    if (void (*said)() = report.exchange(nullptr)) said();
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            StagedFile::RemoveAllInProgress(Grace);
+            CleanUpAndSay();
             // As the system's own handler ends the program; wine's would end
             // it with 0.
             ExitProcess(STATUS_CONTROL_C_EXIT);
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT: StagedFile::RemoveAllInProgress(Grace); break;
+        case CTRL_SHUTDOWN_EVENT: CleanUpAndSay(); break;
         default: break;
     }
     // The system's handler ends the program.
@@ -35,6 +43,14 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void CleanUpOnInterruption() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+void SetInterruptionReport(void (*said)()) { report = said; }
+
+bool Interrupted() { return StagedFile::Ending(); }
+
+void AwaitInterruptionsEnd() {
+    while (Interrupted()) Sleep(INFINITE);
+}
 
 // Windows sends no signal for a broken pipe: the write fails, and the
 // program goes on.

@@ -99,13 +99,13 @@ void InheritFromFolder(const std::wstring& path) {
 }  // namespace
 
 int CreateNew(const std::string& path) {
-    return _wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+    return _wopen(SystemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                   _S_IREAD | _S_IWRITE);
 }
 
 bool RenameOnto(const std::string& from, const std::string& to) {
-    const std::wstring target = Wide(to);
-    if (MoveFileExW(Wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring target = SystemPath(to);
+    if (MoveFileExW(SystemPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         InheritFromFolder(target);
         return true;
     }
@@ -117,10 +117,10 @@ bool RenameOnto(const std::string& from, const std::string& to) {
     return false;
 }
 
-void Remove(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+void Remove(const std::string& path) { DeleteFileW(SystemPath(path).c_str()); }
 
 std::optional<FileError> NotReplaceable(const std::string& path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = SystemPath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileError{SystemErrorReason(EISDIR)};
@@ -143,7 +143,7 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string made = prefix + ".flowarc-" + RandomName();
-        const std::wstring wide = Wide(made);
+        const std::wstring wide = SystemPath(made);
         if (!CreateDirectoryW(wide.c_str(), &attributes)) {
             const DWORD error = GetLastError();
             if (error == ERROR_ALREADY_EXISTS) continue;
@@ -166,7 +166,15 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         int error = 0;
         if (h == INVALID_HANDLE_VALUE) {
-            error = file_io::ErrnoOfWindowsError(GetLastError());
+            const DWORD failure = GetLastError();
+            // Another run, before it was held, took it for a leftover
+            // (RemoveLeftovers) and is removing it: another folder.
+            if (failure == ERROR_SHARING_VIOLATION || failure == ERROR_FILE_NOT_FOUND ||
+                failure == ERROR_ACCESS_DENIED) {
+                RemoveDirectoryW(wide.c_str());
+                continue;
+            }
+            error = file_io::ErrnoOfWindowsError(failure);
         } else if (!PlainFolder(h)) {
             error = EEXIST;
         }
@@ -178,18 +186,69 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
             errno = error != 0 ? error : EMFILE;
             return -1;
         }
-        folder = made;
-        reach = made;
+        // Out of memory here, the folder is not left behind. Named so to the
+        // libraries that open the file inside, which take the name as it stands.
+        try {
+            folder = made;
+            reach = Utf8(SystemPath(made));
+        } catch (...) {
+            _close(fd);
+            RemoveDirectoryW(wide.c_str());
+            folder.clear();
+            throw;
+        }
         return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
+void RemoveLeftovers(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\:");
+    const std::wstring prefix = Wide(cut == std::string::npos ? std::string() : path.substr(0, cut + 1));
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW((prefix + L".flowarc-*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchLimitToDirectories, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || wcslen(found.cFileName) != 15) continue;
+        const std::wstring folder = prefix + found.cFileName;
+        // What it holds, listed before the folder is held: a search opens
+        // the folder without sharing the deletion the hold asks for.
+        std::vector<std::wstring> files;
+        WIN32_FIND_DATAW file{};
+        if (const HANDLE inside = FindFirstFileW((folder + L"\\*").c_str(), &file); inside != INVALID_HANDLE_VALUE) {
+            do {
+                if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) files.push_back(folder + L"\\" + file.cFileName);
+            } while (FindNextFileW(inside, &file));
+            FindClose(inside);
+        }
+        // A live process holds its folder open without sharing its deletion:
+        // the folder opened for deletion is one no process holds. (A folder
+        // made but not yet held is no longer made: its process, refused it,
+        // makes another.)
+        const HANDLE h = CreateFileW(folder.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        if (PlainFolder(h)) {
+            for (const std::wstring& name : files) DeleteFileW(name.c_str());
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+            CloseHandle(h);
+            // Where its handle's deletion did not take it (wine), by its name.
+            RemoveDirectoryW(folder.c_str());
+            continue;
+        }
+        CloseHandle(h);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 bool RemoveFolder(const std::string& folder, int& handle) {
     if (handle >= 0) _close(handle);
     handle = -1;
-    if (RemoveDirectoryW(Wide(folder).c_str())) return true;
+    if (RemoveDirectoryW(SystemPath(folder).c_str())) return true;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
     errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : file_io::ErrnoOfWindowsError(error);

@@ -18,29 +18,6 @@ bool SameIgnoringCase(wchar_t a, wchar_t b) {
     return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
 }
 
-// The system also matches a pattern against the 8.3 short names, so that
-// "*.bin" would find "x.binary": each long name is matched again here.
-bool Matches(const wchar_t* name, const wchar_t* pattern) {
-    const wchar_t* star = nullptr;
-    const wchar_t* resume = nullptr;
-    while (*name) {
-        if (*pattern == L'*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern == L'?' || (*pattern && SameIgnoringCase(*pattern, *name))) {
-            ++pattern;
-            ++name;
-        } else if (star) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == L'*') ++pattern;
-    return *pattern == L'\0';
-}
-
 }  // namespace
 
 bool HasWildcards(const std::string& path) {
@@ -52,11 +29,11 @@ std::vector<std::string> ExpandWildcards(const std::string& pattern) {
     const std::wstring part = Wide(pattern.substr(folder.size()));
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    HANDLE search = FindFirstFileExW(SystemPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return {};
     do {
         constexpr DWORD Left = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-        if ((found.dwFileAttributes & Left) == 0 && Matches(found.cFileName, part.c_str())) {
+        if ((found.dwFileAttributes & Left) == 0 && MatchesPattern(found.cFileName, part.c_str(), SameIgnoringCase)) {
             names.emplace_back(found.cFileName);
         }
     } while (FindNextFileW(search, &found));
