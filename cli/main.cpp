@@ -432,7 +432,8 @@ std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const
 // The units of the file named, or of the user's file: a broken line is told
 // and skipped, and the user's file that cannot be read is told and left
 // out. Only a file named that cannot be read is a usage error, said.
-std::optional<std::string> ReadUnits(const std::optional<std::string>& named, flowarc::UnitTable& units) {
+std::optional<std::string> ReadUnits(const std::optional<std::string>& named, flowarc::UnitTable& units,
+                                     std::optional<int>& dayStartHour) {
     const std::string path = named ? *named : flowarc::UserUnitsPath();
     if (path.empty()) return std::nullopt;
     const flowarc::UnitsFileRead read = flowarc::ReadUnitsFile(path);
@@ -448,6 +449,7 @@ std::optional<std::string> ReadUnits(const std::optional<std::string>& named, fl
         Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(flowarc::BrokenUnitsLineText(path, line, text)) + "\n");
     }
     units = read.file->units;
+    dayStartHour = read.file->dayStartHour;
     return std::nullopt;
 }
 
@@ -464,6 +466,8 @@ int Run(const std::vector<std::string>& args) {
     flowarc::VolumeSettings settings;
     flowarc::UnitTable unitsGiven;
     std::optional<std::string> unitsFile;
+    // --day-start wins over the units file's day start.
+    bool dayStartGiven = false;
     std::optional<flowarc::Period> periods;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -543,9 +547,10 @@ int Run(const std::vector<std::string>& args) {
                 int hour = -1;
                 const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
                 if (error != std::errc() || end != value.data() + value.size() || hour < 0 || hour > 23) {
-                    return UsageError("час начала суток должен быть от 0 до 23: \"" + value + "\"");
+                    return UsageError(flowarc::BadDayStartText(value));
                 }
                 settings.dayStartHour = hour;
+                dayStartGiven = true;
             }
         } else if (options && (arg.starts_with("--from") || arg.starts_with("--to"))) {
             const bool isFrom = arg.starts_with("--from");
@@ -579,7 +584,9 @@ int Run(const std::vector<std::string>& args) {
     }
     if (archives.empty()) return UsageError("не указан архивный файл");
     if (periods && summary == SummaryStyle::None) return UsageError("--periods указывается вместе с --summary");
-    if (auto usage = ReadUnits(unitsFile, settings.units)) return UsageError(*usage);
+    std::optional<int> fileDayStart;
+    if (auto usage = ReadUnits(unitsFile, settings.units, fileDayStart)) return UsageError(*usage);
+    if (fileDayStart && !dayStartGiven) settings.dayStartHour = *fileDayStart;
     for (const auto& [code, unit] : unitsGiven) settings.units[code] = unit;
     std::optional<flowarc::TimeWindow> window;
     if (from || to) {

@@ -878,6 +878,17 @@ TEST(Cli, TheUsersUnitsFileIsReadItsBrokenLinesToldAndAUnitGivenWins) {
     EXPECT_EQ(other.err, "");
     EXPECT_NE(other.out.find("  Расход, т/сут: кадров 59,"), std::string::npos) << other.out;
     EXPECT_NE(other.out.find("  код единицы 4: кадров 1,"), std::string::npos) << other.out;
+
+    // The units dialog's day start in the file: days from 10:00, unless --day-start says otherwise.
+    WriteFileBytes(dir / "days.conf", "3 = м3/мин\nначало суток = 10\n");
+    const CliResult fileDays = RunCli(dir, {"--summary", "--units=" + (dir / "days.conf"), "--periods=day", archive});
+    EXPECT_EQ(fileDays.err, "");
+    EXPECT_NE(fileDays.out.find("    28.02.2021 10:00  Расход, м3/мин: объем 45.000 м3"), std::string::npos)
+        << fileDays.out;
+    const CliResult givenDays = RunCli(
+        dir, {"--summary", "--units=" + (dir / "days.conf"), "--periods=day", "--day-start=0", archive});
+    EXPECT_NE(givenDays.out.find("    01.03.2021 00:00  Расход, м3/мин: объем 33.000 м3"), std::string::npos)
+        << givenDays.out;
 }
 
 TEST(Cli, SummaryAloneWritesNoTable) {

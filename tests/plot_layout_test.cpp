@@ -174,6 +174,38 @@ TEST(DrawPlot, NoLineAcrossFramesWithoutAValueAndTheirShadingInstead) {
     }
 }
 
+TEST(LayOutPlot, APaneOfACodeWithAUnitIsLabelledWithTheUnit) {
+    const ArchiveTimeline t = Units({3, 5});
+    const test::FixedMeasure measure;
+    const UnitTable cubic{{3, {"м3", "ч", 3600}}};
+    const UnitTable both{{3, {"м3", "ч", 3600}}, {5, {"л", "s", 1}}, {9, {"т", "сут", 86'400}}};
+    const struct {
+        const char* name;
+        const UnitTable* names;
+        const char* upper;
+        const char* lower;
+    } cases[] = {
+        {"no units", nullptr, "Расход, код единицы 3", "Расход, код единицы 5"},
+        {"another code's unit", &both, "Расход, м3/ч", "Расход, л/s"},
+        {"one code's unit", &cubic, "Расход, м3/ч", "Расход, код единицы 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double margin = InitialLeftMargin(measure, 1);
+        const PlotFrame f = LayOutPlot(t, WholeRange(t), {0, 0, 900, 500}, measure, LocalFigures(), 1, margin, {},
+                                       c.names);
+        ASSERT_EQ(f.model.panes.size(), 2u);
+        EXPECT_EQ(f.model.panes[0].label, c.upper);
+        EXPECT_EQ(f.model.panes[1].label, c.lower);
+        Scene scene;
+        DrawPlot(scene, f, t, {}, measure);
+        const std::vector<std::string> texts = Texts(scene);
+        for (const char* label : {c.upper, c.lower}) {
+            EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
+        }
+    }
+}
+
 TEST(DrawPlot, EachUnitsLineInItsOwnPaneAndTheChangeMarkedInAll) {
     const ArchiveTimeline t = Units({3, 5}, 1);
     const test::FixedMeasure measure;

@@ -221,6 +221,82 @@ TEST_F(Screen, ThePanelSumsUpTheRangeAndAllNumbersTakeTheUsersSeparator) {
     EXPECT_NE(std::find(comma.begin(), comma.end(), "  мин  10,000000"), comma.end());
 }
 
+TEST_F(Screen, TheUnitsGivenLabelTheirPanesOnTheCanvasAndThePage) {
+    EXPECT_TRUE(HasText(screen.Canvas(), "Расход, код единицы 3"));
+    VolumeSettings settings;
+    settings.units[3] = {"м3", "ч", 3600};
+    screen.SetVolumeSettings(settings);
+    const Scene& canvas = screen.Canvas();
+    EXPECT_TRUE(HasText(canvas, "Расход, м3/ч"));
+    EXPECT_FALSE(HasText(canvas, "Расход, код единицы 3"));
+    // Code 4 has no unit: still its code.
+    EXPECT_TRUE(HasText(canvas, "Расход, код единицы 4"));
+    const Scene page = screen.Page(1075, 746, T0 + 3600);
+    EXPECT_TRUE(HasText(page, "Расход, м3/ч"));
+    EXPECT_TRUE(HasText(page, "Расход, код единицы 4"));
+    // The readout at the pointer names the unit too.
+    screen.Move(XOf(120.2), Middle());
+    EXPECT_NE(screen.Readout().find("м3/ч"), std::string::npos) << screen.Readout();
+    screen.SetVolumeSettings({});
+    EXPECT_TRUE(HasText(screen.Canvas(), "Расход, код единицы 3"));
+}
+
+TEST_F(Screen, AClickWithShiftOrCtrlSetsAMarkAndTheReadoutGivesTheVolumeFromItToThePointer) {
+    VolumeSettings settings;
+    settings.units[3] = {"м3", "мин", 60};
+    settings.units[4] = {"л", "с", 1};
+    screen.SetVolumeSettings(settings);
+    // Flow 10 to 300 s (NaN 200–219, errors 100–149: no data), 50 after; a frame stands for its second.
+    const struct {
+        const char* name;
+        double mark, pointer;
+        Modifiers modifiers;
+        std::string text;
+    } cases[] = {
+        {"forward, code 3 only", 10, 60, {true, false},
+         "От метки: 14.03.2024 09:00:10 – 14.03.2024 09:01:00   Расход, м3/мин: объем 8.500 м3"},
+        {"pointer before the mark, with Ctrl", 60, 10, {false, true},
+         "От метки: 14.03.2024 09:00:10 – 14.03.2024 09:01:00   Расход, м3/мин: объем 8.500 м3"},
+        {"errors and no value left out", 90, 230, {true, false},
+         "От метки: 14.03.2024 09:01:30 – 14.03.2024 09:03:50   Расход, м3/мин: объем 11.833 м3"},
+        {"both codes", 490, 510, {true, false},
+         "От метки: 14.03.2024 09:08:10 – 14.03.2024 09:08:30   Расход, м3/мин: объем 8.333 м3   Расход, л/с: объем "
+         "550.000 л"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(screen.Press(XOf(c.mark), Middle(), c.modifiers).repaint);
+        EXPECT_TRUE(screen.Release(XOf(c.mark), Middle()).repaint);
+        ASSERT_TRUE(screen.Mark());
+        // The range shown is unchanged by a click.
+        EXPECT_EQ(screen.View().Shown(), whole);
+        EXPECT_NEAR(Seconds(*screen.Mark()), c.mark, 1);
+        EXPECT_TRUE(screen.Move(XOf(c.pointer), Middle()).repaint);
+        EXPECT_EQ(screen.Readout(), c.text);
+        EXPECT_TRUE(HasText(screen.Canvas(), screen.Readout()));
+    }
+    // Off the plot the readout is the hint again; Esc clears the mark.
+    const Box panel = screen.Layout().panel;
+    screen.Move(panel.left + 5, panel.top + 5);
+    EXPECT_NE(screen.Readout().find("Колесо мыши"), std::string::npos);
+    EXPECT_TRUE(screen.Key(ViewKey::Escape).repaint);
+    EXPECT_FALSE(screen.Mark());
+    screen.Move(XOf(120.2), Middle());
+    EXPECT_EQ(screen.Readout().rfind("Кадр 120", 0), 0u) << screen.Readout();
+    // A drag with Shift still selects, and sets no mark.
+    screen.Press(XOf(100), Middle(), {true, false});
+    screen.Move(XOf(300), Middle());
+    screen.Release(XOf(300), Middle());
+    EXPECT_FALSE(screen.Mark());
+    EXPECT_NE(screen.View().Shown(), whole);
+    // Without units, the mark says where to name them.
+    screen.SetVolumeSettings({});
+    screen.Press(XOf(150), Middle(), {true, false});
+    screen.Release(XOf(150), Middle());
+    screen.Move(XOf(200), Middle());
+    EXPECT_NE(screen.Readout().find("у кодов нет единиц (Единицы кодов…)"), std::string::npos) << screen.Readout();
+}
+
 TEST_F(Screen, AfterTheWheelThePagesRangeIsThePanelsPeriod) {
     // Frames every second here: the range shown and its frames' period
     // start and end on the same seconds, however the wheel leaves the range.

@@ -29,6 +29,7 @@
 
 #include "archive_view_window.h"
 #include "exception_box.h"
+#include "units_dialog.h"
 #include "jpeg_picture.h"
 #include "presenter/messages.h"
 
@@ -151,6 +152,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ViewArchiveAction = N1->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
     ViewArchiveAction->setObjectName("ViewArchiveAction");
     connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveClick(); }); });
+    UnitsAction = N1->addAction(QString::fromUtf8(flowarc::MenuUnits));
+    UnitsAction->setObjectName("UnitsAction");
+    connect(UnitsAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { RunUnitsDialog(this); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());

@@ -61,6 +61,7 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     // Made in code, after the commands of the form's design.
     QAction* ViewArchiveAction = nullptr;
+    QAction* UnitsAction = nullptr;
     // Made in code, below Label2: which archive of a run of several.
     QLabel* Label4 = nullptr;
     // Made in code, below the photograph: what the last run wrote and where.

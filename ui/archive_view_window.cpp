@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "exception_box.h"
+#include "units_dialog.h"
 #include "presenter/messages.h"
 #include "platform/staged_file.h"
 #include "view/view_style.h"
@@ -227,6 +228,12 @@ void ArchiveViewWindow::Run(flowarc::ViewCommand command) {
         case flowarc::ViewCommand::SaveImage: ChooseAndSaveImage(); break;
         case flowarc::ViewCommand::Print: ChooseAndPrint(); break;
         case flowarc::ViewCommand::ExportRange: ChooseAndExportRange(); break;
+        case flowarc::ViewCommand::Units:
+            if (const auto saved = RunUnitsDialog(this)) {
+                screen_.SetVolumeSettings(*saved);
+                canvas_->update();
+            }
+            break;
     }
     canvas_->setFocus();
 }

@@ -86,7 +86,16 @@ UnitsFile ParseUnitsText(std::string_view text) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         const std::string_view content = Trimmed(line.substr(0, line.find('#')));
         if (content.empty()) continue;
-        if (auto unit = ParseUnitAssignment(content)) {
+        if (content.starts_with(DayStartKey)) {
+            const std::string_view rest = Trimmed(content.substr(DayStartKey.size()));
+            if (rest.starts_with('=')) {
+                if (const auto hour = ParseDayStartHour(rest.substr(1))) {
+                    file.dayStartHour = hour;
+                    continue;
+                }
+            }
+            file.broken.emplace_back(number, std::string(line));
+        } else if (auto unit = ParseUnitAssignment(content)) {
             file.units[unit->first] = std::move(unit->second);
         } else {
             file.broken.emplace_back(number, std::string(line));
@@ -99,10 +108,24 @@ std::string FlowNameText(std::uint16_t code, const FlowUnit* unit) {
     return unit ? "Расход, " + unit->Name() : "код единицы " + std::to_string(code);
 }
 
-std::string UnitsText(const UnitTable& units) {
+std::string UnitsText(const UnitTable& units, std::optional<int> dayStartHour) {
     std::string text = "# Единицы кодов единиц архива: КОД = ОБЪЕМ/ВРЕМЯ (время: с, мин, ч, сут)\n";
     for (const auto& [code, unit] : units) text += std::to_string(code) + " = " + unit.Name() + "\n";
+    if (dayStartHour) {
+        text += "# Час начала суток для объемов по суткам, от 0 до 23\n";
+        text += std::string(DayStartKey) + " = " + std::to_string(*dayStartHour) + "\n";
+    }
     return text;
+}
+
+std::optional<int> ParseDayStartHour(std::string_view text) {
+    text = Trimmed(text);
+    int hour = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), hour);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || hour < 0 || hour > 23) {
+        return std::nullopt;
+    }
+    return hour;
 }
 
 std::string UserUnitsPath() {
@@ -136,12 +159,16 @@ UnitsFileRead ReadUnitsFile(const std::string& path) {
 VolumeSettings UserVolumeSettings() {
     VolumeSettings settings;
     if (const std::string path = UserUnitsPath(); !path.empty()) {
-        if (UnitsFileRead read = ReadUnitsFile(path); read.file) settings.units = std::move(read.file->units);
+        if (UnitsFileRead read = ReadUnitsFile(path); read.file) {
+            settings.units = std::move(read.file->units);
+            settings.dayStartHour = read.file->dayStartHour.value_or(0);
+        }
     }
     return settings;
 }
 
-std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units) {
+std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units,
+                                          std::optional<int> dayStartHour) {
 #ifdef _WIN32
     const std::size_t end = path.find_last_of("\\/");
 #else
@@ -152,7 +179,7 @@ std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTab
     }
     StagedFile file;
     if (auto error = file.Create(path)) return error->reason;
-    const std::string text = UnitsText(units);
+    const std::string text = UnitsText(units, dayStartHour);
     if (auto error = file.Write(text.data(), text.size())) {
         file.Discard();
         return error->reason;

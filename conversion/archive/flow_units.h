@@ -49,12 +49,19 @@ struct UnitsFile {
     // Lines that are neither blank, a comment nor a unit, numbered from 1;
     // they are skipped.
     std::vector<std::pair<std::size_t, std::string>> broken;
+    // From a line "начало суток = 10", the units dialog's setting.
+    std::optional<int> dayStartHour;
 };
+
+// The line of the day start in a units file: "начало суток = 10".
+inline constexpr std::string_view DayStartKey = "начало суток";
 
 // Lines "3 = м3/ч", '#' starting a comment; a later line of a code wins.
 UnitsFile ParseUnitsText(std::string_view text);
-// What ParseUnitsText reads back as the same units.
-std::string UnitsText(const UnitTable& units);
+// What ParseUnitsText reads back as the same units and day start.
+std::string UnitsText(const UnitTable& units, std::optional<int> dayStartHour = std::nullopt);
+// An hour of 0 to 23 written as digits, blanks around allowed; nothing otherwise.
+std::optional<int> ParseDayStartHour(std::string_view text);
 
 // The user's units file: $XDG_CONFIG_HOME/flowarc/units.conf (or
 // ~/.config/...), %APPDATA%\flowarc\units.conf on Windows; empty when the
@@ -68,11 +75,12 @@ struct UnitsFileRead {
 };
 UnitsFileRead ReadUnitsFile(const std::string& path);
 
-// The user's units file's units; none when it cannot be read. Its broken
-// lines are skipped.
+// The user's units file's units and day start; none when it cannot be read.
+// Its broken lines are skipped.
 VolumeSettings UserVolumeSettings();
 
 // Writes the file whole or not at all (staged), making its folder.
-std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units);
+std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units,
+                                          std::optional<int> dayStartHour = std::nullopt);
 
 }  // namespace flowarc

@@ -284,6 +284,14 @@ std::string UnitsFileFailedText(const std::string& path, const std::string& reas
     return "файл единиц \"" + path + "\" не прочитан: " + reason;
 }
 
+std::string BadDayStartText(const std::string& hour) {
+    return "час начала суток должен быть от 0 до 23: \"" + hour + "\"";
+}
+
+std::string UnitsFileNotSavedText(const std::string& path, const std::string& reason) {
+    return "файл единиц \"" + path + "\" не сохранен: " + reason;
+}
+
 std::string BadUnitText(const std::string& unit) {
     return "единица \"" + unit + "\" не в виде КОД=ОБЪЕМ/ВРЕМЯ, например 3=м3/ч (время: с, мин, ч, сут)";
 }

@@ -108,6 +108,9 @@ std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const
 std::string UnitsFileFailedText(const std::string& path, const std::string& reason);
 // A unit given on the command line or in a dialog that is not CODE=VOLUME/TIME.
 std::string BadUnitText(const std::string& unit);
+// A day-start hour given on the command line or in a dialog that is not 0 to 23.
+std::string BadDayStartText(const std::string& hour);
+std::string UnitsFileNotSavedText(const std::string& path, const std::string& reason);
 // A batch interrupted (Ctrl+C, SIGINT, SIGTERM, SIGHUP): each archive whose
 // conversion it cut short, then how many it left unbegun; and the line that
 // counts a batch's archives, whether it ended or was interrupted.

@@ -125,6 +125,7 @@ void ArchiveView::Open(const std::string& archivePath) {
     if (units.error) notes_.push_back(UnitsFileFailedText(unitsPath, *units.error));
     if (!units.file) return;
     settings_.units = units.file->units;
+    settings_.dayStartHour = units.file->dayStartHour.value_or(0);
     for (const auto& [line, text] : units.file->broken) notes_.push_back(BrokenUnitsLineText(unitsPath, line, text));
 }
 

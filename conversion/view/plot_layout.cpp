@@ -113,7 +113,7 @@ double InitialLeftMargin(const TextMeasure& measure, double scale) {
 
 PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block, const TextMeasure& measure,
                      const LocalFigures& figures, double scale, double& leftMargin,
-                     std::span<const std::uint16_t> preferred) {
+                     std::span<const std::uint16_t> preferred, const UnitTable* names) {
     PlotFrame frame;
     block = {Whole(block.left), Whole(block.top), Whole(block.width), Whole(block.height)};
     frame.block = block;
@@ -144,7 +144,7 @@ PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block
     leftMargin = std::max(leftMargin, std::ceil(widest + (2 * style::TickLength + 4) * scale));
     const double left = block.left + leftMargin;
     const int width = std::max(1, static_cast<int>(right - left));
-    frame.model = ModelPlot(timeline, range, units, width, heights, measure, figures);
+    frame.model = ModelPlot(timeline, range, units, width, heights, measure, figures, names);
     // The legend names only what the plot shows, and starts where the panes
     // do; the panes keep the room laid out for every kind, so that they do
     // not jump as one pans across a gap.
@@ -228,6 +228,16 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
             if (row == ends.size()) ends.push_back(0);
             ends[row] = x + width;
             AddText(scene, x, a.top + 2 + static_cast<double>(row) * line, text, style::UnitMark);
+        }
+    }
+
+    if (overlay.mark && !frame.panes.empty()) {
+        const double x = m.X(*overlay.mark);
+        if (x >= 0 && x <= m.width) {
+            LineItem mark{style::Hover, style::LineWidth, Stroke::Dashed, {}};
+            const double at = std::floor(frame.Area().left + std::min(x, m.width - 1.0)) + 0.5;
+            for (const Box& a : frame.panes) mark.segments.push_back({at, a.top + 0.5, at, a.Bottom() - 0.5});
+            Add(scene, std::move(mark));
         }
     }
 

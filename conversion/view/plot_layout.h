@@ -47,10 +47,11 @@ struct PlotFrame {
 // holds the widest flow label; it only grows, so that the panes do not jump
 // about as one pans, and starts at what "-00000.000" needs. scale: the room
 // around things, 1 at 96 dots per inch. preferred: the codes that keep a
-// pane first when not all fit (ScaleRange).
+// pane first when not all fit (ScaleRange). names: the codes' units, which
+// label their panes.
 PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block, const TextMeasure& measure,
                      const LocalFigures& figures, double scale, double& leftMargin,
-                     std::span<const std::uint16_t> preferred = {});
+                     std::span<const std::uint16_t> preferred = {}, const UnitTable* names = nullptr);
 double InitialLeftMargin(const TextMeasure& measure, double scale);
 
 // What the window adds to a plot: a selection being dragged (x from the
@@ -58,6 +59,8 @@ double InitialLeftMargin(const TextMeasure& measure, double scale);
 struct PlotOverlay {
     std::optional<std::pair<double, double>> selection;
     std::optional<HoverTarget> hover;
+    // The mark the volume is read from: a time.
+    std::optional<double> mark;
 };
 
 void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timeline, const PlotOverlay& overlay,

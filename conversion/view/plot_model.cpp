@@ -372,10 +372,16 @@ std::size_t PlotModel::PaneOf(std::uint16_t unit) const {
     return panes.size();
 }
 
-std::string PaneLabel(std::uint16_t unit) { return "Расход, код единицы " + std::to_string(unit); }
+std::string PaneLabel(std::uint16_t unit, const UnitTable* names) {
+    if (names) {
+        if (const auto named = names->find(unit); named != names->end()) return FlowNameText(unit, &named->second);
+    }
+    return "Расход, " + FlowNameText(unit, nullptr);
+}
 
 PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, const RangeUnits& units, int width,
-                    std::span<const int> heights, const TextMeasure& measure, const LocalFigures& figures) {
+                    std::span<const int> heights, const TextMeasure& measure, const LocalFigures& figures,
+                    const UnitTable* names) {
     PlotModel plot;
     plot.range = range;
     plot.width = std::max(width, 1);
@@ -388,7 +394,7 @@ PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, const Rang
         pane.height = k < heights.size() ? std::max(heights[k], 2) : 2;
         pane.columns.resize(static_cast<std::size_t>(plot.width));
         pane.flowTicks = FlowTicks(pane.scale.flowMin, pane.scale.flowMax, pane.height, lineHeight, figures);
-        pane.label = PaneLabel(pane.scale.unit);
+        pane.label = PaneLabel(pane.scale.unit, names);
         plot.panes.push_back(std::move(pane));
     }
     if (range.Span() > 0) Decimate(timeline, plot);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive_timeline.h"
+#include "archive/flow_units.h"
 #include "text/local_figures.h"
 #include "view/scene.h"
 
@@ -160,15 +161,15 @@ struct PlotModel {
 
 // Only for a timeline with two or more distinct times, a range inside
 // WholeRange, a width of at least one pixel and a height for each pane of
-// units.
+// units. names: the units of the codes, which label their panes.
 PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, const RangeUnits& units, int width,
                     std::span<const int> heights, const TextMeasure& measure,
-                    const LocalFigures& figures = LocalFigures());
+                    const LocalFigures& figures = LocalFigures(), const UnitTable* names = nullptr);
 // Every pane of the same height.
 PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, int width, int paneHeight,
                     const TextMeasure& measure, const LocalFigures& figures = LocalFigures());
 
-// "Расход, код единицы 3".
-std::string PaneLabel(std::uint16_t unit);
+// "Расход, м3/ч" when the code has a unit, else "Расход, код единицы 3".
+std::string PaneLabel(std::uint16_t unit, const UnitTable* names = nullptr);
 
 }  // namespace flowarc

@@ -13,7 +13,8 @@ namespace flowarc {
 namespace {
 
 constexpr const char* HintText =
-    "Колесо мыши — масштаб, перетаскивание — сдвиг, с Shift — выбор диапазона, двойной щелчок — весь архив";
+    "Колесо мыши — масштаб, перетаскивание — сдвиг, с Shift — выбор диапазона, щелчок с Shift — метка объема, "
+    "двойной щелчок — весь архив";
 
 // Lines wrapped to the width, each its own line.
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double width, const TextMeasure& measure) {
@@ -68,18 +69,29 @@ ViewScreen::ViewScreen(const TextMeasure& measure, double scale) : measure_(meas
 
 void ViewScreen::Open(const std::string& archivePath) {
     view_.Open(archivePath);
+    mark_.reset();
+    NoteCodesMet(view_.Timeline());
     chosenUnits_.clear();
     Changed(true);
 }
 
 void ViewScreen::OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes) {
     view_.OpenBytes(archivePath, bytes);
+    mark_.reset();
+    NoteCodesMet(view_.Timeline());
     chosenUnits_.clear();
     Changed(true);
 }
 
 void ViewScreen::SetDecimalSeparator(std::string separator) {
     view_.SetFigures(LocalFigures(std::move(separator)));
+    leftMargin_ = InitialLeftMargin(measure_, scale_);
+    Changed(true);
+}
+
+void ViewScreen::SetVolumeSettings(VolumeSettings settings) {
+    view_.SetVolumeSettings(std::move(settings));
+    // A unit's name may need a wider label than the code's.
     leftMargin_ = InitialLeftMargin(measure_, scale_);
     Changed(true);
 }
@@ -111,7 +123,7 @@ const CanvasLayout& ViewScreen::Layout() {
     l.readout = {pad, height_ - readoutHeight, std::max(width_ - 2 * pad, 1.0), readoutHeight};
     if (view_.Plottable()) {
         l.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure_, view_.Figures(), scale_, leftMargin_,
-                            chosenUnits_);
+                            chosenUnits_, &view_.Settings().units);
         // The codes without a pane come first, so that they are always seen
         // and can be chosen, then the range's summary and the archive's notes.
         std::vector<PanelLine> lines;
@@ -149,15 +161,19 @@ ViewScreen::PlotPlace ViewScreen::PlaceOf(double x, double y) {
 
 bool ViewScreen::UpdateHover() {
     std::optional<HoverTarget> hover;
+    std::optional<double> time;
     if (drag_ == Drag::None && pointer_ && view_.Plottable()) {
         const PlotPlace place = PlaceOf(pointer_->first, pointer_->second);
         if (place.inside) {
             const PlotModel& m = Layout().plot.model;
             const double x = std::clamp(pointer_->first - place.left, 0.0, place.width);
-            hover = view_.TargetAt(m.TimeAt(x), style::NearFrame * scale_ * m.range.Span() / place.width);
+            time = m.TimeAt(x);
+            hover = view_.TargetAt(*time, style::NearFrame * scale_ * m.range.Span() / place.width);
         }
     }
-    if (hover == hover_) return false;
+    const bool timeChanged = mark_ && time != pointerTime_;
+    pointerTime_ = time;
+    if (hover == hover_ && !timeChanged) return false;
     hover_ = hover;
     scene_.reset();
     return true;
@@ -223,6 +239,9 @@ Reaction ViewScreen::Release(double x, double y) {
     if (drag == Drag::Select && std::abs(dragAt_ - dragFrom_) >= style::SmallestSelection) {
         const double width = Layout().plot.Area().width;
         Changed(view_.Select(dragFrom_, dragAt_, static_cast<int>(width)));
+    } else if (drag == Drag::Select) {
+        // A click, not a drag: the mark the volume is read from.
+        mark_ = Layout().plot.model.TimeAt(dragFrom_);
     }
     UpdateHover();
     return r;
@@ -230,7 +249,9 @@ Reaction ViewScreen::Release(double x, double y) {
 
 Reaction ViewScreen::DoubleClick(double x, double y) {
     pointer_ = {x, y};
-    return Changed(view_.Reset());
+    const bool marked = mark_.has_value();
+    mark_.reset();
+    return Changed(view_.Reset() || marked);
 }
 
 Reaction ViewScreen::Wheel(double x, double y, double notches) {
@@ -245,7 +266,11 @@ Reaction ViewScreen::Key(ViewKey key) {
     const int width = static_cast<int>(Layout().plot.Area().width);
     switch (key) {
         case ViewKey::Home:
-        case ViewKey::Escape: return Changed(view_.Reset());
+        case ViewKey::Escape: {
+            const bool marked = mark_.has_value();
+            mark_.reset();
+            return Changed(view_.Reset() || marked);
+        }
         case ViewKey::Plus: return Changed(view_.ZoomAt(width / 2.0, width, 1));
         case ViewKey::Minus: return Changed(view_.ZoomAt(width / 2.0, width, -1));
         case ViewKey::Left: return Changed(view_.PanBy(width / 10.0, width));
@@ -267,7 +292,11 @@ Reaction ViewScreen::CaptureLost() {
     return {true};
 }
 
-Reaction ViewScreen::ResetRange() { return Changed(view_.Reset()); }
+Reaction ViewScreen::ResetRange() {
+    const bool marked = mark_.has_value();
+    mark_.reset();
+    return Changed(view_.Reset() || marked);
+}
 
 std::vector<std::string> ViewScreen::ExportShownRange(const ExportTarget& target) {
     std::vector<std::string> warnings = view_.ExportShownRange(target);
@@ -293,8 +322,22 @@ ViewCursor ViewScreen::Cursor() const {
     return ViewCursor::Arrow;
 }
 
+std::string ViewScreen::MarkText() const {
+    const double from = std::min(*mark_, *pointerTime_), to = std::max(*mark_, *pointerTime_);
+    const FrameSpan in = FramesIn(view_.Timeline(), {from, to});
+    std::string text = "От метки: " + DateTimeText(std::llround(from)) + " – " + DateTimeText(std::llround(to));
+    const Volumes volumes = ComputeVolumes(view_.Timeline(), view_.Settings(), std::nullopt, in.first, in.last);
+    if (volumes.codes.empty()) return text + ", объем: у кодов нет единиц (" + MenuUnits + ")";
+    for (const CodeVolume& code : volumes.codes) {
+        text += "   " + FlowNameText(code.unit, &code.flowUnit) + ": объем " +
+                view_.Figures().Fixed(code.figures.Net(), 3) + " " + code.flowUnit.volume;
+    }
+    return text;
+}
+
 std::string ViewScreen::Readout() const {
     if (!view_.Plottable()) return {};
+    if (mark_ && pointerTime_) return MarkText();
     if (hover_) return view_.TargetText(*hover_);
     return notice_.empty() ? HintText : notice_;
 }
@@ -327,11 +370,13 @@ const Scene& ViewScreen::Canvas() {
     PlotOverlay overlay;
     if (drag_ == Drag::Select) overlay.selection = {dragFrom_, dragAt_};
     overlay.hover = hover_;
+    overlay.mark = mark_;
     DrawPlot(scene, l.plot, view_.Timeline(), overlay, measure_);
 
     const double line = measure_.LineHeight(FontRole::Text);
     AddText(scene, l.readout.left, l.readout.top + std::round((l.readout.height - line) / 2),
-            ElideText(Readout(), l.readout.width, measure_), hover_ || !notice_.empty() ? style::Text : style::Hint);
+            ElideText(Readout(), l.readout.width, measure_),
+            hover_ || (mark_ && pointerTime_) || !notice_.empty() ? style::Text : style::Hint);
     for (const PanelLine& p : l.panelLines) {
         AddText(scene, l.panel.left, p.top, p.text, p.unit ? style::FlowLine : style::Text);
     }
@@ -381,7 +426,8 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     double leftMargin = InitialLeftMargin(measure, 1);
     const Box block{page.body.left, page.body.top, std::max(page.body.width - summaryWidth - pad, 1.0),
                     page.body.height};
-    page.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure, view_.Figures(), 1, leftMargin);
+    page.plot = LayOutPlot(view_.Timeline(), view_.Shown(), block, measure, view_.Figures(), 1, leftMargin, {},
+                           &view_.Settings().units);
     if (page.plot.model.unitsLeftOut != 0) {
         for (std::string& l : WrapText(LeftOutText(page.plot.model.unitsLeftOut), columnWidth, measure)) {
             wrapped.push_back(std::move(l));

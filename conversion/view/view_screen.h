@@ -3,7 +3,8 @@
 // The archive view's behaviour for a window, whatever its toolkit: the
 // window hands in its canvas's size, its input in the canvas's pixels and
 // its fonts' measures, paints the scene this composes and places a button
-// per command. Dragging pans, a drag with Shift or Ctrl selects, the wheel
+// per command. Dragging pans, a drag with Shift or Ctrl selects (a click
+// with either sets the mark the volume is read from), the wheel
 // and the keys zoom and pan, a double click shows the whole archive; the
 // pointer's frame or gap is read out below the plot, the range's summary
 // beside it.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "presenter/units_dialog.h"
 #include "view/archive_view.h"
 #include "view/plot_layout.h"
 #include "view/scene.h"
@@ -36,7 +38,7 @@ struct Reaction {
     bool release = false;
 };
 
-enum class ViewCommand { Reset, SaveImage, Print, ExportRange };
+enum class ViewCommand { Reset, SaveImage, Print, ExportRange, Units };
 
 struct CommandButton {
     ViewCommand command;
@@ -49,6 +51,7 @@ inline constexpr CommandButton ViewCommands[] = {
     {ViewCommand::SaveImage, SaveImageCommand},
     {ViewCommand::Print, PrintCommand},
     {ViewCommand::ExportRange, ExportRangeCommand},
+    {ViewCommand::Units, MenuUnits},
 };
 
 // Ctrl with a letter: Ctrl+S saves the picture, Ctrl+P prints, Ctrl+E
@@ -102,6 +105,9 @@ public:
     void SetDecimalSeparator(std::string separator);
 
     const ArchiveView& View() const { return view_; }
+    // The codes' units and the day start, as the units dialog saved them:
+    // the panes' labels, the panel and the readout follow at once.
+    void SetVolumeSettings(VolumeSettings settings);
     // The export only while the range shown holds a frame: a window asks
     // again after each reaction that repaints.
     bool CommandEnabled(ViewCommand command) const;
@@ -126,8 +132,13 @@ public:
 
     ViewCursor Cursor() const;
     std::optional<HoverTarget> Hovered() const { return hover_; }
-    // The line below the plot: what lies under the pointer, or how to move about.
+    // The line below the plot: with a mark and the pointer on the plot, the
+    // volume of each code with a unit from the mark to the pointer; else what
+    // lies under the pointer, or how to move about.
     std::string Readout() const;
+    // The time of the mark, set by a click with Shift or Ctrl; Esc, another
+    // archive or the whole range again (Home, a double click) clear it.
+    std::optional<double> Mark() const { return mark_; }
     // The panel beside the plot: the summary of the range and, marked as
     // the whole archive's, the notes.
     std::vector<std::string> PanelLines() const;
@@ -157,6 +168,7 @@ private:
     PlotPlace PlaceOf(double x, double y);
     bool UpdateHover();
     Reaction Changed(bool changed);
+    std::string MarkText() const;
 
     const TextMeasure& measure_;
     double scale_;
@@ -167,6 +179,9 @@ private:
     std::optional<Scene> scene_;
     std::optional<std::pair<double, double>> pointer_;
     std::optional<HoverTarget> hover_;
+    std::optional<double> mark_;
+    // The time under the pointer while it is on the plot.
+    std::optional<double> pointerTime_;
     // The codes the user gave a pane, the last chosen last.
     std::vector<std::uint16_t> chosenUnits_;
     std::string notice_;

@@ -27,6 +27,7 @@
 #include <QDropEvent>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QSet>
 #include <QTimer>
 
@@ -42,6 +43,8 @@
 #include "run/conversion_run.h"
 #include "jpeg_picture.h"
 #include "presenter/messages.h"
+#include "presenter/units_dialog.h"
+#include "units_dialog.h"
 #include "test_support.h"
 
 // Readable failures: gtest would print a QString as its UTF-16 units.
@@ -256,13 +259,121 @@ TEST_F(Window, MenuHoldsTheOpenAndExcelCommandsWithoutMnemonics) {
     ASSERT_EQ(form.MainMenu1->actions().size(), 1);
     EXPECT_EQ(form.MainMenu1->actions().first(), form.N1->menuAction());
     EXPECT_EQ(form.N1->title(), U("Файл"));
-    EXPECT_EQ(form.N1->actions(), (QList<QAction*>{form.N2, form.N3, form.ViewArchiveAction}));
+    EXPECT_EQ(form.N1->actions(), (QList<QAction*>{form.N2, form.N3, form.ViewArchiveAction, form.UnitsAction}));
+    EXPECT_EQ(form.UnitsAction->text(), U("Единицы кодов…"));
     EXPECT_EQ(form.N2->text(), U("Открыть архивный файл"));
     EXPECT_EQ(form.N3->text(), U("Экспорт архивного файла в Excel"));
     EXPECT_TRUE(form.N2->isEnabled());
     EXPECT_TRUE(form.N3->isEnabled());
     EXPECT_EQ(form.ViewArchiveAction->text(), U("Просмотр архивного файла"));
     EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
+}
+
+// The user's configuration folder set for the test's life.
+class ConfigFolder {
+public:
+    explicit ConfigFolder(const std::string& folder) {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ConfigFolder() {
+        if (old_) {
+            setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+    ConfigFolder(const ConfigFolder&) = delete;
+    ConfigFolder& operator=(const ConfigFolder&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// The units dialog's row of the code.
+int RowOf(UnitsDialogWindow* dialog, int code) {
+    for (int k = 0; k < dialog->Table()->rowCount(); ++k) {
+        if (dialog->Table()->item(k, 0)->text() == QString::number(code)) return k;
+    }
+    return -1;
+}
+
+TEST_F(Window, TheUnitsDialogSavesWhatIsTypedToTheUsersFileFromTheMenuAndTheView) {
+    const ConfigFolder config(dir / "config");
+    const std::string file = (dir / "config") + "/flowarc/units.conf";
+    FrameBytes later;
+    later.year = 2024, later.month = 3, later.day = 14, later.hour = 9, later.min = 1;
+    later.flowBits = 0x41460000;
+    later.unit = 7;
+    FrameBytes first = later;
+    first.min = 0;
+    WriteFileBytes(dir / "codes.bin", MakeArchive(24, {first, later}));
+    {
+        ModalAnswers answers;
+        answers.Then(AcceptPath(dir / "codes.bin"));
+        form.ViewArchiveAction->trigger();
+        ASSERT_TRUE(answers.AllAnswered());
+    }
+    const QList<ArchiveViewWindow*> views = form.findChildren<ArchiveViewWindow*>();
+    ASSERT_EQ(views.size(), 1);
+    ArchiveViewWindow* view = views.first();
+    ASSERT_TRUE(view->View().Plottable()) << *view->View().Problem();
+
+    // From the menu: a unit that does not read is said as flowarc-cli says it, and nothing is written.
+    ModalAnswers answers;
+    answers.Then([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<UnitsDialogWindow*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        EXPECT_EQ(dialog->windowTitle(), U("Единицы кодов"));
+        const int row = RowOf(dialog, 7);
+        ASSERT_GE(row, 0);
+        dialog->Table()->item(row, 1)->setText(U("м3"));
+        dialog->SaveButton()->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->Problem()->text().toStdString(), flowarc::BadUnitText("7=м3"));
+        EXPECT_FALSE(std::filesystem::exists(flowarc::test::PathOf(file)));
+        dialog->Table()->item(row, 1)->setText(U("м3/ч"));
+        dialog->DayStart()->setText("10");
+        dialog->SaveButton()->click();
+    });
+    form.UnitsAction->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    const flowarc::UnitsFile saved = flowarc::ParseUnitsText(ReadFileBytes(file));
+    EXPECT_TRUE(saved.broken.empty());
+    ASSERT_EQ(saved.units.count(7), 1u);
+    EXPECT_EQ(saved.units.at(7).Name(), "м3/ч");
+    EXPECT_EQ(saved.dayStartHour, 10);
+
+    // From the view: the file's units shown again; a second unit saved relabels the view's pane at once.
+    answers.Then([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<UnitsDialogWindow*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        const int row = RowOf(dialog, 7);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(dialog->Table()->item(row, 1)->text(), U("м3/ч"));
+        EXPECT_EQ(dialog->DayStart()->text(), U("10"));
+        dialog->Table()->item(row, 1)->setText(U("л/с"));
+        dialog->SaveButton()->click();
+    });
+    view->Button(flowarc::ViewCommand::Units)->click();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(flowarc::ParseUnitsText(ReadFileBytes(file)).units.at(7).Name(), "л/с");
+    ASSERT_FALSE(view->Screen().Layout().plot.model.panes.empty());
+    EXPECT_EQ(view->Screen().Layout().plot.model.panes[0].label, "Расход, л/с");
+
+    // Cancelled: the file as it was.
+    const std::string before = ReadFileBytes(file);
+    answers.Then([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<UnitsDialogWindow*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Table()->item(RowOf(dialog, 7), 1)->setText(U("т/сут"));
+        dialog->reject();
+    });
+    form.UnitsAction->trigger();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(ReadFileBytes(file), before);
+    view->close();
 }
 
 TEST_F(Window, ViewCommandOpensAViewWindowOfTheChosenArchiveAndWritesNothing) {

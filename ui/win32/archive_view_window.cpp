@@ -1,4 +1,5 @@
 #include "archive_view_window.h"
+#include "units_dialog.h"
 
 #include <commdlg.h>
 #include <objbase.h>
@@ -378,6 +379,12 @@ void ArchiveViewWindow::Run(ViewCommand command) {
         case ViewCommand::SaveImage: ChooseAndSaveImage(); break;
         case ViewCommand::Print: ChooseAndPrint(); break;
         case ViewCommand::ExportRange: ChooseAndExportRange(); break;
+        case ViewCommand::Units:
+            if (const auto saved = RunUnitsDialog(window_)) {
+                screen_.SetVolumeSettings(*saved);
+                React(Reaction{true});
+            }
+            break;
     }
 }
 

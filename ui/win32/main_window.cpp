@@ -12,7 +12,9 @@
 #include "archive_view_window.h"
 #include "presenter/messages.h"
 #include "photograph.h"
+#include "presenter/units_dialog.h"
 #include "resource.h"
+#include "units_dialog.h"
 #include "window_support.h"
 
 namespace flowarc::win32 {
@@ -157,6 +159,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
     SetMenuText(menu_, IDM_EXPORT_EXCEL, FALSE, MenuExportExcel);
     SetMenuText(menu_, IDM_VIEW_ARCHIVE, FALSE, MenuViewArchive);
+    SetMenuText(menu_, IDM_UNITS, FALSE, MenuUnits);
 
     window_ = CreateWindowExW(0, WindowClass, L"Form1", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.x,
                               FormPosition.y, Scaled(FormSize.cx), Scaled(FormSize.cy), nullptr, menu_, instance, this);
@@ -268,6 +271,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == IDM_OPEN_ARCHIVE) presenter_.ConvertChosenArchive();
             if (LOWORD(wParam) == IDM_EXPORT_EXCEL) presenter_.ConvertChosenArchive(OutputFormat::Xlsx);
             if (LOWORD(wParam) == IDM_VIEW_ARCHIVE) presenter_.ViewChosenArchive();
+            if (LOWORD(wParam) == IDM_UNITS) RunUnitsDialog(window_);
             return 0;
         case WM_DROPFILES: {
             const auto drop = reinterpret_cast<HDROP>(wParam);
