@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -338,6 +339,21 @@ void SayInterrupted() {
     // ending all the same.
     Write(stderr, text, false);
     std::fflush(stderr);
+}
+
+// Out of memory while the batch's other runs hold theirs, what is to be told
+// of an archive waits for them to give some back (a few seconds at most)
+// rather than end the batch with a message of no archive.
+template <class Telling>
+void WhenMemoryAllows(const Telling& tell) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return tell();
+        } catch (const std::bad_alloc&) {
+            if (attempt == 200) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
 }
 
 // The fault in one line and where to read more: the whole help would bury it.
@@ -682,10 +698,10 @@ int Run(const std::vector<std::string>& args) {
                     converter.ConvertArchive(archives[i], views[i], formatsOf[i], outputFolder);
                 }
             } catch (const std::bad_alloc&) {
-                views[i].ReportRefusal(flowarc::ArchiveOutOfMemoryText(archives[i]));
+                WhenMemoryAllows([&] { views[i].ReportRefusal(flowarc::ArchiveOutOfMemoryText(archives[i])); });
             }
         },
-        [&](std::size_t i) { views[i].Tell(summarized[i] != 0); });
+        [&](std::size_t i) { WhenMemoryAllows([&] { views[i].Tell(summarized[i] != 0); }); });
     // Every output refused once interrupted, the batch may end before the
     // interruption's report: the report ends the program.
     flowarc::AwaitInterruptionsEnd();
