@@ -914,8 +914,9 @@ TEST(CliBadInput, TwoProgramsWritingOneTableLeaveOneArchivesWholeTable) {
         TempDir errors;
         const pid_t a = StartCli(dir, {"--quiet", dir / "x.arc"});
         const pid_t b = StartCli(errors, {"--quiet", dir / "x.bin"});
-        EXPECT_EQ(WaitCli(dir, a).status, 0);
-        EXPECT_EQ(WaitCli(errors, b).status, 0);
+        const CliResult first = WaitCli(dir, a), other = WaitCli(errors, b);
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(other.status, 0) << other.err;
         const std::string table = ReadFileBytes(dir / "x.txt");
         EXPECT_TRUE(table == tables[0] || table == tables[1]) << "a mixed table";
         EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{".stderr", "x.arc", "x.bin", "x.txt"}));
@@ -971,8 +972,9 @@ TEST(CliInterrupted, KilledProgramsFolderIsRemovedByALaterRunNeverOneInUse) {
     std::vector<std::string> inUse;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline && Running(writing)) {
+        // The run makes its own folder and removes the leftover, in either order.
         inUse = PrivateFoldersIn(dir);
-        if (!inUse.empty() && inUse != leftover) break;
+        if (inUse.size() == 1 && inUse != leftover) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(inUse.size(), 1u) << "the leftover stays beside the run's own folder";

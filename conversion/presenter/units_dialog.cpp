@@ -38,7 +38,8 @@ std::vector<std::uint16_t> CodesMet() {
 UnitsDialog::UnitsDialog(std::span<const std::uint16_t> met, const VolumeSettings& saved)
     : dayStart_(std::to_string(saved.dayStartHour)) {
     for (const std::uint16_t code : met) rows_.push_back({code, {}, true});
-    for (const auto& [code, unit] : saved.units) {
+    for (const auto& entry : saved.units) {
+        const std::uint16_t code = entry.first;
         if (std::none_of(rows_.begin(), rows_.end(), [&](const UnitsRow& r) { return r.code == code; })) {
             rows_.push_back({code, {}, false});
         }
