@@ -914,9 +914,9 @@ TEST(CliBadInput, TwoProgramsWritingOneTableLeaveOneArchivesWholeTable) {
         TempDir errors;
         const pid_t a = StartCli(dir, {"--quiet", dir / "x.arc"});
         const pid_t b = StartCli(errors, {"--quiet", dir / "x.bin"});
-        const CliResult first = WaitCli(dir, a), other = WaitCli(errors, b);
-        EXPECT_EQ(first.status, 0) << first.err;
-        EXPECT_EQ(other.status, 0) << other.err;
+        const CliResult ran = WaitCli(dir, a), beside = WaitCli(errors, b);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(beside.status, 0) << beside.err;
         const std::string table = ReadFileBytes(dir / "x.txt");
         EXPECT_TRUE(table == tables[0] || table == tables[1]) << "a mixed table";
         EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{".stderr", "x.arc", "x.bin", "x.txt"}));
