@@ -245,6 +245,8 @@ void RemoveLeftovers(const std::string& path) {
     FindClose(search);
 }
 
+void EmptyFolder(int) {}
+
 bool RemoveFolder(const std::string& folder, int& handle) {
     if (handle >= 0) _close(handle);
     handle = -1;
