@@ -217,6 +217,30 @@ TEST(StagedFileDeathTest, InterruptionWaitsForAWriterThatHoldsItsFileOpen) {
     EXPECT_EXIT(InterruptWhileAWriterHoldsItsFile(), testing::ExitedWithCode(0), "");
 }
 
+#ifndef _WIN32
+// Interrupted while a writer, not yet aware of it, has its library's own
+// temporary file in the folder: the program ends before the writer could
+// remove it, so the clean-up empties the folder itself.
+[[noreturn]] void InterruptWhileALibraryFileLiesInTheFolder() {
+    TempDir dir;
+    const std::string path = dir / "arch.xlsx";
+    WriteFileBytes(path, "previous");
+    StagedFile file;
+    if (file.Create(path) || file.Write("half", 4)) std::exit(2);
+    const std::string folder = fs::path(file.TempPath()).parent_path();
+    WriteFileBytes(folder + "/xlsx_temp", "the library's");
+    StagedFile::RemoveAllInProgress();
+    const std::vector<std::string> left = FileNames(dir);
+    for (const std::string& name : left) std::fprintf(stderr, "left: %s\n", name.c_str());
+    std::exit(left == std::vector<std::string>{"arch.xlsx"} && ReadFileBytes(path) == "previous" ? 0 : 1);
+}
+
+TEST(StagedFileDeathTest, InterruptionEmptiesTheFolderOfALibrarysFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(InterruptWhileALibraryFileLiesInTheFolder(), testing::ExitedWithCode(0), "");
+}
+#endif
+
 TEST(StagedFile, WhatCannotBeReplacedIsRefusedWithTheReason) {
     TempDir dir;
     fs::create_directory(dir.path() / "folder.csv");
