@@ -162,6 +162,38 @@ TEST(StagedFile, LeftoverFoldersAreRemovedButNotOneInUse) {
     EXPECT_EQ(FileNames(dir), (std::vector<std::string>{".flowarc-notafolder", "a.csv", "b.csv"}));
 }
 
+#ifdef _WIN32
+// Where no private folder could be made the temporary file lies beside its
+// output: one a process that has ended left, and that no one has open, goes
+// as its folder would; one of a live process, one held open and others'
+// files stay.
+TEST(StagedFile, LeftoverFilesBesideTheOutputAreRemovedButNotOneInUse) {
+    TempDir dir;
+    const std::string live = std::to_string(GetCurrentProcessId());
+    // Windows gives process ids in multiples of four, and never this one.
+    const std::string gone = "4294967292";
+    for (const std::string& name : {".flowarc-" + gone + "-7.a.xlsx", ".flowarc-" + gone + "-8.b.xlsx",
+                                    ".flowarc-" + live + "-9.c.xlsx", ".flowarc-" + gone + "-x.d.xlsx",
+                                    ".flowarc-" + gone + "-10"}) {
+        WriteFileBytes(dir / name, "cut short");
+    }
+    const std::wstring held = (dir.path() / (".flowarc-" + gone + "-8.b.xlsx")).wstring();
+    const HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    StagedFile file;
+    ASSERT_FALSE(file.Create(dir / "e.csv"));
+    ASSERT_FALSE(file.Close());
+    CloseHandle(h);
+    std::vector<std::string> kept = {".flowarc-" + gone + "-10", ".flowarc-" + gone + "-8.b.xlsx",
+                                     ".flowarc-" + gone + "-x.d.xlsx", ".flowarc-" + live + "-9.c.xlsx", "e.csv"};
+    std::vector<std::string> names = FileNames(dir);
+    std::sort(kept.begin(), kept.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, kept);
+}
+#endif
+
 // Interrupted while a library holds the temporary file open by its name, as
 // libxlsxwriter holds the workbook it packs: Windows removes no file while
 // it is open, so the clean-up waits for the writer, which, its file
