@@ -411,6 +411,22 @@ TEST(Report, DaysTableIsPaginatedWithItsHeaderOnEveryPage) {
     EXPECT_EQ(shaded, static_cast<std::size_t>((dayCount + 3) / 7));
     EXPECT_GT(pages.back().width, PdfPageWidth);
     EXPECT_TRUE(DayTablePages("a.arc", Volumes{}, 0, *document).empty());
+
+    // Days too many to list, as the workbook's day sheet says: the totals alone, and why.
+    Volumes omitted;
+    omitted.codes = days.codes;
+    omitted.periodsOmitted = true;
+    omitted.periodCount = 1'000'000;
+    const std::vector<Scene> one = DayTablePages("a.arc", omitted, 0, *document);
+    ASSERT_EQ(one.size(), 1u);
+    std::vector<std::string> texts;
+    for (const SceneItem& item : one[0].items) {
+        if (const auto* t = std::get_if<TextItem>(&item)) texts.push_back(t->text);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Объемы по суткам не перечислены: суток 1\u2009000\u2009000 на каждый код единиц"),
+              texts.end());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Итого"), 1);
 }
 
 }  // namespace
