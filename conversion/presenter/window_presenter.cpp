@@ -35,8 +35,10 @@ private:
 
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    ConvertArchives(surface_.ChooseArchives(format, format == OutputFormat::Xlsx ? MenuExportExcel : MenuOpenArchive),
-                    format);
+    const char* title = format == OutputFormat::Xlsx ? MenuExportExcel
+                        : format == OutputFormat::Pdf ? MenuReport
+                                                      : MenuOpenArchive;
+    ConvertArchives(surface_.ChooseArchives(format, title), format);
 }
 
 void WindowPresenter::ViewChosenArchive() {
@@ -69,9 +71,9 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& chosen, Ou
     for (const SharedOutput& shared : FindSharedOutputs(archivePaths, formats)) {
         refused[shared.archive] = RefusedOutputText(shared, archivePaths);
     }
-    // The workbook's volumes follow the user's units file as it is now; its
-    // broken lines are the view's to tell.
-    if (format == OutputFormat::Xlsx) converter_.SetVolumeSettings(UserVolumeSettings());
+    // The workbook's and the report's volumes follow the user's units file
+    // as it is now; its broken lines are the view's to tell.
+    if (format == OutputFormat::Xlsx || format == OutputFormat::Pdf) converter_.SetVolumeSettings(UserVolumeSettings());
     for (std::size_t i = 0; i < archivePaths.size(); ++i) {
         if (closeRequested_) break;
         archiveInProgress_ = archivePaths[i];
