@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "main_window.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -32,8 +32,6 @@
 #include "units_dialog.h"
 #include "jpeg_picture.h"
 #include "presenter/messages.h"
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -114,7 +112,7 @@ private:
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     move(StoredPosition);
     // Each size drawn for itself: the title bar, the task bar and the
@@ -122,9 +120,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     QIcon icon(":/flowarc.png");
     for (const char* size : {"16", "48", "256"}) icon.addFile(QString(":/flowarc-%1.png").arg(size));
     setWindowIcon(icon);
-    N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
-    N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
-    N3->setText(QString::fromUtf8(flowarc::MenuExportExcel));
+    FileMenu->setTitle(QString::fromUtf8(flowarc::MenuFile));
+    OpenArchiveAction->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
+    ExportExcelAction->setText(QString::fromUtf8(flowarc::MenuExportExcel));
 
     // The form's ground is the system's button face; the bar keeps its stored colour.
     QPalette palette = this->palette();
@@ -147,23 +145,23 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     OpenDialog1 = MakeOpenDialog();
 
     setAcceptDrops(true);
-    connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
-    connect(N3, &QAction::triggered, this, [this] { RunHandler(this, [this] { N3Click(); }); });
-    ViewArchiveAction = N1->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
+    connect(OpenArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { OpenArchiveCommand(); }); });
+    connect(ExportExcelAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ExportExcelCommand(); }); });
+    ViewArchiveAction = FileMenu->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
     ViewArchiveAction->setObjectName("ViewArchiveAction");
-    connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveClick(); }); });
-    UnitsAction = N1->addAction(QString::fromUtf8(flowarc::MenuUnits));
+    connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveCommand(); }); });
+    UnitsAction = FileMenu->addAction(QString::fromUtf8(flowarc::MenuUnits));
     UnitsAction->setObjectName("UnitsAction");
     connect(UnitsAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { RunUnitsDialog(this); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());
-    FormCreate();
+    ShowCaption();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-QFileDialog* TForm1::MakeOpenDialog() {
+QFileDialog* MainWindow::MakeOpenDialog() {
     auto* dialog = new ArchivesDialog(this);
     dialog->setObjectName("OpenDialog1");
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -196,17 +194,17 @@ bool LoadQtTranslations() {
     return true;
 }
 
-void TForm1::FormCreate() {
+void MainWindow::ShowCaption() {
     setWindowTitle(QString::fromUtf8(flowarc::WindowCaption));
 }
 
-void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
+void MainWindow::OpenArchiveCommand() { presenter_.ConvertChosenArchive(); }
 
-void TForm1::N3Click() { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Xlsx); }
+void MainWindow::ExportExcelCommand() { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Xlsx); }
 
-void TForm1::ViewArchiveClick() { presenter_.ViewChosenArchive(); }
+void MainWindow::ViewArchiveCommand() { presenter_.ViewChosenArchive(); }
 
-void TForm1::ShowArchiveView(const std::string& archivePath) {
+void MainWindow::ShowArchiveView(const std::string& archivePath) {
     auto* view = new ArchiveViewWindow(archivePath, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
@@ -223,7 +221,7 @@ std::vector<std::string> EncodedNames(const QStringList& paths) {
 
 }  // namespace
 
-void TForm1::OpenArchiveFiles(const QStringList& paths) {
+void MainWindow::OpenArchiveFiles(const QStringList& paths) {
     // After the drop or the start has returned to the event loop: the run
     // handles events itself, and the sender of a drop waits for its answer.
     QTimer::singleShot(0, this, [this, paths] {
@@ -249,12 +247,12 @@ QStringList DroppedFiles(const QMimeData* data) {
 
 }  // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     draggedFiles_ = presenter_.Running() ? QStringList() : DroppedFiles(event->mimeData());
     if (!draggedFiles_.isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     // The data is asked of the sender again at the drop, and with some senders
     // that second answer is empty; the drag's files cannot have changed since.
     QStringList paths = DroppedFiles(event->mimeData());
@@ -265,7 +263,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     OpenArchiveFiles(paths);
 }
 
-std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command, const std::string& title) {
+std::vector<std::string> MainWindow::ChooseArchives(flowarc::OutputFormat command, const std::string& title) {
     // A new dialog each time, with the last one's folder history and view:
     // a dialog's file list keeps each file as it first saw it, and would show
     // the table just written at the size it had when it was created, 0 bytes.
@@ -288,7 +286,7 @@ std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command, c
     return EncodedNames(files);
 }
 
-void TForm1::ShowPhotograph(const QByteArray& jpeg) {
+void MainWindow::ShowPhotograph(const QByteArray& jpeg) {
     const QImage picture = DecodeJpeg(jpeg);
     if (picture.isNull()) {
         Image1->clear();
@@ -297,46 +295,46 @@ void TForm1::ShowPhotograph(const QByteArray& jpeg) {
     }
 }
 
-void TForm1::ShowWarning(const std::string& text) {
+void MainWindow::ShowWarning(const std::string& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(flowarc::WarningCaption), QString::fromStdString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void TForm1::ShowReport(const std::string& text, bool warning) {
+void MainWindow::ShowReport(const std::string& text, bool warning) {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
                     QString::fromUtf8(flowarc::WindowCaption), QString::fromStdString(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void TForm1::SetPanelVisible(bool visible) {
+void MainWindow::SetPanelVisible(bool visible) {
     ShowHeldPanelValues();
     panelDrawn_.invalidate();
     Panel1->setVisible(visible);
 }
 
-void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
+void MainWindow::SetLabel(flowarc::PanelLabel label, const std::string& text) {
     HeldPanelValues::Label& held = heldPanel_.labels[static_cast<int>(label)];
     held.text = text;
     held.pending = true;
     // The status line changes as a phase begins, after which the panel may
     // stand still for seconds (a workbook's packing): drawn at the next pass.
-    if (label == flowarc::PanelLabel::Label1) panelDrawn_.invalidate();
+    if (label == flowarc::PanelLabel::Status) panelDrawn_.invalidate();
     if (PanelFrameOver()) ShowHeldPanelValues();
 }
 
-int TForm1::TroughWidth() const { return Panel2->width(); }
+int MainWindow::TroughWidth() const { return Panel2->width(); }
 
-void TForm1::SetStatus(const std::string& text) {
+void MainWindow::SetStatus(const std::string& text) {
     // The folder is the part a long path would lose: cut in the middle.
     StatusLine->setText(StatusLine->fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideMiddle,
                                                              StatusLine->width()));
     StatusLine->setToolTip(QString::fromStdString(text));
 }
 
-void TForm1::SetBarWidth(int width) {
+void MainWindow::SetBarWidth(int width) {
     heldPanel_.barWidth = width;
     heldPanel_.barPending = true;
     if (PanelFrameOver()) ShowHeldPanelValues();
@@ -351,9 +349,9 @@ void TForm1::SetBarWidth(int width) {
 // the pass itself, and no screen would show the values in between.
 constexpr qint64 DisplayFrameMs = 16;
 
-bool TForm1::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
+bool MainWindow::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
 
-void TForm1::ShowHeldPanelValues() {
+void MainWindow::ShowHeldPanelValues() {
     QLabel* const labels[] = {Label1, Label2, Label3, Label4};
     for (int n = 0; n < 4; ++n) {
         HeldPanelValues::Label& held = heldPanel_.labels[n];
@@ -369,7 +367,7 @@ void TForm1::ShowHeldPanelValues() {
 }
 
 // The run has no thread of its own: the window repaints and takes input here.
-void TForm1::HandlePendingEvents() {
+void MainWindow::HandlePendingEvents() {
     if (Panel1->isVisible() && PanelFrameOver()) {
         ShowHeldPanelValues();
         panelDrawn_.start();
@@ -377,15 +375,15 @@ void TForm1::HandlePendingEvents() {
     QCoreApplication::processEvents();
 }
 
-void TForm1::EnableCommands(bool enabled) {
-    N2->setEnabled(enabled);
-    N3->setEnabled(enabled);
+void MainWindow::EnableCommands(bool enabled) {
+    OpenArchiveAction->setEnabled(enabled);
+    ExportExcelAction->setEnabled(enabled);
     ViewArchiveAction->setEnabled(enabled);
 }
 
-void TForm1::Close() { close(); }
+void MainWindow::Close() { close(); }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A close during a run takes effect once the table is complete.
     if (!presenter_.RequestClose()) {
         event->ignore();

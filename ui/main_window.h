@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "presenter/window_presenter.h"
-#include "ui_Unit1.h"
+#include "ui_main_window.h"
 
 class QCloseEvent;
 class QDragEnterEvent;
@@ -19,24 +19,24 @@ class QFileDialog;
 
 // The main window: the photograph, the menu command that converts an archive,
 // and the progress panel, drawn with Qt for the presenter that runs them.
-class TForm1 : public QMainWindow, public Ui::TForm1, public flowarc::WindowSurface {
+class MainWindow : public QMainWindow, public Ui::MainWindowForm, public flowarc::WindowSurface {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    void FormCreate();
+    void ShowCaption();
     // "Файл" -> "Открыть архивный файл".
-    void N2Click();
+    void OpenArchiveCommand();
     // Archives dropped on the window or named on the program's command line:
     // converted as by the menu command, and the last offered by its dialog next.
     void OpenArchiveFiles(const QStringList& paths);
     void OpenArchiveFile(const QString& path) { OpenArchiveFiles({path}); }
     // "Файл" -> "Экспорт архивного файла в Excel".
-    void N3Click();
+    void ExportExcelCommand();
     // "Файл" -> "Просмотр архивного файла".
-    void ViewArchiveClick();
+    void ViewArchiveCommand();
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -96,9 +96,6 @@ private:
         bool barPending = false;
     } heldPanel_;
 };
-
-// The one main window, from start-up to exit.
-extern TForm1* Form1;
 
 // Qt's own texts (the file dialog's labels and buttons, the standard buttons)
 // in the system's language, from the translations of Qt the system has

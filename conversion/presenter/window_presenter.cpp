@@ -130,10 +130,10 @@ void WindowPresenter::ReportOutcome(const OutputOutcome& outcome) {
 
 void WindowPresenter::BeginExport(const std::string& path, OutputFormat format) {
     format_ = format;
-    surface_.SetLabel(PanelLabel::Label1, ExportStatusTextFor(format));
-    surface_.SetLabel(PanelLabel::Label2, ExportFileLabelFor(format) + path);
-    surface_.SetLabel(PanelLabel::Label3, "0%");
-    surface_.SetLabel(PanelLabel::Label4, severalArchives_ ? ArchiveOfRunText(archiveNumber_, archives_) : "");
+    surface_.SetLabel(PanelLabel::Status, ExportStatusTextFor(format));
+    surface_.SetLabel(PanelLabel::FileName, ExportFileLabelFor(format) + path);
+    surface_.SetLabel(PanelLabel::Percent, "0%");
+    surface_.SetLabel(PanelLabel::ArchiveOfRun, severalArchives_ ? ArchiveOfRunText(archiveNumber_, archives_) : "");
     surface_.SetBarWidth(0);
     surface_.SetPanelVisible(true);
     progress_.Start(surface_.TroughWidth());
@@ -144,14 +144,14 @@ void WindowPresenter::ReportProgress(float ratio) {
     // figure changes 99 times an export and the bar 416, while this runs
     // 131,071 times, and every pass of a dispatcher costs a system call.
     const ProgressTracker::Change change = progress_.Update(ratio);
-    if (change.percent) surface_.SetLabel(PanelLabel::Label3, std::to_string(progress_.Percent()) + "%");
+    if (change.percent) surface_.SetLabel(PanelLabel::Percent, std::to_string(progress_.Percent()) + "%");
     if (change.bar) surface_.SetBarWidth(progress_.BarWidth());
     if (change.Any()) HandlePendingEvents();
 }
 
 void WindowPresenter::ReportFinishing() {
     if (format_ != OutputFormat::Xlsx) return;
-    surface_.SetLabel(PanelLabel::Label1, XlsxPackingText);
+    surface_.SetLabel(PanelLabel::Status, XlsxPackingText);
     // Shown before the packing starts, which handles no events until it ends.
     HandlePendingEvents();
 }

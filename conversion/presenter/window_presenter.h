@@ -13,8 +13,9 @@
 
 namespace flowarc {
 
-// Label4, below the output's name: which archive of a run of several.
-enum class PanelLabel { Label1, Label2, Label3, Label4 };
+// The progress panel's lines: what is being written, the output's name, the
+// percentage in the trough, and below the name which archive of a run of several.
+enum class PanelLabel { Status, FileName, Percent, ArchiveOfRun };
 
 class WindowSurface {
 public:

@@ -430,10 +430,10 @@ void MainWindow::SetPanelVisible(bool visible) { ShowWindow(panel1_.window, visi
 
 void MainWindow::SetLabel(PanelLabel label, const std::string& text) {
     switch (label) {
-        case PanelLabel::Label1: SetPanelText(panel1_, 0, Wide(text)); break;
-        case PanelLabel::Label2: SetPanelText(panel1_, 1, Wide(text)); break;
-        case PanelLabel::Label3: SetPanelText(panel2_, 0, Wide(text)); break;
-        case PanelLabel::Label4: SetPanelText(panel1_, 2, Wide(text)); break;
+        case PanelLabel::Status: SetPanelText(panel1_, 0, Wide(text)); break;
+        case PanelLabel::FileName: SetPanelText(panel1_, 1, Wide(text)); break;
+        case PanelLabel::Percent: SetPanelText(panel2_, 0, Wide(text)); break;
+        case PanelLabel::ArchiveOfRun: SetPanelText(panel1_, 2, Wide(text)); break;
     }
 }
 
