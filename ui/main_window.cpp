@@ -121,8 +121,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     for (const char* size : {"16", "48", "256"}) icon.addFile(QString(":/flowarc-%1.png").arg(size));
     setWindowIcon(icon);
     FileMenu->setTitle(QString::fromUtf8(flowarc::MenuFile));
-    OpenArchiveAction->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
-    ExportExcelAction->setText(QString::fromUtf8(flowarc::MenuExportExcel));
 
     // The form's ground is the system's button face; the bar keeps its stored colour.
     QPalette palette = this->palette();
@@ -145,14 +143,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     OpenDialog1 = MakeOpenDialog();
 
     setAcceptDrops(true);
-    connect(OpenArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { OpenArchiveCommand(); }); });
-    connect(ExportExcelAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ExportExcelCommand(); }); });
-    ViewArchiveAction = FileMenu->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
+    // The form's design has the first two; the rest are made here, in the menu's order.
+    for (const flowarc::MenuCommand& c : flowarc::MainMenuCommands) {
+        QAction* action = c.command == flowarc::WindowCommand::ConvertArchive ? OpenArchiveAction
+                          : c.command == flowarc::WindowCommand::ExportExcel  ? ExportExcelAction
+                                                                              : FileMenu->addAction(QString());
+        action->setText(QString::fromUtf8(c.text));
+        const flowarc::WindowCommand command = c.command;
+        connect(action, &QAction::triggered, this, [this, command] { RunHandler(this, [this, command] { presenter_.Run(command); }); });
+        commands_[command] = action;
+    }
+    ViewArchiveAction = commands_.at(flowarc::WindowCommand::ViewArchive);
     ViewArchiveAction->setObjectName("ViewArchiveAction");
-    connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveCommand(); }); });
-    UnitsAction = FileMenu->addAction(QString::fromUtf8(flowarc::MenuUnits));
+    UnitsAction = commands_.at(flowarc::WindowCommand::Units);
     UnitsAction->setObjectName("UnitsAction");
-    connect(UnitsAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { RunUnitsDialog(this); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());
@@ -198,12 +202,6 @@ void MainWindow::ShowCaption() {
     setWindowTitle(QString::fromUtf8(flowarc::WindowCaption));
 }
 
-void MainWindow::OpenArchiveCommand() { presenter_.ConvertChosenArchive(); }
-
-void MainWindow::ExportExcelCommand() { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Xlsx); }
-
-void MainWindow::ViewArchiveCommand() { presenter_.ViewChosenArchive(); }
-
 void MainWindow::ShowArchiveView(const std::string& archivePath) {
     auto* view = new ArchiveViewWindow(archivePath, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
@@ -225,11 +223,7 @@ void MainWindow::OpenArchiveFiles(const QStringList& paths) {
     // After the drop or the start has returned to the event loop: the run
     // handles events itself, and the sender of a drop waits for its answer.
     QTimer::singleShot(0, this, [this, paths] {
-        RunHandler(this, [this, &paths] {
-            if (presenter_.Running() || paths.isEmpty()) return;
-            fileNames_[flowarc::OutputFormat::Table] = paths.last();
-            presenter_.ConvertArchives(EncodedNames(paths));
-        });
+        RunHandler(this, [this, &paths] { presenter_.OpenArchives(EncodedNames(paths)); });
     });
 }
 
@@ -248,7 +242,7 @@ QStringList DroppedFiles(const QMimeData* data) {
 }  // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    draggedFiles_ = presenter_.Running() ? QStringList() : DroppedFiles(event->mimeData());
+    draggedFiles_ = presenter_.TakesDrops() ? DroppedFiles(event->mimeData()) : QStringList();
     if (!draggedFiles_.isEmpty()) event->acceptProposedAction();
 }
 
@@ -263,7 +257,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     OpenArchiveFiles(paths);
 }
 
-std::vector<std::string> MainWindow::ChooseArchives(flowarc::OutputFormat command, const std::string& title) {
+std::vector<std::string> MainWindow::ChooseArchives(const std::string& title, const std::string& offered) {
     // A new dialog each time, with the last one's folder history and view:
     // a dialog's file list keeps each file as it first saw it, and would show
     // the table just written at the size it had when it was created, 0 bytes.
@@ -271,13 +265,11 @@ std::vector<std::string> MainWindow::ChooseArchives(flowarc::OutputFormat comman
     OpenDialog1 = MakeOpenDialog();
     OpenDialog1->restoreState(previous->saveState());
     delete previous;
-    QString& fileName = fileNames_[command];
-    OpenDialog1->selectFile(fileName);
+    OpenDialog1->selectFile(QFile::decodeName(QByteArray::fromStdString(offered)));
     OpenDialog1->setWindowTitle(QString::fromStdString(title));
     if (OpenDialog1->exec() != QDialog::Accepted) return {};
     const QStringList files = static_cast<ArchivesDialog*>(OpenDialog1)->Chosen();
     if (files.isEmpty()) return {};
-    fileName = files.last();
     // The dialog's name completion list may outlive the dialog on a desktop
     // without a window manager; it must not cover the window during the run.
     for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>()) {
@@ -375,11 +367,11 @@ void MainWindow::HandlePendingEvents() {
     QCoreApplication::processEvents();
 }
 
-void MainWindow::EnableCommands(bool enabled) {
-    OpenArchiveAction->setEnabled(enabled);
-    ExportExcelAction->setEnabled(enabled);
-    ViewArchiveAction->setEnabled(enabled);
+void MainWindow::CommandsChanged() {
+    for (const auto& [command, action] : commands_) action->setEnabled(presenter_.CommandEnabled(command));
 }
+
+void MainWindow::ShowUnitsDialog() { RunUnitsDialog(this); }
 
 void MainWindow::Close() { close(); }
 

@@ -27,16 +27,10 @@ public:
     ~MainWindow() override;
 
     void ShowCaption();
-    // "Файл" -> "Открыть архивный файл".
-    void OpenArchiveCommand();
-    // Archives dropped on the window or named on the program's command line:
-    // converted as by the menu command, and the last offered by its dialog next.
+    // Archives dropped on the window or named on the program's command line,
+    // handed to the presenter once the event loop has them.
     void OpenArchiveFiles(const QStringList& paths);
     void OpenArchiveFile(const QString& path) { OpenArchiveFiles({path}); }
-    // "Файл" -> "Экспорт архивного файла в Excel".
-    void ExportExcelCommand();
-    // "Файл" -> "Просмотр архивного файла".
-    void ViewArchiveCommand();
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -44,7 +38,7 @@ public:
     // The view of every conversion run.
     flowarc::WindowPresenter& Presenter() { return presenter_; }
 
-    std::vector<std::string> ChooseArchives(flowarc::OutputFormat command, const std::string& title) override;
+    std::vector<std::string> ChooseArchives(const std::string& title, const std::string& offered) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -53,7 +47,8 @@ public:
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void ShowReport(const std::string& text, bool warning) override;
-    void EnableCommands(bool enabled) override;
+    void CommandsChanged() override;
+    void ShowUnitsDialog() override;
     void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
 
@@ -78,9 +73,8 @@ private:
     void ShowHeldPanelValues();
 
     flowarc::WindowPresenter presenter_{*this};
-    // The dialog's file name per command: offered again by that command's next
-    // dialog, kept when it is cancelled.
-    std::map<flowarc::OutputFormat, QString> fileNames_;
+    // The menu's item of each command.
+    std::map<flowarc::WindowCommand, QAction*> commands_;
     // The files of the drag in progress, as its entry showed them.
     QStringList draggedFiles_;
     // When the progress panel was last drawn during a run, and what was set

@@ -13,13 +13,13 @@ class WindowPresenter::RunInProgress {
 public:
     explicit RunInProgress(WindowPresenter& presenter) : presenter_(presenter) {
         presenter_.running_ = true;
-        presenter_.surface_.EnableCommands(false);
+        presenter_.surface_.CommandsChanged();
     }
     ~RunInProgress() {
         WindowSurface& surface = presenter_.surface_;
         surface.SetPanelVisible(false);
-        surface.EnableCommands(true);
         presenter_.running_ = false;
+        surface.CommandsChanged();
         presenter_.severalArchives_ = false;
         if (presenter_.closeRequested_) {
             presenter_.closeRequested_ = false;
@@ -33,18 +33,48 @@ private:
     WindowPresenter& presenter_;
 };
 
+void WindowPresenter::Run(WindowCommand command) {
+    switch (command) {
+        case WindowCommand::ConvertArchive: ConvertChosenArchive(); break;
+        case WindowCommand::ExportExcel: ConvertChosenArchive(OutputFormat::Xlsx); break;
+        case WindowCommand::ViewArchive: ViewChosenArchive(); break;
+        // The dialog writes only the units file, which a run reads at its start.
+        case WindowCommand::Units: surface_.ShowUnitsDialog(); break;
+    }
+}
+
+bool WindowPresenter::CommandEnabled(WindowCommand command) const {
+    return command == WindowCommand::Units || !running_;
+}
+
+std::vector<std::string> WindowPresenter::ChooseArchives(OutputFormat format, const char* title) {
+    std::vector<std::string> chosen = surface_.ChooseArchives(title, OfferedArchive(format));
+    // A cancelled dialog keeps what it offered.
+    if (!chosen.empty()) offered_[format] = chosen.back();
+    return chosen;
+}
+
+const std::string& WindowPresenter::OfferedArchive(OutputFormat format) const {
+    static const std::string none;
+    const auto found = offered_.find(format);
+    return found == offered_.end() ? none : found->second;
+}
+
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    ConvertArchives(surface_.ChooseArchives(format, format == OutputFormat::Xlsx ? MenuExportExcel : MenuOpenArchive),
-                    format);
+    ConvertArchives(ChooseArchives(format, format == OutputFormat::Xlsx ? MenuExportExcel : MenuOpenArchive), format);
 }
 
 void WindowPresenter::ViewChosenArchive() {
     if (running_) return;
     // The view offers the archive last opened for the table.
-    for (const std::string& path : surface_.ChooseArchives(OutputFormat::Table, MenuViewArchive)) {
-        surface_.ShowArchiveView(path);
-    }
+    for (const std::string& path : ChooseArchives(OutputFormat::Table, MenuViewArchive)) surface_.ShowArchiveView(path);
+}
+
+void WindowPresenter::OpenArchives(const std::vector<std::string>& archivePaths) {
+    if (running_ || archivePaths.empty()) return;
+    offered_[OutputFormat::Table] = archivePaths.back();
+    ConvertArchives(archivePaths);
 }
 
 void WindowPresenter::ConvertArchive(const std::string& archivePath, OutputFormat format) {
