@@ -130,4 +130,30 @@ std::string BatchCountText(std::size_t archives, std::size_t converted);
 // separator, and the messages quote their names.
 std::string EscapedForTerminal(std::string_view text);
 
+// Why the view's picture was not saved or its page not printed, as
+// ImageSaveFailedText and PrintFailedText tell it.
+inline constexpr const char* PictureNotEncodedReason = "изображение не удалось закодировать в PNG";
+inline constexpr const char* PictureNotWrittenReason = "изображение не удалось закодировать в PNG и записать";
+inline constexpr const char* PictureNoMemoryReason = "не хватило памяти для изображения";
+inline constexpr const char* PngEncoderMissingReason = "кодировщик PNG системы недоступен";
+inline constexpr const char* FileNotCreatedHereReason = "файл не создаётся в этой папке";
+inline constexpr const char* PdfNotCreatedReason = "документ PDF не создаётся в этой папке";
+inline constexpr const char* PdfNotWrittenReason = "документ PDF не удалось записать";
+inline constexpr const char* PrinterRefusedDocumentReason = "принтер не принял документ";
+inline constexpr const char* PrinterRefusedPageReason = "принтер не принял страницу";
+inline constexpr const char* PageNotPrintedReason = "страница не ушла на принтер";
+inline constexpr const char* DocumentNotPrintedReason = "документ не удалось передать принтеру";
+inline constexpr const char* PrintDialogFailedReason = "окно выбора принтера не открылось";
+
+// A save dialog's kind of file: its name in the dialog's list and the
+// names it shows.
+struct FileFilter {
+    const char* text;
+    const char* pattern;
+};
+inline constexpr FileFilter PngFilter{"Изображение PNG (*.png)", "*.png"};
+inline constexpr FileFilter PdfFilter{"Документ PDF (*.pdf)", "*.pdf"};
+inline constexpr FileFilter XlsxFilter{"Книга Excel (*.xlsx)", "*.xlsx"};
+inline constexpr FileFilter CsvFilter{"Файл CSV (*.csv)", "*.csv"};
+
 }  // namespace flowarc

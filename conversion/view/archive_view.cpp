@@ -5,6 +5,7 @@
 #include <new>
 
 #include "output/output.h"
+#include "platform/file_io.h"
 #include "presenter/messages.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
@@ -73,6 +74,14 @@ ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfW
     if (EndsWith(chosen, ".pdf")) return {chosen.substr(0, chosen.size() - 4) + ".png", false};
     const bool pdf = pdfWritable && pdfChosen;
     return {chosen + (pdf ? ".pdf" : ".png"), pdf};
+}
+
+std::optional<std::string> ImageReplaceQuestion(const std::string& chosen, const ImageTarget& target) {
+    // A dialog that adds its default extension has asked about that name too.
+    if (target.path == chosen || target.path == chosen + ".png" || !SameExistingFile(target.path, target.path)) {
+        return std::nullopt;
+    }
+    return ImageReplaceQuestionText(target.path);
 }
 
 ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat) {

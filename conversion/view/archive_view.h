@@ -56,6 +56,10 @@ struct ImageTarget {
     bool pdf = false;
 };
 ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfWritable);
+// The question to ask before saving the picture at target's path, when the
+// dialog asked about the name chosen instead and a file is there; nothing
+// when there is nothing to ask.
+std::optional<std::string> ImageReplaceQuestion(const std::string& chosen, const ImageTarget& target);
 
 // Where a range export goes and as what: a name ending ".csv" or ".xlsx"
 // (in any case) says so, any other gets the extension of the format chosen.
@@ -64,6 +68,12 @@ struct ExportTarget {
     OutputFormat format = OutputFormat::Xlsx;
 };
 ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat);
+// The range export dialog's kinds, in its order, and the format of each.
+struct ExportChoice {
+    FileFilter filter;
+    OutputFormat format;
+};
+inline constexpr ExportChoice RangeExportChoices[] = {{XlsxFilter, OutputFormat::Xlsx}, {CsvFilter, OutputFormat::Csv}};
 
 // "45 с", "12 мин 05 с", "1 ч 00 мин 00 с", "3 сут 04 ч 00 мин 00 с".
 std::string DurationText(std::int64_t seconds);

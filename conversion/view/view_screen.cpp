@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
+#include "platform/file_io.h"
+#include "platform/staged_file.h"
+#include "platform/user_locale.h"
 #include "text/calendar.h"
 #include "text/plural.h"
 #include "text/time_text.h"
@@ -88,6 +90,8 @@ void ViewScreen::SetDecimalSeparator(std::string separator) {
     leftMargin_ = InitialLeftMargin(measure_, scale_);
     Changed(true);
 }
+
+void ViewScreen::UseUserDecimalSeparator() { SetDecimalSeparator(UserDecimalSeparator()); }
 
 void ViewScreen::SetVolumeSettings(VolumeSettings settings) {
     view_.SetVolumeSettings(std::move(settings));
@@ -462,25 +466,42 @@ Scene ViewScreen::Page(double width, double height, std::int64_t printedAt, cons
     return scene;
 }
 
+Scene ViewScreen::PageNow(double width, double height, const TextMeasure* measure) const {
+    return Page(width, height, LocalClockNow(), measure);
+}
+
+std::optional<std::string> ViewScreen::SavePicture(const ImageTarget& target, std::span<const char> bytes) {
+    StagedFile file;
+    std::optional<FileError> error = file.Create(target.path);
+    if (!error) error = file.Write(bytes.data(), bytes.size());
+    if (!error) error = file.Close();
+    if (error) return ImageSaveFailedText(target.path, error->reason);
+    return std::nullopt;
+}
+
+std::optional<std::string> ViewScreen::SavePicture(const ImageTarget& target, const PictureWriter& write) {
+    const auto failed = [&](const std::string& reason) { return ImageSaveFailedText(target.path, reason); };
+    StagedFile file;
+    std::optional<FileError> error = file.Create(target.path);
+    if (!error) error = file.CloseHandle();
+    if (error) return failed(error->reason);
+    if (const std::optional<std::string> reason = write(file.OpenPath())) return failed(*reason);
+    {
+        // A printer driver may say it wrote and leave nothing.
+        ArchiveFileReader written;
+        if (written.Open(file.OpenPath()) || written.Size() == 0) {
+            return failed(target.pdf ? PdfNotWrittenReason : PictureNotWrittenReason);
+        }
+    }
+    if (const auto closed = file.Close()) return failed(closed->reason);
+    return std::nullopt;
+}
+
 Box ViewWindowBox(Box workArea, double frameWidth, double frameHeight) {
     const double width = std::min(ViewWindowWidth + frameWidth, workArea.width);
     const double height = std::min(ViewWindowHeight + frameHeight, workArea.height);
     return {std::floor(workArea.left + (workArea.width - width) / 2), std::floor(workArea.top + (workArea.height - height) / 2),
             width, height};
-}
-
-std::int64_t LocalClockNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                         static_cast<unsigned>(local.tm_mday)) *
-               SecondsPerDay +
-           local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
 }
 
 }  // namespace flowarc

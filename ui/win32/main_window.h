@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf16.h"
+#include "text/utf16.h"
 #include "presenter/window_presenter.h"
 #include "window_support.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf16.h"
+#include "text/utf16.h"
 #include "presenter/units_dialog.h"
 #include "window_support.h"
 
