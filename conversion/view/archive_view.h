@@ -21,20 +21,12 @@
 #include "presenter/messages.h"
 #include "text/local_figures.h"
 #include "view/plot_model.h"
+#include "view/view_texts.h"
 
 namespace flowarc {
 
-inline constexpr const char* SaveImageCommand = "Сохранить изображение";
-inline constexpr const char* PrintCommand = "Печать…";
-inline constexpr const char* ExportRangeCommand = "Экспорт диапазона…";
-inline constexpr const char* ResetViewCommand = "Весь архив";
-
 // Beside the archive, named after it.
 std::string DefaultImagePath(const std::string& archivePath);
-std::string ImageSaveFailedText(const std::string& path, const std::string& reason);
-// Before replacing a picture the save dialog did not name (ImageSaveTarget).
-std::string ImageReplaceQuestionText(const std::string& path);
-std::string PrintFailedText(const std::string& reason);
 
 // A wheel notch shows this share of the range.
 inline constexpr double ZoomPerNotch = 0.8;

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "view/view_style.h"
+#include "view/view_texts.h"
 
 namespace flowarc {
 namespace {
 
-constexpr const char* LegendTexts[] = {"расход", "кадры с ошибкой", "пропуск в записи", "нет значения",
-                                       "смена кода единицы"};
+
 constexpr LegendMark LegendMarks[] = {LegendMark::Flow, LegendMark::Error, LegendMark::Gap, LegendMark::NoValue,
                                       LegendMark::UnitChange};
 
@@ -217,7 +217,7 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
         for (const UnitMark& mark : m.unitMarks) {
             const std::size_t k = std::min(m.PaneOf(mark.unit), frame.panes.size() - 1);
             const Box& a = frame.panes[k];
-            const std::string text = "код единицы " + std::to_string(mark.unit);
+            const std::string text = UnitChangeWords + std::to_string(mark.unit);
             const double width = measure.Width(text, FontRole::Text);
             double x = std::floor(a.left + mark.x) + 4;
             if (x + width > a.Right()) x = std::floor(a.left + mark.x) - 4 - width;

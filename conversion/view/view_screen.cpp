@@ -10,13 +10,10 @@
 #include "text/plural.h"
 #include "text/time_text.h"
 #include "view/view_style.h"
+#include "view/view_texts.h"
 
 namespace flowarc {
 namespace {
-
-constexpr const char* HintText =
-    "Колесо мыши — масштаб, перетаскивание — сдвиг, с Shift — выбор диапазона, щелчок с Shift — метка объема, "
-    "двойной щелчок — весь архив";
 
 // Lines wrapped to the width, each its own line.
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double width, const TextMeasure& measure) {
@@ -28,14 +25,11 @@ std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double w
 }
 
 std::string LeftOutText(std::size_t units) {
-    return "Без своей панели (меньше всего кадров): " + Counted(units, nouns::UnitCode);
+    return LeftOutWords + Counted(units, nouns::UnitCode);
 }
 
-constexpr const char* ChooseUnitText = "Щелчок по коду даёт ему панель:";
-constexpr const char* ArchiveNotesText = "Во всём архиве:";
-
 std::string LeftOutUnitText(const UnitFrames& u, const LocalFigures& figures) {
-    return "  код единицы " + std::to_string(u.unit) + ": " + figures.Count(u.frames) + " " +
+    return LeftOutUnitWords + std::to_string(u.unit) + ": " + figures.Count(u.frames) + " " +
            PluralForm(u.frames, nouns::Frame);
 }
 
@@ -329,11 +323,11 @@ ViewCursor ViewScreen::Cursor() const {
 std::string ViewScreen::MarkText() const {
     const double from = std::min(*mark_, *pointerTime_), to = std::max(*mark_, *pointerTime_);
     const FrameSpan in = FramesIn(view_.Timeline(), {from, to});
-    std::string text = "От метки: " + DateTimeText(std::llround(from)) + " – " + DateTimeText(std::llround(to));
+    std::string text = FromMarkWords + DateTimeText(std::llround(from)) + " – " + DateTimeText(std::llround(to));
     const Volumes volumes = ComputeVolumes(view_.Timeline(), view_.Settings(), std::nullopt, in.first, in.last);
-    if (volumes.codes.empty()) return text + ", объем: у кодов нет единиц (" + MenuUnits + ")";
+    if (volumes.codes.empty()) return text + NoUnitsWords + MenuUnits + ")";
     for (const CodeVolume& code : volumes.codes) {
-        text += "   " + FlowNameText(code.unit, &code.flowUnit) + ": объем " +
+        text += "   " + FlowNameText(code.unit, &code.flowUnit) + MarkVolumeWords +
                 view_.Figures().Fixed(code.figures.Net(), 3) + " " + code.flowUnit.volume;
     }
     return text;
@@ -397,7 +391,7 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     page.page = {0, 0, width, height};
     const double inner = std::max(width - 2 * margin, 1.0);
     const std::string printed =
-        (stamp == PageStamp::Created ? "Создано: " : "Напечатано: ") + DateTimeText(printedAt, ClockDetail::Minute);
+        (stamp == PageStamp::Created ? CreatedWords : PrintedWords) + DateTimeText(printedAt, ClockDetail::Minute);
     const double printedWidth = measure.Width(printed, FontRole::Text);
     page.title.push_back(MakeText(margin, margin,
                               ElideText(view_.FileName(), inner - printedWidth - 2 * pad, measure, FontRole::Title),
@@ -405,7 +399,7 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     page.title.push_back(MakeText(width - margin - printedWidth, margin + titleLine - line, printed));
     double top = margin + titleLine + 2;
     if (view_.Plottable()) {
-        page.title.push_back(MakeText(margin, top, "Показано: " + view_.ShownText()));
+        page.title.push_back(MakeText(margin, top, ShownWords + view_.ShownText()));
         top += line;
     }
     page.title.push_back(MakeText(margin, top, ElideText(view_.ArchivePath(), inner, measure), style::Hint));

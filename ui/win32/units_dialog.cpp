@@ -6,6 +6,7 @@
 #include "text/utf16.h"
 #include "presenter/units_dialog.h"
 #include "window_support.h"
+#include "view/view_texts.h"
 
 namespace flowarc::win32 {
 namespace {
