@@ -17,7 +17,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
 
-// The main window: the photograph, the menu command that converts an archive,
+// The main window: the photograph, the menu of the presenter's commands,
 // and the progress panel, drawn with Qt for the presenter that runs them.
 class MainWindow : public QMainWindow, public Ui::MainWindowForm, public flowarc::WindowSurface {
     Q_OBJECT
