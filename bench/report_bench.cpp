@@ -10,6 +10,7 @@
 #include "bench_archive.h"
 #include "report/pdf_document.h"
 #include "report/report.h"
+#include "presenter/messages.h"
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> pdf;
         const auto start = std::chrono::steady_clock::now();
         if (auto error = flowarc::MakeReport("full.arc", bytes, 0, flowarc::PdfFontFolder(), pdf)) {
-            std::fprintf(stderr, "report_bench: %s\n", error->reason.c_str());
+            std::fprintf(stderr, "report_bench: %s\n", flowarc::ReasonText(*error).c_str());
             return 1;
         }
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -34,7 +34,7 @@ extern char** environ;
 #include "output/csv_writer.h"
 #include "platform/file_io.h"
 #include "presenter/messages.h"
-#include "view/summary_text.h"
+#include "presenter/summary_text.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -552,7 +552,7 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
         {{"--day-start=24", archive}, "час начала суток должен быть от 0 до 23: \"24\""},
         {{"--day-start=-1", archive}, "час начала суток должен быть от 0 до 23: \"-1\""},
         {{"--units=" + (dir / "none.conf"), archive},
-         UnitsFileFailedText(dir / "none.conf", SystemErrorReason(ENOENT))},
+         UnitsFileFailedText(dir / "none.conf", ReasonText(SystemError(ENOENT)))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -598,7 +598,8 @@ TEST(Cli, ARangeOfTimeWritesItsOwnNamedOutputsAndItsSummary) {
         {{"-f", "csv", "--from=2021-03-01", archive, "--to"}, "не указано время для --to"},
         {{"--from=2021-03-01", "--to=2021-03-02", archive}, "для диапазона укажите --format=xlsx, csv, pdf или --summary"},
         {{"-f", "csv,table", "--from=2021-03-01", "--to=2021-03-02", archive},
-         "текстовая таблица всегда содержит все кадры: для диапазона формат xlsx, csv или pdf"},
+         "текстовая таблица всегда содержит все кадры архива, диапазон в ней не записать: для диапазона формат xlsx, "
+         "csv или pdf"},
         {{"--fromage", archive}, "неизвестный параметр \"--fromage\""},
     };
     for (const auto& c : refused) {
@@ -925,15 +926,20 @@ TEST(Cli, SummaryAsJsonIsOneObjectPerArchiveFailuresIncluded) {
     const CliResult r =
         RunCli(dir, {"--summary=json", dir / "a.bin", dir / "k.bin", dir / "missing.bin", dir / "short.bin"});
     EXPECT_EQ(r.status, 1);
-    const std::string unreadable = *FramesUnreadable({19, 'k'});
+    const std::string unreadable = ReasonText(*FramesUnreadable({19, 'k'}));
+    // The archive's own failure: its sentence and its reason's word.
+    const auto problem = [](const std::string& archive, const std::string& error, const char* reason) {
+        return "{\"archive\":" + JsonString(archive) + ",\"error\":" + JsonString(error) + ",\"reason\":\"" + reason +
+               "\"}\n";
+    };
     EXPECT_EQ(r.out, "{\"archive\":" + JsonString(dir / "a.bin") +
                          ",\"frame_length\":24,\"frames\":1,\"valid_timestamps\":1,\"first\":\"2021-03-01T00:00:01\","
                          "\"last\":\"2021-03-01T00:00:01\",\"error_frames\":0,\"units\":[{\"unit\":3,\"frames\":1,"
                          "\"finite\":1,\"min\":10,\"mean\":10,\"max\":10}]}\n" +
-                         SummaryJsonProblem(dir / "k.bin", UnsupportedArchiveText) +
-                         SummaryJsonProblem(dir / "missing.bin", ArchiveOpenFailedText(dir / "missing.bin",
-                                                                                       "нет такого файла или папки")) +
-                         SummaryJsonProblem(dir / "short.bin", unreadable));
+                         problem(dir / "k.bin", UnsupportedArchiveText, "unsupported") +
+                         problem(dir / "missing.bin",
+                                 ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки"), "not_found") +
+                         problem(dir / "short.bin", unreadable, "unsupported"));
     EXPECT_EQ(r.err, (dir / "k.bin") + ": " + UnsupportedArchiveText + "\n" + (dir / "missing.bin") + ": " +
                          ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки") + "\n" +
                          (dir / "short.bin") + ": " + unreadable + "\n");
@@ -1167,7 +1173,7 @@ TEST(Cli, RedirectedTextIsInTheConsolesCodePageWithJsonInAscii) {
     EXPECT_EQ(both.status, 1);
     const std::string gone = ArchiveOpenFailedText(dir / "нет.bin", "нет такого файла или папки");
     EXPECT_EQ(both.out, SummaryJson(dir / "журнал.bin", *SummarizeArchiveFile(dir / "журнал.bin", {}).summary) +
-                            SummaryJsonProblem(dir / "нет.bin", gone) + (dir / "нет.bin") + ": " + gone + "\n");
+                            SummaryJsonProblem(dir / "нет.bin", {gone, Reason::NotFound}) + (dir / "нет.bin") + ": " + gone + "\n");
 }
 
 // A folder past 260 characters, Cyrillic, as a field engineer's archive of

@@ -98,7 +98,7 @@ Picture Paint(const TempDir& dir, const std::vector<std::uint8_t>& pdf) {
 std::unique_ptr<PdfDocument> Document() {
     FileError error;
     auto document = PdfDocument::Create(PdfFontFolder(), error);
-    EXPECT_TRUE(document) << error.reason;
+    EXPECT_TRUE(document) << ReasonText(error);
     return document;
 }
 
@@ -173,7 +173,7 @@ TEST(PdfDocument, MeasuresInTheFontItDrawsAndNamesAMissingFont) {
     TempDir dir;
     FileError error;
     EXPECT_EQ(PdfDocument::Create(dir / "fonts", error), nullptr);
-    EXPECT_EQ(error.reason, "нет шрифта " + (dir / "fonts") + "/LiberationSans-Regular.ttf");
+    EXPECT_EQ(ReasonText(error), "нет шрифта " + (dir / "fonts") + "/LiberationSans-Regular.ttf");
 }
 
 FrameBytes Frame(std::uint8_t day, std::uint8_t hour, std::uint8_t min, std::uint32_t flowBits, std::uint16_t unit) {

@@ -260,7 +260,7 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
         std::optional<flowarc::FileError> error = file.Create(target);
         if (!error) error = file.Write(png.constData(), static_cast<std::size_t>(png.size()));
         if (!error) error = file.Close();
-        if (error) return failed(error->reason);
+        if (error) return failed(flowarc::ReasonText(*error));
         return std::nullopt;
     }
 
@@ -268,7 +268,7 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
     flowarc::StagedFile file;
     std::optional<flowarc::FileError> error = file.Create(target);
     if (!error) error = file.CloseHandle();
-    if (error) return failed(error->reason);
+    if (error) return failed(flowarc::ReasonText(*error));
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -279,7 +279,7 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
     if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.OpenPath()))).size() == 0) {
         return failed("документ PDF не удалось записать");
     }
-    if (auto closed = file.Close()) return failed(closed->reason);
+    if (auto closed = file.Close()) return failed(flowarc::ReasonText(*closed));
     return std::nullopt;
 }
 

@@ -72,10 +72,7 @@ struct PdfDocument::Handles {
         if (doc) HPDF_Free(doc);
     }
     FileError Error() const {
-        char code[96];
-        std::snprintf(code, sizeof code, "ошибка библиотеки PDF 0x%04X (%u)", static_cast<unsigned>(error),
-                      static_cast<unsigned>(detail));
-        return {code};
+        return {Reason::PdfLibrary, static_cast<std::int64_t>(error), static_cast<std::int64_t>(detail)};
     }
 };
 
@@ -109,7 +106,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Create(const std::string& fontFolder, 
     auto h = std::make_unique<Handles>();
     h->doc = HPDF_New(OnError, h.get());
     if (!h->doc) {
-        error = {"недостаточно памяти"};
+        error = {Reason::OutOfMemory};
         return nullptr;
     }
     HPDF_SetCompressionMode(h->doc, HPDF_COMP_ALL);
@@ -120,7 +117,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Create(const std::string& fontFolder, 
         const char* name = HPDF_LoadTTFontFromFile(h->doc, path.c_str(), HPDF_TRUE);
         h->fonts[k] = name ? HPDF_GetFont(h->doc, name, "UTF-8") : nullptr;
         if (!h->fonts[k]) {
-            error = {"нет шрифта " + path};
+            error = {Reason::FontMissing, 0, 0, path};
             return nullptr;
         }
         h->ascent[k] = HPDF_Font_GetAscent(h->fonts[k]);

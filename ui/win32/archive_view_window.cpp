@@ -406,7 +406,7 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
     StagedFile file;
     std::optional<FileError> error = file.Create(path);
     if (!error) error = file.CloseHandle();
-    if (error) return failed(error->reason);
+    if (error) return failed(flowarc::ReasonText(*error));
     bool encoded = false;
     {
         Com<IWICImagingFactory> factory;
@@ -437,7 +437,7 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
     }
     // Not encoded, the staged file goes with its object.
     if (!encoded) return failed("изображение не удалось закодировать в PNG и записать");
-    if (auto closed = file.Close()) return failed(closed->reason);
+    if (auto closed = file.Close()) return failed(flowarc::ReasonText(*closed));
     return std::nullopt;
 }
 
