@@ -173,15 +173,12 @@ public:
 
     // The archive's summary, told before its lines; with outputs, the JSON
     // tells each one's fate too.
-    void SetSummary(flowarc::SummaryOutcome outcome, SummaryStyle style, bool withOutputs,
-                    const std::optional<flowarc::TimeWindow>& window) {
+    void SetSummary(flowarc::SummaryOutcome outcome, const std::optional<flowarc::TimeWindow>& window) {
         summary_ = std::move(outcome);
-        style_ = style;
-        withOutputs_ = withOutputs;
         if (!summary_->summary) FailArchive(flowarc::SummaryFailure(archivePath_, *summary_, window));
     }
-    // Not for the archives the pattern matched none of: each is an archive's
-    // failure of its own, told as one.
+    // Before the batch begins: an interruption may tell the archive before
+    // its summary is made.
     void SetSummaryStyle(SummaryStyle style, bool withOutputs) {
         style_ = style;
         withOutputs_ = withOutputs;
@@ -698,7 +695,7 @@ bool Summarize(const Options& o, TerminalView& view, char& summarized) {
     }
     summarized = outcome.summary.has_value();
     const bool goOn = summarized || (outcome.refused && outcome.refused->reason == flowarc::Reason::FrameLengthUnreadable);
-    view.SetSummary(std::move(outcome), o.summary, o.formatGiven, o.window);
+    view.SetSummary(std::move(outcome), o.window);
     return goOn;
 }
 
@@ -706,7 +703,6 @@ bool Summarize(const Options& o, TerminalView& view, char& summarized) {
 void ConvertOne(const Options& o, const Plan& plan, bool unmatched, flowarc::ArchiveConverter& converter,
                 TerminalView& view, std::size_t i, char& summarized) {
     if (unmatched) {
-        view.SetSummaryStyle(o.summary, o.formatGiven);
         summarized = 0;
         view.ReportNoMatchingFiles();
         return;
@@ -737,7 +733,10 @@ std::size_t ConvertArchives(const Options& o, const std::vector<char>& unmatched
     Terminal terminal;
     std::vector<TerminalView> views;
     views.reserve(archives.size());
-    for (std::size_t i = 0; i < archives.size(); ++i) views.emplace_back(archives[i], i, showProgress, terminal);
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        views.emplace_back(archives[i], i, showProgress, terminal);
+        views.back().SetSummaryStyle(o.summary, o.formatGiven);
+    }
     std::vector<std::atomic<RunState>> states(archives.size());
     // An archive whose summary was asked for and could not be made is not
     // converted, whatever its outputs: the batch line says what the exit

@@ -918,6 +918,38 @@ TEST(Cli, SummaryAloneWritesNoTable) {
     EXPECT_NE(demo.find("  код единицы 4: кадров 21600, мин "), std::string::npos) << demo;
 }
 
+// An archive whose summary fails for a reason of its own is told once, with
+// its outputs asked for or not; a range of no frame fails a summary alone as
+// it fails the range's files.
+TEST(Cli, SummaryThatFailsTellsTheArchivesFailureOnce) {
+    TempDir dir;
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, {Reading(1), Reading(3)}));
+    const std::string missing = dir / "missing.bin";
+    const std::string gone = ArchiveOpenFailedText(missing, "нет такого файла или папки");
+    const TimeWindow y1999{*FrameTime(FrameRecord{0, 0, 0, 1, 1, 1999}), *FrameTime(FrameRecord{0, 0, 0, 2, 1, 1999})};
+    const std::string empty = EmptyRangeText(archive, y1999);
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--summary", "-f", "table", missing}, missing + ": " + gone},
+        {{"--summary=json", "-f", "table,csv", missing}, missing + ": " + gone},
+        {{"--summary", missing}, missing + ": " + gone},
+        {{"--summary", "--from=1999-01-01", "--to=1999-01-02", archive}, archive + ": " + empty},
+        {{"--summary=json", "--from=1999-01-01", "--to=1999-01-02", archive}, archive + ": " + empty},
+        {{"--summary", "-f", "csv", "--from=1999-01-01", "--to=1999-01-02", archive}, archive + ": " + empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.line + "\n");
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a_1999-01-01_1999-01-02.csv")));
+    }
+}
+
 TEST(Cli, SummaryAsJsonIsOneObjectPerArchiveFailuresIncluded) {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
 #include <limits>
 
 #include "presenter/messages.h"
@@ -167,6 +168,21 @@ TEST(FramesUnreadable, TheKindAndTheFrameLengthsThatCanBeReadWhole) {
     EXPECT_EQ(ReasonText(FramesUnreadable({300, 'k'}).value()),
               "длина кадра в заголовке архива 300 байт, а прочитать кадр целиком можно при длине от 20 до 255 байт");
     EXPECT_EQ(ReasonText(FramesUnreadable({2, 'k'}).value()).rfind("длина кадра в заголовке архива 2 байта, а ", 0), 0u);
+}
+
+// An archive cut while it is read: no summary, its sentence the load's and
+// its word "changed_while_read", as a script reading --summary=json meets it.
+TEST(SummaryFailure, AnArchiveCutWhileReadIsToldSoByItsWord) {
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "a.arc", MakeArchive(24, Frames));
+    SetArchiveSizedHookForTesting(
+        [](const std::string& path) { std::filesystem::resize_file(test::PathOf(path), 30); });
+    const SummaryOutcome outcome = SummarizeArchiveFile(dir / "a.arc");
+    SetArchiveSizedHookForTesting(nullptr);
+    EXPECT_FALSE(outcome.summary);
+    const ArchiveFailureReason failure = SummaryFailure(dir / "a.arc", outcome, std::nullopt);
+    EXPECT_EQ(failure.message, ArchiveReadFailedText(dir / "a.arc", "файл изменился во время чтения"));
+    EXPECT_STREQ(ReasonToken(failure.reason), "changed_while_read");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/staged_file.h"
 #include "platform/utf16.h"
 #include "presenter/messages.h"
+#include "presenter/summary_text.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -98,6 +99,8 @@ TEST(StagedFile, FileAnotherProgramHoldsIsReportedAsOpenThereAndKept) {
         const auto error = file.Create(path);
         ASSERT_TRUE(error);
         EXPECT_EQ(ReasonText(*error), HeldReason);
+        // The word --summary=json gives a script for it.
+        EXPECT_STREQ(ReasonToken(error->reason), "file_in_use");
         EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});
     }
     StagedFile file;
