@@ -7,6 +7,7 @@
 #include <bit>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "presenter/messages.h"
 #include "archive/archive_summary.h"
@@ -183,6 +184,40 @@ TEST(SummaryFailure, AnArchiveCutWhileReadIsToldSoByItsWord) {
     const ArchiveFailureReason failure = SummaryFailure(dir / "a.arc", outcome, std::nullopt);
     EXPECT_EQ(failure.message, ArchiveReadFailedText(dir / "a.arc", "файл изменился во время чтения"));
     EXPECT_STREQ(ReasonToken(failure.reason), "changed_while_read");
+}
+
+// Every reason has one of the fourteen words scripts are promised, and the
+// manual page lists each.
+TEST(ReasonToken, EveryReasonHasAPromisedWordThatTheManualPageLists) {
+    const std::set<std::string> promised = {
+        "not_found",      "access_denied",      "no_space",    "file_too_large", "file_in_use",
+        "name_too_long",  "out_of_memory",      "too_many_files", "changed_while_read", "unsupported",
+        "shared_output",  "empty_range",        "interrupted", "other"};
+    // UnitsFileTooLarge is the last of the reasons.
+    for (int r = 0; r <= static_cast<int>(Reason::UnitsFileTooLarge); ++r) {
+        EXPECT_TRUE(promised.count(ReasonToken(static_cast<Reason>(r)))) << r;
+    }
+    const struct {
+        Reason reason;
+        const char* token;
+    } cases[] = {
+        {Reason::NotFound, "not_found"},         {Reason::ReadOnlyFileSystem, "access_denied"},
+        {Reason::NoSpace, "no_space"},           {Reason::FileTooLarge, "file_too_large"},
+        {Reason::HeldByAnotherProgram, "file_in_use"}, {Reason::NameTooLong, "name_too_long"},
+        {Reason::OutOfMemory, "out_of_memory"},  {Reason::TooManyFiles, "too_many_files"},
+        {Reason::ChangedWhileRead, "changed_while_read"}, {Reason::EmptyFile, "unsupported"},
+        {Reason::OutputIsArchive, "shared_output"}, {Reason::EmptyRange, "empty_range"},
+        {Reason::Interrupted, "interrupted"},    {Reason::CrossDevice, "other"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(ReasonToken(c.reason), c.token);
+#ifdef _WIN32
+    GTEST_SKIP() << "the manual page's source is a path of the Linux build's tree";
+#else
+    const std::string page = test::ReadFileBytes(FLOWARC_CLI_MANUAL_ADDITIONS);
+    for (const std::string& token : promised) {
+        EXPECT_NE(page.find(".B " + token + "\n"), std::string::npos) << token;
+    }
+#endif
 }
 
 }  // namespace
