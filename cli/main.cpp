@@ -383,7 +383,7 @@ void WhenMemoryAllows(const Telling& tell) {
 
 // The fault in one line and where to read more: the whole help would bury it.
 int UsageError(const std::string& fault) {
-    Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(fault) + "\nПодробнее: flowarc-cli --help\n");
+    Write(stderr, flowarc::CliUsageText(fault));
     return ExitUsage;
 }
 
