@@ -150,13 +150,9 @@ public:
     bool Converted() const { return exported_ && !failed_; }
     const std::string& ArchivePath() const { return archivePath_; }
 
-    void ReportUnsupportedArchive() override {
-        FailArchive({flowarc::UnsupportedArchiveText, flowarc::Reason::Unsupported});
-    }
-    void ReportNoMatchingFiles() { FailArchive({flowarc::NoMatchingFilesText, flowarc::Reason::NoMatchingFiles}); }
-    void ReportOutOfMemory() {
-        FailArchive({flowarc::ArchiveOutOfMemoryText(archivePath_), flowarc::Reason::OutOfMemory});
-    }
+    void ReportUnsupportedArchive() override { FailArchive(flowarc::UnsupportedFailure()); }
+    void ReportNoMatchingFiles() { FailArchive(flowarc::NoMatchingFilesFailure()); }
+    void ReportOutOfMemory() { FailArchive(flowarc::OutOfMemoryFailure(archivePath_)); }
     // An output the batch refuses the archive before its run.
     void ReportRefusal(const flowarc::OutputFate& refused) {
         outputs_.push_back(refused);
@@ -164,11 +160,11 @@ public:
     }
 
     void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
-        FailArchive({flowarc::ArchiveLoadFailedText(archivePath, error), error.reason});
+        FailArchive(flowarc::LoadFailure(archivePath, error));
     }
 
     void ReportEmptyRange(const std::string& archivePath, flowarc::TimeWindow window) override {
-        FailArchive({flowarc::EmptyRangeText(archivePath, window), flowarc::Reason::EmptyRange});
+        FailArchive(flowarc::EmptyRangeFailure(archivePath, window));
     }
 
     // The archive's summary, told before its lines; with outputs, the JSON
@@ -271,8 +267,7 @@ public:
     // The JSON told for an archive the interruption cut short.
     std::string InterruptedJson() const {
         if (style_ != SummaryStyle::Json) return {};
-        return flowarc::SummaryJsonProblem(
-            archivePath_, {flowarc::InterruptedArchiveText(archivePath_), flowarc::Reason::Interrupted});
+        return flowarc::SummaryJsonProblem(archivePath_, flowarc::InterruptedFailure(archivePath_));
     }
 
 private:
@@ -683,9 +678,7 @@ Plan PlanOutputs(const Options& o, const std::vector<char>& unmatched) {
 }
 
 // The summary asked for, told by the view before the archive's lines; false
-// when the archive failed for reasons of its own, which its conversion would
-// only tell again. An archive whose frames cannot all be read whole is still
-// converted: the table takes any frame length.
+// when the archive is not to be converted after it (ConvertAfterSummary).
 bool Summarize(const Options& o, TerminalView& view, char& summarized) {
     flowarc::SummaryOutcome outcome;
     try {
@@ -694,7 +687,7 @@ bool Summarize(const Options& o, TerminalView& view, char& summarized) {
         outcome = {};
     }
     summarized = outcome.summary.has_value();
-    const bool goOn = summarized || (outcome.refused && outcome.refused->reason == flowarc::Reason::FrameLengthUnreadable);
+    const bool goOn = flowarc::ConvertAfterSummary(outcome);
     view.SetSummary(std::move(outcome), o.window);
     return goOn;
 }

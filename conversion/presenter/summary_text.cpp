@@ -38,16 +38,35 @@ OutputFate FateOf(const SharedOutput& refused, std::span<const std::string> arch
     return {refused.format, refused.path, false, Reason::SharedOutput, RefusedOutputText(refused, archives)};
 }
 
+ArchiveFailureReason LoadFailure(const std::string& archivePath, const ArchiveLoadError& error) {
+    return {ArchiveLoadFailedText(archivePath, error), error.reason};
+}
+
+ArchiveFailureReason UnsupportedFailure() { return {UnsupportedArchiveText, Reason::Unsupported}; }
+
+ArchiveFailureReason EmptyRangeFailure(const std::string& archivePath, const TimeWindow& window) {
+    return {EmptyRangeText(archivePath, window), Reason::EmptyRange};
+}
+
+ArchiveFailureReason OutOfMemoryFailure(const std::string& archivePath) {
+    return {ArchiveOutOfMemoryText(archivePath), Reason::OutOfMemory};
+}
+
+ArchiveFailureReason NoMatchingFilesFailure() { return {NoMatchingFilesText, Reason::NoMatchingFiles}; }
+
+ArchiveFailureReason InterruptedFailure(const std::string& archivePath) {
+    return {InterruptedArchiveText(archivePath), Reason::Interrupted};
+}
+
 ArchiveFailureReason SummaryFailure(const std::string& archivePath, const SummaryOutcome& outcome,
                                     const std::optional<TimeWindow>& window) {
-    if (outcome.unreadable) return {ArchiveLoadFailedText(archivePath, *outcome.unreadable), outcome.unreadable->reason};
+    if (outcome.unreadable) return LoadFailure(archivePath, *outcome.unreadable);
     // With neither, the summary ran out of memory.
-    const FileError refused = outcome.refused ? *outcome.refused : FileError{Reason::OutOfMemory};
-    switch (refused.reason) {
-        case Reason::EmptyRange: return {EmptyRangeText(archivePath, window.value_or(TimeWindow{})), refused.reason};
-        case Reason::OutOfMemory: return {ArchiveOutOfMemoryText(archivePath), refused.reason};
-        default: return {ReasonText(refused), refused.reason};
+    if (!outcome.refused) return OutOfMemoryFailure(archivePath);
+    if (outcome.refused->reason == Reason::EmptyRange) {
+        return EmptyRangeFailure(archivePath, window.value_or(TimeWindow{}));
     }
+    return {ReasonText(*outcome.refused), outcome.refused->reason};
 }
 
 // Coarser than the reasons: a script decides by what it can do about one.

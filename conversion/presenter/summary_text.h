@@ -41,6 +41,13 @@ struct ArchiveFailureReason {
 };
 ArchiveFailureReason SummaryFailure(const std::string& archivePath, const SummaryOutcome& outcome,
                                     const std::optional<TimeWindow>& window);
+// The same of what a run reports.
+ArchiveFailureReason LoadFailure(const std::string& archivePath, const ArchiveLoadError& error);
+ArchiveFailureReason UnsupportedFailure();
+ArchiveFailureReason EmptyRangeFailure(const std::string& archivePath, const TimeWindow& window);
+ArchiveFailureReason OutOfMemoryFailure(const std::string& archivePath);
+ArchiveFailureReason NoMatchingFilesFailure();
+ArchiveFailureReason InterruptedFailure(const std::string& archivePath);
 
 // The stable English word a script reads a reason by: "not_found",
 // "access_denied", "no_space", "file_too_large", "file_in_use",

@@ -31,4 +31,8 @@ SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::o
     return outcome;
 }
 
+bool ConvertAfterSummary(const SummaryOutcome& outcome) {
+    return outcome.summary || (outcome.refused && outcome.refused->reason == Reason::FrameLengthUnreadable);
+}
+
 }  // namespace flowarc

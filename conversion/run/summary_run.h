@@ -32,4 +32,10 @@ SummaryOutcome SummarizeArchiveFile(const std::string& archivePath,
                                     const VolumeSettings* settings = nullptr,
                                     std::optional<Period> period = std::nullopt);
 
+// Whether the archive is still to be converted once its summary is made: not
+// when it failed for a reason of its own (unreadable, another kind, a range
+// of no frame, no memory), which its run would only tell again; yes when its
+// frames cannot all be read whole, which the table does not need.
+bool ConvertAfterSummary(const SummaryOutcome& outcome);
+
 }  // namespace flowarc
