@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,12 +61,12 @@ const char* ReasonToken(Reason reason);
 // by its volume; the volumes' periods close the text.
 std::string SummaryText(const std::string& archivePath, const ArchiveSummary& summary,
                         const FrameRange* range = nullptr, const Volumes* volumes = nullptr);
-// One line: the object and "\n"; with outputs, what became of each, as
-// "outputs". Numbers are finite: a figure there is none
+// One line: the object and "\n". Numbers are finite: a figure there is none
 // of is null. Of a range, "from", "to", "frames_in_range" and "without_time"
 // are added, and the figures after them are the range's. A unit with a
 // volume gains "volume"; the volumes' periods are "hours" or "days", null
-// when there are too many to list.
+// when there are too many to list. With outputs, "outputs" last: what became
+// of each.
 std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& summary,
                         const FrameRange* range = nullptr, const Volumes* volumes = nullptr,
                         const std::vector<OutputFate>* outputs = nullptr);
