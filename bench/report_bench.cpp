@@ -12,6 +12,7 @@
 #include "bench_archive.h"
 #include "report/pdf_document.h"
 #include "report/report.h"
+#include "presenter/messages.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool Measure(int runs, const std::vector<std::uint8_t>& archive, const flowarc::
         std::vector<std::uint8_t> pdf;
         const auto start = std::chrono::steady_clock::now();
         if (auto error = flowarc::MakeReport("full.arc", archive, 0, flowarc::PdfFontFolder(), pdf, settings)) {
-            std::fprintf(stderr, "report_bench: %s\n", error->reason.c_str());
+            std::fprintf(stderr, "report_bench: %s\n", flowarc::ReasonText(*error).c_str());
             return false;
         }
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -19,6 +19,7 @@
 #include "main_window.h"
 #include "bench_archive.h"
 #include "run/conversion_run.h"
+#include "presenter/messages.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class SilentView final : public flowarc::ConversionView {
 public:
     void ReportUnsupportedArchive() override {}
     void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
-        std::fprintf(stderr, "%s: %s\n", archivePath.c_str(), error.reason.c_str());
+        std::fprintf(stderr, "%s: %s\n", archivePath.c_str(), flowarc::ReasonText(error).c_str());
     }
     void ReportEmptyRange(const std::string& archivePath, flowarc::TimeWindow) override {
         std::fprintf(stderr, "%s: no frame in the range\n", archivePath.c_str());
@@ -36,7 +37,7 @@ public:
     void EndExport() override {}
     void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
         if (outcome.result != flowarc::OutputOutcome::Result::Written) {
-            std::fprintf(stderr, "%s: %s\n", outcome.path.c_str(), outcome.error.reason.c_str());
+            std::fprintf(stderr, "%s: %s\n", outcome.path.c_str(), flowarc::ReasonText(outcome.error).c_str());
         }
     }
 };

@@ -9,6 +9,7 @@
 
 #include "archive/archive.h"
 #include "output/xlsx_writer.h"
+#include "presenter/messages.h"
 
 int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
@@ -18,14 +19,14 @@ int main(int argc, char** argv) {
     }
     flowarc::ArchiveImage image;
     if (auto error = image.LoadArchiveFile(argv[1])) {
-        std::fprintf(stderr, "xlsx_phases: %s\n", error->reason.c_str());
+        std::fprintf(stderr, "xlsx_phases: %s\n", flowarc::ReasonText(*error).c_str());
         return 1;
     }
     const std::uint16_t frameLength = image.ReadArchiveHeader().FrameLength;
     flowarc::FileError error;
     auto writer = flowarc::OpenXlsxWorkbook(argv[2], argv[1], error);
     if (!writer) {
-        std::fprintf(stderr, "xlsx_phases: %s\n", error.reason.c_str());
+        std::fprintf(stderr, "xlsx_phases: %s\n", flowarc::ReasonText(error).c_str());
         return 1;
     }
     const auto t0 = Clock::now();
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     const auto failure = writer->Finish();
     const auto t3 = Clock::now();
     if (failure) {
-        std::fprintf(stderr, "xlsx_phases: %s\n", failure->reason.c_str());
+        std::fprintf(stderr, "xlsx_phases: %s\n", flowarc::ReasonText(*failure).c_str());
         return 1;
     }
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

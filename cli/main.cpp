@@ -30,8 +30,10 @@
 #include "run/batch.h"
 #include "run/conversion_run.h"
 #include "run/output_plan.h"
+#include "run/summary_run.h"
+#include "presenter/cli_texts.h"
 #include "presenter/messages.h"
-#include "view/summary_text.h"
+#include "presenter/summary_text.h"
 #include "platform/utf16.h"
 #include "platform/wildcards.h"
 #include "text/time_text.h"
@@ -41,57 +43,6 @@ namespace {
 constexpr int ExitConverted = 0;
 constexpr int ExitNotConverted = 1;
 constexpr int ExitUsage = 2;
-
-constexpr const char* Usage =
-    "Использование: flowarc-cli [параметры] АРХИВ...\n"
-    "Преобразует архивные файлы расходомера в текстовые таблицы.\n"
-    "Таблица каждого архива записывается рядом с ним, с расширением .txt.\n"
-#ifdef _WIN32
-    "Архивы можно указать шаблоном: * - любые символы, ? - один символ\n"
-    "(в последней части пути; скрытые и системные файлы пропускаются).\n"
-#endif
-    "\n"
-    "Параметры:\n"
-    "  -f, --format=ФОРМАТ  table - текстовая таблица (по умолчанию), xlsx - книга\n"
-    "                 Excel (.xlsx), csv - файл CSV (.csv), pdf - отчет (.pdf):\n"
-    "                 график и сводка; несколько через запятую\n"
-    "  -o, --output-dir=ПАПКА\n"
-    "                 записывать выходные файлы в эту папку (она должна\n"
-    "                 существовать), а не рядом с архивами\n"
-    "  -q, --quiet    не показывать ход преобразования\n"
-    "  -j, --jobs=N   преобразовывать до N архивов одновременно (по умолчанию\n"
-    "                 по числу ядер); сообщения идут в порядке архивов\n"
-    "  --summary[=text|json]\n"
-    "                 вывести сводку по каждому архиву: период, кадры, кадры\n"
-    "                 с ошибкой, расход и объем по кодам единиц; json - по объекту\n"
-    "                 JSON в строке. Таблицы при этом не записываются,\n"
-    "                 если не указан и --format\n"
-    "  --from=ВРЕМЯ --to=ВРЕМЯ\n"
-    "                 только кадры с верной датой и временем от --from\n"
-    "                 (включая) до --to (не включая), для xlsx, csv, pdf и --summary;\n"
-    "                 ВРЕМЯ: ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс.\n"
-    "                 Файлы диапазона называются АРХИВ_ОТ_ДО.xlsx, .csv и .pdf\n"
-    "                 и полных не заменяют\n"
-    "  --unit=КОД=ОБЪЕМ/ВРЕМЯ\n"
-    "                 единица кода единиц архива на этот запуск, например 3=м3/ч\n"
-    "                 или 4=л/с; ВРЕМЯ: с, мин, ч, сут (s, min, h, d). Можно\n"
-    "                 указать несколько раз. По единице считается объем\n"
-    "  --units=ФАЙЛ   единицы кодов из этого файла, а не из файла пользователя\n"
-#ifdef _WIN32
-    "                 %APPDATA%\\flowarc\\units.conf; строки вида 3 = м3/ч\n"
-#else
-    "                 ~/.config/flowarc/units.conf; строки вида 3 = м3/ч\n"
-#endif
-    "  --periods=hour|day\n"
-    "                 в --summary и объемы по часам (hour) или по суткам (day)\n"
-    "  --day-start=Ч  час начала суток для объемов по суткам, от 0 до 23\n"
-    "                 (по умолчанию 0), в --summary и в книге xlsx\n"
-    "  -h, --help     показать эту справку\n"
-    "  -V, --version  показать версию\n"
-    "\n"
-    "Код завершения: 0 - все архивы преобразованы; 1 - хотя бы один архив\n"
-    "не поддерживается, не прочитан, таблица не записана или в диапазоне нет\n"
-    "ни одного кадра; 2 - ошибка в параметрах.\n";
 
 #ifdef _WIN32
 // A console shows UTF-16 through WriteConsoleW whatever its code page.
@@ -119,7 +70,7 @@ UINT RedirectedCodePage() {
         UINT console = GetConsoleOutputCP();
         if (console == 0) console = GetOEMCP();
         if (console == CP_UTF8) return console;
-        return CodePageOf(flowarc::Wide("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№"), console);
+        return CodePageOf(flowarc::Wide(flowarc::RussianLetters), console);
     }();
     return codePage;
 }
@@ -176,6 +127,8 @@ void Flush(std::FILE* stream) {
     if (std::fflush(stream) != 0 && errno == EPIPE) flowarc::EndOnBrokenPipe();
 }
 
+enum class SummaryStyle { None, Text, Json };
+
 // Standard error, shared by the runs of a batch: the progress line belongs
 // to the archive whose outcome is to be told next. Once the batch is
 // interrupted (ending), its report alone is told.
@@ -197,17 +150,34 @@ public:
     bool Converted() const { return exported_ && !failed_; }
     const std::string& ArchivePath() const { return archivePath_; }
 
-    void ReportUnsupportedArchive() override { Fail(flowarc::UnsupportedArchiveText); }
-    void ReportNoMatchingFiles() { Fail(flowarc::NoMatchingFilesText); }
-    // What the batch refuses the archive, or what ended its run.
-    void ReportRefusal(const std::string& text) { Fail(text); }
+    void ReportUnsupportedArchive() override { FailArchive(flowarc::UnsupportedFailure()); }
+    void ReportNoMatchingFiles() { FailArchive(flowarc::NoMatchingFilesFailure()); }
+    void ReportOutOfMemory() { FailArchive(flowarc::OutOfMemoryFailure(archivePath_)); }
+    // An output the batch refuses the archive before its run.
+    void ReportRefusal(const flowarc::OutputFate& refused) {
+        outputs_.push_back(refused);
+        Fail(refused.message);
+    }
 
     void ReportUnreadableArchive(const std::string& archivePath, const flowarc::ArchiveLoadError& error) override {
-        Fail(flowarc::ArchiveLoadFailedText(archivePath, error));
+        FailArchive(flowarc::LoadFailure(archivePath, error));
     }
 
     void ReportEmptyRange(const std::string& archivePath, flowarc::TimeWindow window) override {
-        Fail(flowarc::EmptyRangeText(archivePath, window));
+        FailArchive(flowarc::EmptyRangeFailure(archivePath, window));
+    }
+
+    // The archive's summary, told before its lines; with outputs, the JSON
+    // tells each one's fate too.
+    void SetSummary(flowarc::SummaryOutcome outcome, const std::optional<flowarc::TimeWindow>& window) {
+        summary_ = std::move(outcome);
+        if (!summary_->summary) FailArchive(flowarc::SummaryFailure(archivePath_, *summary_, window));
+    }
+    // Before the batch begins: an interruption may tell the archive before
+    // its summary is made.
+    void SetSummaryStyle(SummaryStyle style, bool withOutputs) {
+        style_ = style;
+        withOutputs_ = withOutputs;
     }
 
     void BeginExport(const std::string& path, flowarc::OutputFormat format = flowarc::OutputFormat::Table) override {
@@ -246,8 +216,9 @@ public:
     // Each output's line, in the order of the outputs: what was written is
     // named even when another output of the archive failed.
     void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
+        outputs_.push_back(flowarc::FateOf(outcome));
         if (outcome.result == flowarc::OutputOutcome::Result::Written) {
-            Keep(std::string("готово. ") + flowarc::ExportFileLabelFor(outcome.format) + outcome.path);
+            Keep(flowarc::OutputDoneText(flowarc::ExportFileLabelFor(outcome.format), outcome.path));
         } else {
             cutShort_ = cutShort_ || flowarc::Interrupted();
             Fail(flowarc::OutputFailureText(outcome));
@@ -259,6 +230,11 @@ public:
     void Tell(bool counts) {
         std::lock_guard<std::mutex> guard(terminal_.lock);
         if (terminal_.ending) return;
+        if (const std::string out = SummaryOut(); !out.empty()) {
+            Write(stdout, out);
+            // In a file as soon as its archive is done, as the lines are.
+            Flush(stdout);
+        }
         Write(stderr, told_);
         if (counts && Converted()) ++terminal_.converted;
         terminal_.telling = index_ + 1;
@@ -268,7 +244,39 @@ public:
     const std::string& Told() const { return told_; }
     bool CutShort() const { return cutShort_; }
 
+    // What goes on standard output: the summary, text or JSON, or the JSON
+    // of the archive's failure; nothing without --summary.
+    std::string SummaryOut() const {
+        const std::vector<flowarc::OutputFate>* outputs = withOutputs_ ? &outputs_ : nullptr;
+        const flowarc::ArchiveSummary* summary = summary_ && summary_->summary ? &*summary_->summary : nullptr;
+        const flowarc::FrameRange* range = summary_ && summary_->range ? &*summary_->range : nullptr;
+        const flowarc::Volumes* volumes = summary_ && summary_->volumes ? &*summary_->volumes : nullptr;
+        switch (style_) {
+            case SummaryStyle::None: break;
+            case SummaryStyle::Json:
+                if (summary) return flowarc::SummaryJson(archivePath_, *summary, range, volumes, outputs);
+                return flowarc::SummaryJsonProblem(archivePath_, failure_.value_or(flowarc::ArchiveFailureReason{}),
+                                                   outputs);
+            case SummaryStyle::Text:
+                if (!summary) break;
+                return (index_ != 0 ? "\n" : "") +
+                       flowarc::SummaryText(flowarc::EscapedForTerminal(archivePath_), *summary, range, volumes);
+        }
+        return {};
+    }
+    // The JSON told for an archive the interruption cut short.
+    std::string InterruptedJson() const {
+        if (style_ != SummaryStyle::Json) return {};
+        return flowarc::SummaryJsonProblem(archivePath_, flowarc::InterruptedFailure(archivePath_));
+    }
+
 private:
+    // The archive's own failure, which the JSON tells as its "error": the
+    // first, when a summary's and a run's might both be.
+    void FailArchive(const flowarc::ArchiveFailureReason& failure) {
+        if (!failure_) failure_ = failure;
+        Fail(failure.message);
+    }
     void Fail(const std::string& text) {
         failed_ = true;
         Keep(text);
@@ -287,6 +295,11 @@ private:
     bool cutShort_ = false;
     bool shown_ = false;
     flowarc::ProgressTracker progress_;
+    std::optional<flowarc::SummaryOutcome> summary_;
+    std::optional<flowarc::ArchiveFailureReason> failure_;
+    std::vector<flowarc::OutputFate> outputs_;
+    SummaryStyle style_ = SummaryStyle::None;
+    bool withOutputs_ = false;
 };
 
 enum class RunState { NotBegun, Running, Ran };
@@ -313,6 +326,7 @@ void SayInterrupted() {
     std::lock_guard<std::mutex> guard(batch.terminal.lock);
     batch.terminal.ending = true;
     std::string text = batch.showProgress ? "\r\033[K" : "";
+    std::string out;
     std::size_t converted = batch.terminal.converted, notBegun = 0;
     const std::size_t count = batch.views.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -325,18 +339,24 @@ void SayInterrupted() {
         const bool ran = state == RunState::Ran;
         if (ran && i >= batch.terminal.telling) {
             text += view.Told();
+            out += view.SummaryOut();
             converted += view.Converted() && batch.counts[i];
         }
         if (!ran || view.CutShort()) {
             text += flowarc::EscapedForTerminal(view.ArchivePath() + ": " +
                                                 flowarc::InterruptedArchiveText(view.ArchivePath())) +
                     "\n";
+            // A run still going is not to be read: its JSON is of its
+            // archive alone.
+            if (!ran) out += view.InterruptedJson();
         }
     }
     if (notBegun != 0) text += flowarc::NotBegunArchivesText(notBegun) + "\n";
     if (count > 1) text += flowarc::BatchCountText(count, converted) + "\n";
-    // Standard error may be the pipe whose reader is gone: the program is
-    // ending all the same.
+    // Either may be the pipe whose reader is gone: the program is ending
+    // all the same.
+    Write(stdout, out, false);
+    std::fflush(stdout);
     Write(stderr, text, false);
     std::fflush(stderr);
 }
@@ -358,7 +378,7 @@ void WhenMemoryAllows(const Telling& tell) {
 
 // The fault in one line and where to read more: the whole help would bury it.
 int UsageError(const std::string& fault) {
-    Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(fault) + "\nПодробнее: flowarc-cli --help\n");
+    Write(stderr, flowarc::CliUsageText(fault));
     return ExitUsage;
 }
 
@@ -374,8 +394,6 @@ bool ParseFormats(std::string_view list, std::vector<flowarc::OutputFormat>& for
         list.remove_prefix(comma + 1);
     }
 }
-
-enum class SummaryStyle { None, Text, Json };
 
 #ifdef _WIN32
 constexpr bool Windows = true;
@@ -406,45 +424,6 @@ constexpr bool Windows = false;
 void ExpandPatterns(std::vector<std::string>&, std::vector<char>&) {}
 #endif
 
-// Prints each archive's summary, of the window's frames when there is one,
-// on standard output; returns which had one.
-std::vector<char> PrintSummaries(const std::vector<std::string>& archives, const std::vector<char>& unmatched,
-                                 SummaryStyle style, const std::optional<flowarc::TimeWindow>& window,
-                                 const flowarc::VolumeSettings& settings, std::optional<flowarc::Period> periods) {
-    std::vector<char> summarized(archives.size(), 0);
-    for (std::size_t i = 0; i < archives.size(); ++i) {
-        const std::string& archive = archives[i];
-        if (unmatched[i]) {
-            Write(stderr, flowarc::EscapedForTerminal(archive + ": " + flowarc::NoMatchingFilesText) + "\n");
-            continue;
-        }
-        flowarc::SummaryOutcome outcome;
-        try {
-            outcome = flowarc::SummarizeArchiveFile(archive, window, &settings, periods);
-        } catch (const std::bad_alloc&) {
-            outcome = {};
-            outcome.problem = flowarc::ArchiveOutOfMemoryText(archive);
-        }
-        const flowarc::FrameRange* range = outcome.range ? &*outcome.range : nullptr;
-        const flowarc::Volumes* volumes = outcome.volumes ? &*outcome.volumes : nullptr;
-        summarized[i] = outcome.summary.has_value();
-        if (style == SummaryStyle::Json) {
-            // Scripts get one object per archive, a failed one included.
-            Write(stdout,
-                  outcome.summary ? flowarc::SummaryJson(archive, *outcome.summary, range, volumes)
-                                  : flowarc::SummaryJsonProblem(archive, outcome.problem));
-        } else if (outcome.summary) {
-            Write(stdout, (i != 0 ? "\n" : "") +
-                              flowarc::SummaryText(flowarc::EscapedForTerminal(archive), *outcome.summary, range,
-                                                   volumes));
-        }
-        if (!outcome.summary) Write(stderr, flowarc::EscapedForTerminal(archive + ": " + outcome.problem) + "\n");
-        // In a file as soon as its archive is done, as the lines are.
-        Flush(stdout);
-    }
-    return summarized;
-}
-
 // The units of the file named, or of the user's file: a broken line is told
 // and skipped, and the user's file that cannot be read is told and left
 // out. Only a file named that cannot be read is a usage error, said.
@@ -454,8 +433,8 @@ std::optional<std::string> ReadUnits(const std::optional<std::string>& named, fl
     if (path.empty()) return std::nullopt;
     const flowarc::UnitsFileRead read = flowarc::ReadUnitsFile(path);
     if (read.error || (named && !read.file)) {
-        const std::string text =
-            flowarc::UnitsFileFailedText(path, read.error ? *read.error : flowarc::SystemErrorReason(ENOENT));
+        const std::string text = flowarc::UnitsFileFailedText(
+            path, flowarc::ReasonText(read.error ? *read.error : flowarc::SystemError(ENOENT)));
         if (named) return text;
         Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(text) + "\n");
         return std::nullopt;
@@ -469,7 +448,8 @@ std::optional<std::string> ReadUnits(const std::optional<std::string>& named, fl
     return std::nullopt;
 }
 
-int Run(const std::vector<std::string>& args) {
+// What the arguments ask for.
+struct Options {
     bool quiet = false;
     // One converter a core by default: a table is written on one core.
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -478,6 +458,7 @@ int Run(const std::vector<std::string>& args) {
     bool formatGiven = false;
     std::string outputFolder;
     std::optional<std::int64_t> from, to;
+    std::optional<flowarc::TimeWindow> window;
     std::vector<std::string> archives;
     flowarc::VolumeSettings settings;
     flowarc::UnitTable unitsGiven;
@@ -485,181 +466,275 @@ int Run(const std::vector<std::string>& args) {
     // --day-start wins over the units file's day start.
     bool dayStartGiven = false;
     std::optional<flowarc::Period> periods;
+};
+
+// An option read, or the program's end: its exit status, once said why.
+using Parsed = std::optional<int>;
+constexpr Parsed GoOn = std::nullopt;
+
+// The value of "-x VALUE", "--name VALUE" or "--name=VALUE" at args[i]; i
+// moves past a separate value. Nothing when none follows.
+std::optional<std::string> ValueOf(const std::vector<std::string>& args, std::size_t& i) {
+    const std::size_t equals = args[i].find('=');
+    if (args[i].starts_with("--") && equals != std::string::npos) return args[i].substr(equals + 1);
+    if (i + 1 == args.size()) return std::nullopt;
+    return args[++i];
+}
+
+Parsed ParseOutputFolder(const std::vector<std::string>& args, std::size_t& i, Options& o) {
+    const std::string option = args[i];
+    const auto folder = ValueOf(args, i);
+    if (!folder || folder->empty()) return UsageError(flowarc::NoFolderGivenText(option));
+    o.outputFolder = *folder;
+    if (auto error = flowarc::RequireFolder(o.outputFolder)) {
+        return UsageError(flowarc::OutputFolderFailedText(o.outputFolder, flowarc::ReasonText(*error)));
+    }
+    return GoOn;
+}
+
+Parsed ParseFormat(const std::vector<std::string>& args, std::size_t& i, Options& o) {
+    const std::string option = args[i];
+    const auto list = ValueOf(args, i);
+    if (!list) return UsageError(flowarc::NoFormatGivenText(option));
+    if (!ParseFormats(*list, o.formats)) return UsageError(flowarc::UnknownFormatText(*list));
+    o.formatGiven = true;
+    return GoOn;
+}
+
+Parsed ParseJobs(const std::vector<std::string>& args, std::size_t& i, Options& o) {
+    const std::string_view arg = args[i];
+    std::string value;
+    if (arg == "-j" || arg == "--jobs") {
+        if (++i == args.size()) return UsageError(flowarc::NoNumberGivenText(std::string(arg)));
+        value = args[i];
+    } else if (arg.starts_with("--jobs=")) {
+        value = arg.substr(7);
+    } else if (arg.starts_with("-j") && !arg.starts_with("--")) {
+        value = arg.substr(2);
+    } else {
+        return UsageError(flowarc::UnknownOptionText(args[i]));
+    }
+    unsigned n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc() || end != value.data() + value.size() || n == 0 || n > 1024) {
+        return UsageError(flowarc::BadJobsText(value));
+    }
+    o.jobs = n;
+    return GoOn;
+}
+
+// --unit, --units, --periods and --day-start.
+Parsed ParseVolumeOption(const std::vector<std::string>& args, std::size_t& i, Options& o) {
+    const std::string name = args[i].substr(0, args[i].find('='));
+    const auto given = ValueOf(args, i);
+    if (!given) return UsageError(flowarc::NoValueGivenText(name));
+    const std::string& value = *given;
+    if (name == "--unit") {
+        const auto unit = flowarc::ParseUnitAssignment(value);
+        if (!unit) return UsageError(flowarc::BadUnitText(value));
+        o.unitsGiven[unit->first] = unit->second;
+    } else if (name == "--units") {
+        if (value.empty()) return UsageError(flowarc::NoUnitsFileGivenText);
+        o.unitsFile = value;
+    } else if (name == "--periods") {
+        if (value != "hour" && value != "day") return UsageError(flowarc::BadPeriodsText(value));
+        o.periods = value == "hour" ? flowarc::Period::Hour : flowarc::Period::Day;
+    } else {
+        int hour = -1;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
+        if (error != std::errc() || end != value.data() + value.size() || hour < 0 || hour > 23) {
+            return UsageError(flowarc::BadDayStartText(value));
+        }
+        o.settings.dayStartHour = hour;
+        o.dayStartGiven = true;
+    }
+    return GoOn;
+}
+
+// --from and --to.
+Parsed ParseTime(const std::vector<std::string>& args, std::size_t& i, Options& o) {
+    const std::string_view arg = args[i];
+    const bool isFrom = arg.starts_with("--from");
+    const std::string name = isFrom ? "--from" : "--to";
+    if (arg != name && (arg.size() <= name.size() || arg[name.size()] != '=')) {
+        return UsageError(flowarc::UnknownOptionText(args[i]));
+    }
+    const auto value = ValueOf(args, i);
+    if (!value) return UsageError(flowarc::NoTimeGivenText(name));
+    const flowarc::IsoTimeRead time = flowarc::ReadIsoDateTime(*value);
+    switch (time.fault) {
+        case flowarc::IsoTimeRead::Fault::None: break;
+        case flowarc::IsoTimeRead::Fault::Form: return UsageError(flowarc::BadTimeFormText(name, *value));
+        case flowarc::IsoTimeRead::Fault::NoSuchDay: return UsageError(flowarc::NoSuchDayText(name, *value));
+        case flowarc::IsoTimeRead::Fault::NoSuchTime: return UsageError(flowarc::NoSuchTimeText(name, *value));
+    }
+    (isFrom ? o.from : o.to) = time.seconds;
+    return GoOn;
+}
+
+// Each argument in turn; --help and --version end the program there.
+Parsed ParseArguments(const std::vector<std::string>& args, Options& o) {
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        Parsed parsed = GoOn;
         if (options && arg == "--") {
             options = false;
         } else if (options && (arg == "-h" || arg == "--help" || (Windows && arg == "/?"))) {
-            Write(stdout, Usage);
+            Write(stdout, flowarc::CliHelpText(Windows));
             return ExitConverted;
-        } else if (options && (arg == "-V" || arg == "--version")) {
-            Write(stdout, std::string("flowarc-cli ") + FLOWARC_VERSION + "\n");
+        } else if (!options || arg.size() <= 1 || arg[0] != '-') {
+            o.archives.emplace_back(arg);
+        } else if (arg == "-V" || arg == "--version") {
+            Write(stdout, flowarc::CliVersionText(FLOWARC_VERSION));
             return ExitConverted;
-        } else if (options && (arg == "-o" || arg == "--output-dir" || arg.starts_with("--output-dir="))) {
-            const bool attached = arg.starts_with("--output-dir=");
-            if (!attached && i + 1 == args.size()) return UsageError("для параметра \"" + args[i] + "\" не указана папка");
-            outputFolder = attached ? args[i].substr(13) : args[++i];
-            if (outputFolder.empty()) return UsageError("для параметра \"" + std::string(arg) + "\" не указана папка");
-            if (auto error = flowarc::RequireFolder(outputFolder)) {
-                return UsageError("папка для выходных файлов \"" + outputFolder + "\": " + error->reason);
-            }
-        } else if (options && (arg == "-q" || arg == "--quiet")) {
-            quiet = true;
-        } else if (options && (arg == "-f" || arg.rfind("--format=", 0) == 0 || arg == "--format")) {
-            const bool attached = arg.rfind("--format=", 0) == 0;
-            if (!attached && i + 1 == args.size()) return UsageError("для параметра \"" + args[i] + "\" не указан формат");
-            const std::string list = attached ? args[i].substr(9) : args[++i];
-            if (!ParseFormats(list, formats)) return UsageError("неизвестный формат \"" + list + "\" (table, xlsx, csv или pdf)");
-            formatGiven = true;
-        } else if (options && (arg == "-j" || arg.starts_with("--jobs") || (arg.starts_with("-j") && arg.size() > 2))) {
-            std::string_view value;
-            if (arg == "-j" || arg == "--jobs") {
-                if (++i == args.size()) return UsageError("не указано число для " + std::string(arg));
-                value = args[i];
-            } else if (arg.starts_with("--jobs=")) {
-                value = arg.substr(7);
-            } else if (arg.starts_with("-j")) {
-                value = arg.substr(2);
-            } else {
-                return UsageError("неизвестный параметр \"" + args[i] + "\"");
-            }
-            unsigned n = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-            if (error != std::errc() || end != value.data() + value.size() || n == 0 || n > 1024) {
-                return UsageError("число одновременных преобразований должно быть от 1 до 1024: \"" +
-                                  std::string(value) + "\"");
-            }
-            jobs = n;
-        } else if (options && (arg == "--summary" || arg == "--summary=text")) {
-            summary = SummaryStyle::Text;
-        } else if (options && arg == "--summary=json") {
-            summary = SummaryStyle::Json;
-        } else if (options && (arg == "--unit" || arg.starts_with("--unit=") || arg == "--units" ||
-                               arg.starts_with("--units=") || arg == "--periods" || arg.starts_with("--periods=") ||
-                               arg == "--day-start" || arg.starts_with("--day-start="))) {
-            const std::size_t equals = arg.find('=');
-            const std::string name(arg.substr(0, equals));
-            std::string value;
-            if (equals == std::string_view::npos) {
-                if (++i == args.size()) return UsageError("не указано значение для " + name);
-                value = args[i];
-            } else {
-                value = std::string(arg.substr(equals + 1));
-            }
-            if (name == "--unit") {
-                const auto unit = flowarc::ParseUnitAssignment(value);
-                if (!unit) return UsageError(flowarc::BadUnitText(value));
-                unitsGiven[unit->first] = unit->second;
-            } else if (name == "--units") {
-                if (value.empty()) return UsageError("для параметра --units не указан файл");
-                unitsFile = value;
-            } else if (name == "--periods") {
-                if (value != "hour" && value != "day") {
-                    return UsageError("--periods: \"" + value + "\" - не hour и не day");
-                }
-                periods = value == "hour" ? flowarc::Period::Hour : flowarc::Period::Day;
-            } else {
-                int hour = -1;
-                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
-                if (error != std::errc() || end != value.data() + value.size() || hour < 0 || hour > 23) {
-                    return UsageError(flowarc::BadDayStartText(value));
-                }
-                settings.dayStartHour = hour;
-                dayStartGiven = true;
-            }
-        } else if (options && (arg.starts_with("--from") || arg.starts_with("--to"))) {
-            const bool isFrom = arg.starts_with("--from");
-            const std::string_view name = isFrom ? "--from" : "--to";
-            std::string_view value;
-            if (arg == name) {
-                if (++i == args.size()) return UsageError("не указано время для " + std::string(name));
-                value = args[i];
-            } else if (arg.size() > name.size() && arg[name.size()] == '=') {
-                value = arg.substr(name.size() + 1);
-            } else {
-                return UsageError("неизвестный параметр \"" + args[i] + "\"");
-            }
-            const flowarc::IsoTimeRead time = flowarc::ReadIsoDateTime(value);
-            const std::string given = "время " + std::string(name) + " \"" + std::string(value) + "\"";
-            switch (time.fault) {
-                case flowarc::IsoTimeRead::Fault::None: break;
-                case flowarc::IsoTimeRead::Fault::Form:
-                    return UsageError(given + " не в виде ГГГГ-ММ-ДД, ГГГГ-ММ-ДДTчч:мм или ГГГГ-ММ-ДДTчч:мм:сс");
-                case flowarc::IsoTimeRead::Fault::NoSuchDay:
-                    return UsageError(given + ": такого дня нет в календаре");
-                case flowarc::IsoTimeRead::Fault::NoSuchTime:
-                    return UsageError(given + ": такого времени суток нет (часы от 00 до 23, минуты и секунды от 00 до 59)");
-            }
-            (isFrom ? from : to) = time.seconds;
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("неизвестный параметр \"" + args[i] + "\"");
+        } else if (arg == "-o" || arg == "--output-dir" || arg.starts_with("--output-dir=")) {
+            parsed = ParseOutputFolder(args, i, o);
+        } else if (arg == "-q" || arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "-f" || arg == "--format" || arg.starts_with("--format=")) {
+            parsed = ParseFormat(args, i, o);
+        } else if (arg.starts_with("-j") || arg.starts_with("--jobs")) {
+            parsed = ParseJobs(args, i, o);
+        } else if (arg == "--summary" || arg == "--summary=text") {
+            o.summary = SummaryStyle::Text;
+        } else if (arg == "--summary=json") {
+            o.summary = SummaryStyle::Json;
+        } else if (arg == "--unit" || arg.starts_with("--unit=") || arg == "--units" || arg.starts_with("--units=") ||
+                   arg == "--periods" || arg.starts_with("--periods=") || arg == "--day-start" ||
+                   arg.starts_with("--day-start=")) {
+            parsed = ParseVolumeOption(args, i, o);
+        } else if (arg.starts_with("--from") || arg.starts_with("--to")) {
+            parsed = ParseTime(args, i, o);
         } else {
-            archives.emplace_back(arg);
+            parsed = UsageError(flowarc::UnknownOptionText(args[i]));
         }
+        if (parsed) return parsed;
     }
-    if (archives.empty()) return UsageError("не указан архивный файл");
-    if (periods && summary == SummaryStyle::None) return UsageError("--periods указывается вместе с --summary");
-    std::optional<int> fileDayStart;
-    if (auto usage = ReadUnits(unitsFile, settings.units, fileDayStart)) return UsageError(*usage);
-    if (fileDayStart && !dayStartGiven) settings.dayStartHour = *fileDayStart;
-    for (const auto& [code, unit] : unitsGiven) settings.units[code] = unit;
-    std::optional<flowarc::TimeWindow> window;
-    if (from || to) {
-        if (!from || !to) return UsageError("--from и --to указываются вместе");
-        if (*from >= *to) return UsageError("время --from должно быть раньше времени --to");
-        if (summary == SummaryStyle::None && !formatGiven) {
-            return UsageError("для диапазона укажите --format=xlsx, csv, pdf или --summary");
-        }
-        if (formatGiven && std::find(formats.begin(), formats.end(), flowarc::OutputFormat::Table) != formats.end()) {
-            return UsageError("текстовая таблица всегда содержит все кадры: для диапазона формат xlsx, csv или pdf");
-        }
-        window = flowarc::TimeWindow{*from, *to};
-    }
-    // Patterns that match nothing are told in their place among the archives.
-    std::vector<char> unmatched(archives.size(), 0);
-    if (Windows) ExpandPatterns(archives, unmatched);
-    // An archive named twice is one archive, converted and counted once.
-    if (const auto first = flowarc::FirstNamings(archives); first.size() != archives.size()) {
-        std::vector<std::string> once;
-        std::vector<char> marks;
-        for (const std::size_t i : first) {
-            once.push_back(std::move(archives[i]));
-            marks.push_back(unmatched[i]);
-        }
-        archives = std::move(once);
-        unmatched = std::move(marks);
-    }
+    return GoOn;
+}
 
+// What the options ask for together; the units file read.
+Parsed CheckOptions(Options& o) {
+    if (o.archives.empty()) return UsageError(flowarc::NoArchiveGivenText);
+    if (o.periods && o.summary == SummaryStyle::None) return UsageError(flowarc::PeriodsWithoutSummaryText);
+    std::optional<int> fileDayStart;
+    if (auto usage = ReadUnits(o.unitsFile, o.settings.units, fileDayStart)) return UsageError(*usage);
+    if (fileDayStart && !o.dayStartGiven) o.settings.dayStartHour = *fileDayStart;
+    for (const auto& [code, unit] : o.unitsGiven) o.settings.units[code] = unit;
+    if (!o.from && !o.to) return GoOn;
+    if (!o.from || !o.to) return UsageError(flowarc::FromWithoutToText);
+    if (*o.from >= *o.to) return UsageError(flowarc::FromNotBeforeToText);
+    if (o.summary == SummaryStyle::None && !o.formatGiven) return UsageError(flowarc::RangeWithoutOutputText);
+    if (o.formatGiven && std::find(o.formats.begin(), o.formats.end(), flowarc::OutputFormat::Table) != o.formats.end()) {
+        return UsageError(flowarc::TableOfRangeAskedText());
+    }
+    o.window = flowarc::TimeWindow{*o.from, *o.to};
+    return GoOn;
+}
+
+// The archives to convert, patterns expanded, each once: an archive named
+// twice is one archive, converted and counted once. Those marked in
+// unmatched are patterns that match nothing, told in their place.
+void ListArchives(std::vector<std::string>& archives, std::vector<char>& unmatched) {
+    unmatched.assign(archives.size(), 0);
+    if (Windows) ExpandPatterns(archives, unmatched);
+    const auto first = flowarc::FirstNamings(archives);
+    if (first.size() == archives.size()) return;
+    std::vector<std::string> once;
+    std::vector<char> marks;
+    for (const std::size_t i : first) {
+        once.push_back(std::move(archives[i]));
+        marks.push_back(unmatched[i]);
+    }
+    archives = std::move(once);
+    unmatched = std::move(marks);
+}
+
+// What each archive is to write, and what the batch refuses it: an output
+// that is another archive of the batch is written by no one, and one two
+// archives would share goes to the first only, refused before anything is
+// written, so that no run ever destroys an archive still to be read or
+// overwrites another's output, at one job or at many.
+struct Plan {
+    std::vector<std::vector<flowarc::OutputFormat>> formatsOf;
+    std::vector<std::vector<flowarc::OutputFate>> refusals;
+};
+Plan PlanOutputs(const Options& o, const std::vector<char>& unmatched) {
+    Plan plan{std::vector<std::vector<flowarc::OutputFormat>>(o.archives.size(), o.formats),
+              std::vector<std::vector<flowarc::OutputFate>>(o.archives.size())};
+    if (o.summary != SummaryStyle::None && !o.formatGiven) {
+        for (auto& formats : plan.formatsOf) formats.clear();
+        return plan;
+    }
+    for (const flowarc::SharedOutput& shared :
+         flowarc::FindSharedOutputs(o.archives, o.formats, o.outputFolder, o.window)) {
+        if (unmatched[shared.archive]) continue;
+        auto& left = plan.formatsOf[shared.archive];
+        left.erase(std::find(left.begin(), left.end(), shared.format));
+        plan.refusals[shared.archive].push_back(flowarc::FateOf(shared, o.archives));
+    }
+    return plan;
+}
+
+// The summary asked for, told by the view before the archive's lines; false
+// when the archive is not to be converted after it (ConvertAfterSummary).
+bool Summarize(const Options& o, TerminalView& view, char& summarized) {
+    flowarc::SummaryOutcome outcome;
+    try {
+        outcome = flowarc::SummarizeArchiveFile(view.ArchivePath(), o.window, &o.settings, o.periods);
+    } catch (const std::bad_alloc&) {
+        outcome = {};
+    }
+    summarized = outcome.summary.has_value();
+    const bool goOn = flowarc::ConvertAfterSummary(outcome);
+    view.SetSummary(std::move(outcome), o.window);
+    return goOn;
+}
+
+// One archive of the batch: its summary, its refusals, its run.
+void ConvertOne(const Options& o, const Plan& plan, bool unmatched, flowarc::ArchiveConverter& converter,
+                TerminalView& view, std::size_t i, char& summarized) {
+    if (unmatched) {
+        summarized = 0;
+        view.ReportNoMatchingFiles();
+        return;
+    }
+    // Out of memory part way, this archive fails and the batch goes on: the
+    // memory its run held is free again.
+    try {
+        if (o.summary != SummaryStyle::None && !Summarize(o, view, summarized)) return;
+        converter.SetVolumeSettings(o.settings);
+        for (const flowarc::OutputFate& refusal : plan.refusals[i]) view.ReportRefusal(refusal);
+        if (plan.formatsOf[i].empty()) return;
+        if (o.window) {
+            converter.ConvertRange(o.archives[i], *o.window, view, plan.formatsOf[i], o.outputFolder);
+        } else {
+            converter.ConvertArchive(o.archives[i], view, plan.formatsOf[i], o.outputFolder);
+        }
+    } catch (const std::bad_alloc&) {
+        WhenMemoryAllows([&] { view.ReportOutOfMemory(); });
+    }
+}
+
+// Converts the archives on the jobs asked for, telling each in order; the
+// number of those converted, or, of a summary alone, of those summed up.
+std::size_t ConvertArchives(const Options& o, const std::vector<char>& unmatched) {
+    const Plan plan = PlanOutputs(o, unmatched);
+    const std::vector<std::string>& archives = o.archives;
+    const bool showProgress = !o.quiet && CanShowProgress();
+    Terminal terminal;
+    std::vector<TerminalView> views;
+    views.reserve(archives.size());
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        views.emplace_back(archives[i], i, showProgress, terminal);
+        views.back().SetSummaryStyle(o.summary, o.formatGiven);
+    }
+    std::vector<std::atomic<RunState>> states(archives.size());
     // An archive whose summary was asked for and could not be made is not
     // converted, whatever its outputs: the batch line says what the exit
     // status says.
     std::vector<char> summarized(archives.size(), 1);
-    if (summary != SummaryStyle::None) summarized = PrintSummaries(archives, unmatched, summary, window, settings, periods);
-    const bool allSummarized = std::find(summarized.begin(), summarized.end(), 0) == summarized.end();
-    // A summary alone writes no table.
-    const bool writeTables = summary == SummaryStyle::None || formatGiven;
-    if (!writeTables) return allSummarized ? ExitConverted : ExitNotConverted;
-
-    // An output that is another archive of the batch is written by no one,
-    // and one two archives would share goes to the first only: refused before
-    // anything is written, so that no run ever destroys an archive still to
-    // be read or overwrites another's output, at one job or at many.
-    std::vector<std::vector<flowarc::OutputFormat>> formatsOf(archives.size(), formats);
-    std::vector<std::vector<std::string>> refusals(archives.size());
-    for (const flowarc::SharedOutput& shared : flowarc::FindSharedOutputs(archives, formats, outputFolder, window)) {
-        if (unmatched[shared.archive]) continue;
-        auto& left = formatsOf[shared.archive];
-        left.erase(std::find(left.begin(), left.end(), shared.format));
-        refusals[shared.archive].push_back(flowarc::RefusedOutputText(shared, archives));
-    }
-
-    const bool showProgress = !quiet && CanShowProgress();
-    Terminal terminal;
-    std::vector<TerminalView> views;
-    views.reserve(archives.size());
-    for (std::size_t i = 0; i < archives.size(); ++i) views.emplace_back(archives[i], i, showProgress, terminal);
-    std::vector<std::atomic<RunState>> states(archives.size());
     InterruptedBatch interrupted{views, states, summarized, terminal, showProgress};
     // Told while the batch lasts; an interruption's report, once begun,
     // holds the lock until the program ends.
@@ -675,42 +750,36 @@ int Run(const std::vector<std::string>& args) {
     } registered{interrupted};
     flowarc::SetInterruptionReport(SayInterrupted);
     flowarc::ConvertBatch(
-        archives.size(), jobs,
+        archives.size(), o.jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
             states[i] = RunState::Running;
             struct Ran {
                 std::atomic<RunState>& state;
                 ~Ran() { state = RunState::Ran; }
             } ran{states[i]};
-            if (unmatched[i]) {
-                views[i].ReportNoMatchingFiles();
-                return;
-            }
-            // Out of memory part way, this archive fails and the batch goes
-            // on: the memory its run held is free again.
-            try {
-                converter.SetVolumeSettings(settings);
-                for (const std::string& refusal : refusals[i]) views[i].ReportRefusal(refusal);
-                if (formatsOf[i].empty()) return;
-                if (window) {
-                    converter.ConvertRange(archives[i], *window, views[i], formatsOf[i], outputFolder);
-                } else {
-                    converter.ConvertArchive(archives[i], views[i], formatsOf[i], outputFolder);
-                }
-            } catch (const std::bad_alloc&) {
-                WhenMemoryAllows([&] { views[i].ReportRefusal(flowarc::ArchiveOutOfMemoryText(archives[i])); });
-            }
+            ConvertOne(o, plan, unmatched[i] != 0, converter, views[i], i, summarized[i]);
         },
         [&](std::size_t i) { WhenMemoryAllows([&] { views[i].Tell(summarized[i] != 0); }); });
     // Every output refused once interrupted, the batch may end before the
     // interruption's report: the report ends the program.
     flowarc::AwaitInterruptionsEnd();
     std::lock_guard<std::mutex> guard(terminal.lock);
-    const std::size_t converted = terminal.converted;
+    const bool summaryAlone = o.summary != SummaryStyle::None && !o.formatGiven;
+    if (summaryAlone) return static_cast<std::size_t>(std::count(summarized.begin(), summarized.end(), 1));
     if (archives.size() > 1 && !terminal.ending) {
-        Write(stderr, flowarc::BatchCountText(archives.size(), converted) + "\n");
+        Write(stderr, flowarc::BatchCountText(archives.size(), terminal.converted) + "\n");
     }
-    return converted == archives.size() ? ExitConverted : ExitNotConverted;
+    return terminal.converted;
+}
+
+int Run(const std::vector<std::string>& args) {
+    Options options;
+    if (const Parsed ended = ParseArguments(args, options)) return *ended;
+    if (const Parsed ended = CheckOptions(options)) return *ended;
+    std::vector<char> unmatched;
+    ListArchives(options.archives, unmatched);
+    const std::size_t converted = ConvertArchives(options, unmatched);
+    return converted == options.archives.size() ? ExitConverted : ExitNotConverted;
 }
 
 // Past every other layer's care: what remains is to say so and fail.

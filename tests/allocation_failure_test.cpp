@@ -131,7 +131,7 @@ TEST_P(AllocationFailure, OutputIsWrittenOrToldOutOfMemoryWhicheverAllocationFai
             const bool written = told && view.outcomes[0].result == OutputOutcome::Result::Written;
             if (told && !written) {
                 EXPECT_EQ(view.outcomes[0].result, OutputOutcome::Result::Failed);
-                EXPECT_EQ(view.outcomes[0].error.reason, OutOfMemory);
+                EXPECT_EQ(ReasonText(view.outcomes[0].error), OutOfMemory);
             }
             const std::optional<std::string> now = Content(format, output);
             if (written) {

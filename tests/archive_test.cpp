@@ -81,7 +81,7 @@ TEST(ArchiveImage, FailedLoadReportsTheReasonAndKeepsNothingStale) {
     for (const auto& c : cases) {
         const auto error = image.LoadArchiveFile(c.path);
         ASSERT_TRUE(error) << c.path;
-        EXPECT_EQ(error->reason, c.reason) << c.path;
+        EXPECT_EQ(ReasonText(*error), c.reason) << c.path;
     }
 }
 
@@ -116,7 +116,7 @@ TEST(ArchiveImage, FileThatChangesWhileItIsReadIsRefused) {
         const auto error = image.LoadArchiveFile(path);
         SetArchiveSizedHookForTesting(nullptr);
         if (!c.refused) {
-            ASSERT_FALSE(error) << error->reason;
+            ASSERT_FALSE(error) << ReasonText(*error);
             EXPECT_EQ(image.LoadedSize(), archive.size());
             EXPECT_EQ(image.DecodeFrame(99, 32).Hour, 7);
             continue;
@@ -138,7 +138,7 @@ TEST(ArchiveImage, FifoFailsAtOnceWithoutWaitingForAWriter) {
     ArchiveImage image;
     const auto error = image.LoadArchiveFile(fifo);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->reason, "это не обычный файл (канал, устройство или сокет)");
+    EXPECT_EQ(ReasonText(*error), "это не обычный файл (канал, устройство или сокет)");
 }
 #endif
 

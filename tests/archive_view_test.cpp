@@ -6,7 +6,7 @@
 #include "presenter/messages.h"
 #include "text/time_text.h"
 #include "view/plot_model.h"
-#include "view/summary_text.h"
+#include "presenter/summary_text.h"
 
 #include <gtest/gtest.h>
 

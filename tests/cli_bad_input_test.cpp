@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "output/zip_check.h"
 #include "run/conversion_run.h"
 #include "presenter/messages.h"
+#include "presenter/summary_text.h"
 #include "test_support.h"
 #include "output_reference.h"
 
@@ -46,11 +48,16 @@ struct CliResult {
     int status = -1;
     std::string err;
     bool timedOut = false;
+    // Standard output, of a run started with it kept.
+    std::string out;
 };
 
 // Starts flowarc-cli with these arguments, standard error into dir/.stderr,
-// standard input and output on /dev/null; setUp runs in the child first.
-pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::function<void()>& setUp = {}) {
+// standard input and output on /dev/null (output into dir/.stdout when kept);
+// setUp runs in the child first.
+pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::function<void()>& setUp = {},
+               bool keepOutput = false) {
+    const std::string outPath = dir / ".stdout";
     const std::string errPath = dir / ".stderr";
     std::string program = FLOWARC_CLI;
     std::vector<char*> argv = {program.data()};
@@ -60,9 +67,10 @@ pid_t StartCli(const TempDir& dir, std::vector<std::string> args, const std::fun
     if (pid == 0) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int null = open("/dev/null", O_RDWR);
-        if (err < 0 || null < 0) _exit(126);
+        const int out = keepOutput ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : null;
+        if (err < 0 || null < 0 || out < 0) _exit(126);
         dup2(null, 0);
-        dup2(null, 1);
+        dup2(out, 1);
         dup2(err, 2);
         if (setUp) setUp();
         execv(argv[0], argv.data());
@@ -90,6 +98,7 @@ CliResult WaitCli(const TempDir& dir, pid_t pid) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.err = ReadFileBytes(dir / ".stderr");
+    if (fs::exists(dir / ".stdout")) result.out = ReadFileBytes(dir / ".stdout");
     return result;
 }
 
@@ -464,14 +473,16 @@ void ExpectOnlyArchivesAndCompletedOutputs(const TempDir& dir, const std::vector
 }
 
 // Waits until the folder holds an output's temporary entry (a name starting
-// with '.', the standard error's aside and the probe of the folder's case
-// left out: that is made before any archive begins); false if the child
-// ended first.
+// with '.', the standard error's and output's aside and the probe of the
+// folder's case left out: that is made before any archive begins); false if
+// the child ended first.
 bool AwaitTemporaryFile(const TempDir& dir, pid_t child) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         for (const std::string& name : NamesIn(dir)) {
-            if (name[0] == '.' && name != ".stderr" && !name.starts_with(".flowarc-case-")) return true;
+            if (name[0] == '.' && name != ".stderr" && name != ".stdout" && !name.starts_with(".flowarc-case-")) {
+                return true;
+            }
         }
         if (waitpid(child, nullptr, WNOHANG) != 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -1004,6 +1015,162 @@ TEST(CliInterrupted, KilledProgramsFolderIsRemovedByALaterRunNeverOneInUse) {
         EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".xlsx"))) << archive;
         EXPECT_TRUE(fs::exists(OutputPathFor(archive, ".csv"))) << archive;
     }
+}
+
+// A tmpfs of its own on a folder, with these flags and options, taken away at
+// the end: a read-only or a full folder that root cannot write either.
+// mounted is false when the system refuses the mount (not root, or a
+// container without the right).
+struct TmpfsFolder {
+    TmpfsFolder(const std::string& where, unsigned long flags, const char* options) : path(where) {
+        fs::create_directory(path);
+        mounted = mount("tmpfs", path.c_str(), "tmpfs", flags, options) == 0;
+    }
+    ~TmpfsFolder() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+    std::string path;
+    bool mounted = false;
+};
+
+// What a run was asked and what it is to say: the reason's word, of the
+// archive ("output" empty) or of that output.
+struct ReasonCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string token;
+    std::string archive;
+    std::string format;  // of the output that failed; empty: the archive itself
+    std::string output;
+    std::function<void()> setUp = {};
+};
+
+// Each reason a script can meet in --summary=json, made to happen: the
+// failure in the JSON by its word, the archive's as "reason" beside its
+// "error", an output's in "outputs"; its sentence there is what standard
+// error says, and no line is said twice.
+TEST(CliReasons, EachFailureIsToldOnceWithItsReasonsWord) {
+    TempDir dir;
+    const std::string archive = dir / "a.arc";
+    WriteFileBytes(archive, MakeArchive(32, Readings(3)));
+    const std::string big = FullSizeArchives(dir, 1)[0];
+    const std::string other = dir / "k.arc";
+    WriteFileBytes(other, MakeArchive(32, Readings(3), 'K'));
+    // A name the folder takes, whose table's name is two bytes longer than it can.
+    const std::string longName = dir / (std::string(252, 'n') + ".b");
+    WriteFileBytes(longName, MakeArchive(32, Readings(3)));
+    WriteFileBytes(dir / "a.bin", MakeArchive(32, Readings(2)));
+
+    const bool root = geteuid() == 0;
+    // Root writes past a folder's mode: a read-only file system it cannot.
+    TmpfsFolder readOnly(dir / "ro", MS_RDONLY, "size=64k");
+    if (!root) fs::permissions(test::PathOf(dir / "ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    TmpfsFolder full(dir / "full", 0, "size=64k");
+
+    const auto limit = [](int resource, rlim_t value) {
+        return [resource, value] {
+            for (int fd = 3; fd < 1024; ++fd) close(fd);
+            const rlimit l{value, value};
+            if (setrlimit(resource, &l) != 0) _exit(126);
+        };
+    };
+    const std::vector<std::string> json = {"--quiet", "--summary=json"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = json;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    std::vector<ReasonCase> cases = {
+        {"a missing archive", with({"-f", "table", dir / "missing.arc"}), "not_found", dir / "missing.arc", "", ""},
+        {"a read-only folder", with({"-f", "table", "-o", dir / "ro", archive}), "access_denied", archive, "table",
+         dir / "ro/a.txt"},
+        {"a full disk", with({"-f", "table", "-o", dir / "full", big}), "no_space", big, "table",
+         dir / ("full/" + fs::path(OutputPathFor(big, ".txt")).filename().string())},
+        {"a file size limit", with({"-f", "table", big}), "file_too_large", big, "table", OutputPathFor(big, ".txt"),
+         limit(RLIMIT_FSIZE, 4096)},
+        {"a name too long", with({"-f", "table", longName}), "name_too_long", longName, "table",
+         OutputPathFor(longName, ".txt")},
+        {"an archive of another kind", with({"-f", "table", other}), "unsupported", other, "", ""},
+        {"an output another archive writes", with({"-f", "table", dir / "a.bin", archive}), "shared_output", archive,
+         "table", dir / "a.txt"},
+        {"a range of no frame", with({"-f", "csv", "--from=1999-01-01", "--to=1999-01-02", archive}), "empty_range",
+         archive, "", ""},
+        {"a range of no frame, a summary alone", with({"--from=1999-01-01", "--to=1999-01-02", archive}),
+         "empty_range", archive, "", ""},
+    };
+#ifndef FLOWARC_SANITIZED
+    // The sanitizers need file handles and address space of their own.
+    cases.push_back({"too few file handles", with({"-f", "table,csv,xlsx", archive}), "too_many_files", archive,
+                     "xlsx", OutputPathFor(archive, ".xlsx"), limit(RLIMIT_NOFILE, 6)});
+    cases.push_back({"too little memory", with({"-f", "csv", big}), "out_of_memory", big, "", "",
+                     limit(RLIMIT_AS, 40u << 20)});
+#endif
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == "a full disk" && !full.mounted) {
+            std::printf("[  SKIPPED ] %s: the system refuses to mount a small tmpfs here\n", c.name.c_str());
+            continue;
+        }
+        if (c.name == "a read-only folder" && root && !readOnly.mounted) {
+            std::printf("[  SKIPPED ] %s: run as root, and the system refuses a read-only mount\n", c.name.c_str());
+            continue;
+        }
+        const CliResult r = WaitCli(dir, StartCli(dir, c.args, c.setUp, true));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1) << r.err;
+        if (c.format.empty()) {
+            EXPECT_NE(r.out.find("{\"archive\":" + JsonString(c.archive) + ",\"error\":"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(",\"reason\":\"" + c.token + "\""), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find("{\"format\":\"" + c.format + "\",\"path\":" + JsonString(c.output) +
+                                 ",\"written\":false,\"reason\":\"" + c.token + "\",\"message\":"),
+                      std::string::npos)
+                << r.out;
+        }
+        std::set<std::string> lines;
+        for (std::size_t at = 0; at < r.err.size();) {
+            const std::size_t end = r.err.find('\n', at);
+            const std::string line = r.err.substr(at, end - at);
+            at = end == std::string::npos ? r.err.size() : end + 1;
+            EXPECT_TRUE(lines.insert(line).second) << "told twice: " << line;
+            const std::string told = c.archive + ": ";
+            if (line.starts_with(told) && line.find(": готово. ") == std::string::npos) {
+                EXPECT_NE(r.out.find(JsonString(line.substr(told.size()))), std::string::npos) << line << "\n" << r.out;
+            }
+        }
+        EXPECT_FALSE(lines.empty());
+    }
+}
+
+// Interrupted while its workbooks are written, --summary=json still tells
+// each archive: those it cut short by "interrupted", whether their run was
+// still going or had failed for it.
+TEST(CliReasons, AnInterruptionIsInTheJsonOfEachArchiveItCutShort) {
+    TempDir dir;
+    const std::vector<std::string> archives = FullSizeArchives(dir, 3);
+    std::vector<std::string> args = {"--quiet", "--summary=json", "-j", "2", "-f", "xlsx"};
+    args.insert(args.end(), archives.begin(), archives.end());
+    const pid_t child = StartCli(dir, args, [] { std::signal(SIGINT, SIG_DFL); }, true);
+    ASSERT_TRUE(AwaitTemporaryFile(dir, child)) << "no temporary file was seen";
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    const CliResult r = WaitCli(dir, child);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    std::size_t interrupted = 0;
+    for (const std::string& archive : archives) {
+        const std::size_t at = r.out.find("{\"archive\":" + JsonString(archive) + ",");
+        if (at == std::string::npos) continue;
+        const std::string object = r.out.substr(at, r.out.find('\n', at) - at);
+        interrupted += object.find("\"reason\":\"interrupted\"") != std::string::npos;
+    }
+    // Every archive begun before the signal was cut short by it: its line
+    // on standard error says so, and so does its object.
+    std::size_t told = 0;
+    for (const std::string& archive : archives) {
+        told += r.err.find(archive + ": " + InterruptedArchiveText(archive)) != std::string::npos;
+    }
+    EXPECT_GE(told, 1u) << r.err;
+    EXPECT_EQ(interrupted, told) << r.out << "\n" << r.err;
 }
 
 }  // namespace

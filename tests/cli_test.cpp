@@ -35,7 +35,7 @@ extern char** environ;
 #include "output/csv_writer.h"
 #include "platform/file_io.h"
 #include "presenter/messages.h"
-#include "view/summary_text.h"
+#include "presenter/summary_text.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -562,7 +562,7 @@ TEST(Cli, UsageErrorsNameTheFaultAndConvertNothing) {
         {{"--day-start=24", archive}, "час начала суток должен быть от 0 до 23: \"24\""},
         {{"--day-start=-1", archive}, "час начала суток должен быть от 0 до 23: \"-1\""},
         {{"--units=" + (dir / "none.conf"), archive},
-         UnitsFileFailedText(dir / "none.conf", SystemErrorReason(ENOENT))},
+         UnitsFileFailedText(dir / "none.conf", ReasonText(SystemError(ENOENT)))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -608,7 +608,8 @@ TEST(Cli, ARangeOfTimeWritesItsOwnNamedOutputsAndItsSummary) {
         {{"-f", "csv", "--from=2021-03-01", archive, "--to"}, "не указано время для --to"},
         {{"--from=2021-03-01", "--to=2021-03-02", archive}, "для диапазона укажите --format=xlsx, csv, pdf или --summary"},
         {{"-f", "csv,table", "--from=2021-03-01", "--to=2021-03-02", archive},
-         "текстовая таблица всегда содержит все кадры: для диапазона формат xlsx, csv или pdf"},
+         "текстовая таблица всегда содержит все кадры архива, диапазон в ней не записать: для диапазона формат xlsx, "
+         "csv или pdf"},
         {{"--fromage", archive}, "неизвестный параметр \"--fromage\""},
     };
     for (const auto& c : refused) {
@@ -927,6 +928,38 @@ TEST(Cli, SummaryAloneWritesNoTable) {
     EXPECT_NE(demo.find("  код единицы 4: кадров 21600, мин "), std::string::npos) << demo;
 }
 
+// An archive whose summary fails for a reason of its own is told once, with
+// its outputs asked for or not; a range of no frame fails a summary alone as
+// it fails the range's files.
+TEST(Cli, SummaryThatFailsTellsTheArchivesFailureOnce) {
+    TempDir dir;
+    const std::string archive = dir / "a.bin";
+    WriteFileBytes(archive, MakeArchive(24, {Reading(1), Reading(3)}));
+    const std::string missing = dir / "missing.bin";
+    const std::string gone = ArchiveOpenFailedText(missing, "нет такого файла или папки");
+    const TimeWindow y1999{*FrameTime(FrameRecord{0, 0, 0, 1, 1, 1999}), *FrameTime(FrameRecord{0, 0, 0, 2, 1, 1999})};
+    const std::string empty = EmptyRangeText(archive, y1999);
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--summary", "-f", "table", missing}, missing + ": " + gone},
+        {{"--summary=json", "-f", "table,csv", missing}, missing + ": " + gone},
+        {{"--summary", missing}, missing + ": " + gone},
+        {{"--summary", "--from=1999-01-01", "--to=1999-01-02", archive}, archive + ": " + empty},
+        {{"--summary=json", "--from=1999-01-01", "--to=1999-01-02", archive}, archive + ": " + empty},
+        {{"--summary", "-f", "csv", "--from=1999-01-01", "--to=1999-01-02", archive}, archive + ": " + empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.line + "\n");
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a.txt")));
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "a_1999-01-01_1999-01-02.csv")));
+    }
+}
+
 TEST(Cli, SummaryAsJsonIsOneObjectPerArchiveFailuresIncluded) {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", MakeArchive(24, {Reading(1)}));
@@ -935,15 +968,20 @@ TEST(Cli, SummaryAsJsonIsOneObjectPerArchiveFailuresIncluded) {
     const CliResult r =
         RunCli(dir, {"--summary=json", dir / "a.bin", dir / "k.bin", dir / "missing.bin", dir / "short.bin"});
     EXPECT_EQ(r.status, 1);
-    const std::string unreadable = *FramesUnreadable({19, 'k'});
+    const std::string unreadable = ReasonText(*FramesUnreadable({19, 'k'}));
+    // The archive's own failure: its sentence and its reason's word.
+    const auto problem = [](const std::string& archive, const std::string& error, const char* reason) {
+        return "{\"archive\":" + JsonString(archive) + ",\"error\":" + JsonString(error) + ",\"reason\":\"" + reason +
+               "\"}\n";
+    };
     EXPECT_EQ(r.out, "{\"archive\":" + JsonString(dir / "a.bin") +
                          ",\"frame_length\":24,\"frames\":1,\"valid_timestamps\":1,\"first\":\"2021-03-01T00:00:01\","
                          "\"last\":\"2021-03-01T00:00:01\",\"error_frames\":0,\"units\":[{\"unit\":3,\"frames\":1,"
                          "\"finite\":1,\"min\":10,\"mean\":10,\"max\":10}]}\n" +
-                         SummaryJsonProblem(dir / "k.bin", UnsupportedArchiveText) +
-                         SummaryJsonProblem(dir / "missing.bin", ArchiveOpenFailedText(dir / "missing.bin",
-                                                                                       "нет такого файла или папки")) +
-                         SummaryJsonProblem(dir / "short.bin", unreadable));
+                         problem(dir / "k.bin", UnsupportedArchiveText, "unsupported") +
+                         problem(dir / "missing.bin",
+                                 ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки"), "not_found") +
+                         problem(dir / "short.bin", unreadable, "unsupported"));
     EXPECT_EQ(r.err, (dir / "k.bin") + ": " + UnsupportedArchiveText + "\n" + (dir / "missing.bin") + ": " +
                          ArchiveOpenFailedText(dir / "missing.bin", "нет такого файла или папки") + "\n" +
                          (dir / "short.bin") + ": " + unreadable + "\n");
@@ -1177,7 +1215,7 @@ TEST(Cli, RedirectedTextIsInTheConsolesCodePageWithJsonInAscii) {
     EXPECT_EQ(both.status, 1);
     const std::string gone = ArchiveOpenFailedText(dir / "нет.bin", "нет такого файла или папки");
     EXPECT_EQ(both.out, SummaryJson(dir / "журнал.bin", *SummarizeArchiveFile(dir / "журнал.bin", {}).summary) +
-                            SummaryJsonProblem(dir / "нет.bin", gone) + (dir / "нет.bin") + ": " + gone + "\n");
+                            SummaryJsonProblem(dir / "нет.bin", {gone, Reason::NotFound}) + (dir / "нет.bin") + ": " + gone + "\n");
 }
 
 // A folder past 260 characters, Cyrillic, as a field engineer's archive of

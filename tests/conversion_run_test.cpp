@@ -216,7 +216,9 @@ TEST(ConvertArchive, EachOutputsOutcomeIsReportedAsData) {
         EXPECT_EQ(got.format, expected[k].format) << k;
         EXPECT_EQ(got.path, expected[k].path) << k;
         EXPECT_EQ(got.result, expected[k].result) << k;
-        EXPECT_EQ(got.error.reason, expected[k].reason) << k;
+        if (got.result == Result::Failed) {
+            EXPECT_EQ(ReasonText(got.error), expected[k].reason) << k;
+        }
     }
     EXPECT_EQ(view.failures, (std::vector<std::string>{TableWriteFailedText(dir / "a.txt", "это папка, а не файл"),
                                                        OutputIsArchiveText(OutputFormat::Xlsx, dir / "a.xlsx")}));

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "presenter/messages.h"
 
 namespace flowarc {
 namespace {
 
-TEST(SystemErrorReason, EachErrnoReadsAsTheReasonTheUserIsGiven) {
+TEST(SystemError, EachErrnoReadsAsTheReasonTheUserIsGiven) {
     const struct {
         int error;
         const char* reason;
@@ -64,16 +65,16 @@ TEST(SystemErrorReason, EachErrnoReadsAsTheReasonTheUserIsGiven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        EXPECT_EQ(SystemErrorReason(c.error), c.reason);
+        EXPECT_EQ(ReasonText(SystemError(c.error)), c.reason);
     }
 }
 
 // Whatever the number, the reason is in Russian: no Latin letter, as the C
 // library's own text would bring.
-TEST(SystemErrorReason, NoNumberIsToldInTheCLibrarysWords) {
+TEST(SystemError, NoNumberIsToldInTheCLibrarysWords) {
     for (int error = 0; error < 1000; ++error) {
         SCOPED_TRACE(error);
-        const std::string reason = SystemErrorReason(error);
+        const std::string reason = ReasonText(SystemError(error));
         for (const char c : reason) {
             ASSERT_FALSE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << reason;
         }

@@ -125,7 +125,7 @@ TEST(ConvertArchive, WorkbookTheLibraryCannotPackIsToldInTheSystemsWordsAndPrint
     WriteFileBytes(path, "previous");
     FileError error;
     const auto writer = OpenOutput(OutputFormat::Xlsx, path, error, "arch.bin");
-    ASSERT_TRUE(writer) << error.reason;
+    ASSERT_TRUE(writer) << ReasonText(error);
     // The temporary file, wherever beside the workbook it is.
     fs::path temp;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {

@@ -102,7 +102,7 @@ Picture Paint(const TempDir& dir, const std::vector<std::uint8_t>& pdf) {
 std::unique_ptr<PdfDocument> Document() {
     FileError error;
     auto document = PdfDocument::Create(PdfFontFolder(), error);
-    EXPECT_TRUE(document) << error.reason;
+    EXPECT_TRUE(document) << ReasonText(error);
     return document;
 }
 
@@ -182,8 +182,8 @@ TEST(PdfDocument, MeasuresInTheFontItDrawsAndNamesAMissingFont) {
     TempDir dir;
     FileError error;
     EXPECT_EQ(PdfDocument::Create(dir / "fonts", error), nullptr);
-    EXPECT_EQ(error.reason,
-              "нет шрифта " + (dir / "fonts") + Separator + "LiberationSans-Regular.ttf: " + SystemErrorReason(ENOENT));
+    EXPECT_EQ(ReasonText(error),
+              "нет шрифта " + (dir / "fonts") + Separator + "LiberationSans-Regular.ttf: " + ReasonText(SystemError(ENOENT)));
     // A file that is no font, or a font cut short, is told as such, never
     // handed to the library, which reads its tables unchecked.
     const std::string font = ReadFileBytes(PdfFontFolder() + "/LiberationSans-Regular.ttf");
@@ -191,7 +191,7 @@ TEST(PdfDocument, MeasuresInTheFontItDrawsAndNamesAMissingFont) {
     for (const std::string& bytes : {std::string("not a font"), font.substr(0, 12), font.substr(0, font.size() / 2)}) {
         test::WriteFileBytes(dir / "LiberationSans-Regular.ttf", bytes);
         EXPECT_EQ(PdfDocument::Create(test::Utf8(dir.path()), error), nullptr);
-        EXPECT_EQ(error.reason, "нет шрифта " + (dir / "LiberationSans-Regular.ttf") + ": не файл шрифта");
+        EXPECT_EQ(ReasonText(error), "нет шрифта " + (dir / "LiberationSans-Regular.ttf") + ": не файл шрифта");
     }
 }
 

@@ -505,6 +505,25 @@ class SummaryJson(unittest.TestCase):
             self.assertEqual(found["first"], "2024-01-01T00:00:00")
             self.assertEqual(gone["archive"], missing)
             self.assertIn("нет такого файла или папки", gone["error"])
+            self.assertEqual(gone["reason"], "not_found")
+
+    def test_outputs_tell_each_ones_fate_and_the_message_standard_error_gives(self):
+        data = archive(24, [frame_bytes(24, (2024, 1, 1, 0, 0, s), 0x3F800000, unit=3) for s in range(3)])
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "архив.arc")
+            with open(path, "wb") as f:
+                f.write(data)
+            # A folder where the workbook is to go: the table is written, the workbook not.
+            os.mkdir(os.path.join(folder, "архив.xlsx"))
+            done = subprocess.run([CLI, "--summary=json", "-q", "-f", "table,xlsx", path], capture_output=True)
+            self.assertEqual(done.returncode, 1)
+            (line,) = done.stdout.decode("ascii").splitlines()
+            outputs = json.loads(line)["outputs"]
+            self.assertEqual([(o["format"], o["written"], o["reason"]) for o in outputs],
+                             [("table", True, None), ("xlsx", False, "unsupported")])
+            self.assertEqual(outputs[0]["path"], os.path.join(folder, "архив.txt"))
+            self.assertIsNone(outputs[0]["message"])
+            self.assertIn(path + ": " + outputs[1]["message"] + "\n", done.stderr.decode())
 
 
 if __name__ == "__main__":

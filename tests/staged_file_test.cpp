@@ -230,13 +230,13 @@ TEST(StagedFile, LeftoverFilesBesideTheOutputAreRemovedButNotOneInUse) {
             problems.push_back("left when the clean-up returned: " + std::to_string(FileNames(dir).size()) + " names");
         }
         writer.join();
-        if (!closed || closed->reason != SystemErrorReason(EINTR)) {
-            problems.push_back("the writer's close said: " + (closed ? closed->reason : std::string("nothing")));
+        if (!closed || closed->reason != Reason::Interrupted) {
+            problems.push_back("the writer's close said: " + (closed ? ReasonText(*closed) : std::string("nothing")));
         }
         if (ReadFileBytes(path) != "previous") problems.push_back("the output was replaced");
         StagedFile after;
         const auto refused = after.Create(dir / "later.csv");
-        if (!refused || refused->reason != SystemErrorReason(EINTR)) problems.push_back("a file was staged after it");
+        if (!refused || refused->reason != Reason::Interrupted) problems.push_back("a file was staged after it");
         if (FileNames(dir) != std::vector<std::string>{"arch.xlsx"}) problems.push_back("left at the end");
     }
     for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
@@ -290,7 +290,7 @@ TEST(StagedFile, WhatCannotBeReplacedIsRefusedWithTheReason) {
         StagedFile file;
         const auto error = file.Create(c.path);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->reason, c.reason);
+        EXPECT_EQ(ReasonText(*error), c.reason);
     }
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"folder.csv"});
 }

@@ -1,11 +1,13 @@
 // The summary command's texts: the Russian lines and the JSON objects.
 
-#include "view/summary_text.h"
+#include "presenter/summary_text.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
 #include <limits>
+#include <set>
 
 #include "presenter/messages.h"
 #include "archive/archive_summary.h"
@@ -71,9 +73,30 @@ TEST(SummaryJson, OneObjectALineWithNullForWhatThereIsNone) {
     noTime.year = 0;
     const std::string none = SummaryJson("a", Summary({noTime}));
     EXPECT_NE(none.find("\"first\":null,\"last\":null"), std::string::npos) << none;
-    EXPECT_EQ(SummaryJsonProblem("a\\b", "архив\tне тот"),
+    EXPECT_EQ(SummaryJsonProblem("a\\b", {"архив\tне тот", Reason::Unsupported}),
               "{\"archive\":\"a\\\\b\",\"error\":\"\\u0430\\u0440\\u0445\\u0438\\u0432\\t\\u043d\\u0435 "
-              "\\u0442\\u043e\\u0442\"}\n");
+              "\\u0442\\u043e\\u0442\",\"reason\":\"unsupported\"}\n");
+}
+
+// Each output's fate after the archive's figures, "reason" and "message"
+// null for one written; and after an archive's own failure.
+TEST(SummaryJson, OutputsTellEachOnesFate) {
+    const std::vector<OutputFate> outputs = {
+        {OutputFormat::Table, "a.txt", true, Reason::UnknownSystem, ""},
+        {OutputFormat::Xlsx, "a.xlsx", false, Reason::NoSpace, "нет"},
+        {OutputFormat::Csv, "a.csv", false, Reason::SharedOutput, "x"},
+    };
+    const std::string json = SummaryJson("a", Summary({Reading(14, 9, 0, 1.0f, 3)}), nullptr, nullptr, &outputs);
+    const std::string expected =
+        ",\"outputs\":[{\"format\":\"table\",\"path\":\"a.txt\",\"written\":true,\"reason\":null,\"message\":null},"
+        "{\"format\":\"xlsx\",\"path\":\"a.xlsx\",\"written\":false,\"reason\":\"no_space\","
+        "\"message\":\"\\u043d\\u0435\\u0442\"},"
+        "{\"format\":\"csv\",\"path\":\"a.csv\",\"written\":false,\"reason\":\"shared_output\",\"message\":\"x\"}]}\n";
+    ASSERT_GE(json.size(), expected.size());
+    EXPECT_EQ(json.substr(json.size() - expected.size()), expected) << json;
+    const std::vector<OutputFate> none;
+    EXPECT_EQ(SummaryJsonProblem("a", {"x", Reason::NotFound}, &none),
+              "{\"archive\":\"a\",\"error\":\"x\",\"reason\":\"not_found\",\"outputs\":[]}\n");
 }
 
 TEST(SummaryOfARange, TheWindowWhatItLeavesOutAndTheFiguresOfItsFramesAlone) {
@@ -82,7 +105,7 @@ TEST(SummaryOfARange, TheWindowWhatItLeavesOutAndTheFiguresOfItsFramesAlone) {
     // 14.03.2024 09:00 to 15.03.2024 00:00: the first two frames.
     const TimeWindow window{*FrameTime(FrameRecord{9, 0, 0, 14, 3, 2024}), *FrameTime(FrameRecord{0, 0, 0, 15, 3, 2024})};
     const SummaryOutcome outcome = SummarizeArchiveFile(dir / "a.arc", window);
-    ASSERT_TRUE(outcome.summary) << outcome.problem;
+    ASSERT_TRUE(outcome.summary);
     ASSERT_TRUE(outcome.range);
     EXPECT_EQ(outcome.range->numbers, (std::vector<std::uint32_t>{0, 1}));
     EXPECT_EQ(SummaryText("a.arc", *outcome.summary, &*outcome.range),
@@ -101,12 +124,11 @@ TEST(SummaryOfARange, TheWindowWhatItLeavesOutAndTheFiguresOfItsFramesAlone) {
               "\"frame_length\":24,\"frames\":5,\"valid_timestamps\":4,\"frames_in_range\":2,\"without_time\":1,"
               "\"first\":\"2024-03-14T09:00:00\",\"last\":\"2024-03-14T09:30:00\",\"error_frames\":1,\"units\":["
               "{\"unit\":3,\"frames\":2,\"finite\":2,\"min\":-0.5,\"mean\":5.9375,\"max\":12.375}]}\n");
-    // A window that holds nothing: no first or last time, and no unit.
+    // A window that holds nothing is no summary, as it is no range's file.
     const SummaryOutcome empty = SummarizeArchiveFile(dir / "a.arc", TimeWindow{0, 1});
-    ASSERT_TRUE(empty.summary);
-    EXPECT_NE(SummaryJson("a.arc", *empty.summary, &*empty.range).find("\"frames_in_range\":0,\"without_time\":1,"
-                                                                    "\"first\":null,\"last\":null,\"error_frames\":0,\"units\":[]"),
-              std::string::npos);
+    EXPECT_FALSE(empty.summary);
+    ASSERT_TRUE(empty.refused);
+    EXPECT_EQ(empty.refused->reason, Reason::EmptyRange);
 }
 
 TEST(JsonString, AsciiAloneWithEveryOtherCharacterEscaped) {
@@ -143,10 +165,59 @@ TEST(FramesUnreadable, TheKindAndTheFrameLengthsThatCanBeReadWhole) {
         const auto problem = FramesUnreadable({c.length, c.kind});
         EXPECT_EQ(!problem, c.readable) << c.length << " " << int{c.kind};
     }
-    EXPECT_EQ(FramesUnreadable({64, 'K'}), UnsupportedArchiveText);
-    EXPECT_EQ(FramesUnreadable({300, 'k'}),
+    EXPECT_EQ(ReasonText(FramesUnreadable({64, 'K'}).value()), UnsupportedArchiveText);
+    EXPECT_EQ(ReasonText(FramesUnreadable({300, 'k'}).value()),
               "длина кадра в заголовке архива 300 байт, а прочитать кадр целиком можно при длине от 20 до 255 байт");
-    EXPECT_EQ(FramesUnreadable({2, 'k'}).value().rfind("длина кадра в заголовке архива 2 байта, а ", 0), 0u);
+    EXPECT_EQ(ReasonText(FramesUnreadable({2, 'k'}).value()).rfind("длина кадра в заголовке архива 2 байта, а ", 0), 0u);
+}
+
+// An archive cut while it is read: no summary, its sentence the load's and
+// its word "changed_while_read", as a script reading --summary=json meets it.
+TEST(SummaryFailure, AnArchiveCutWhileReadIsToldSoByItsWord) {
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "a.arc", MakeArchive(24, Frames));
+    SetArchiveSizedHookForTesting(
+        [](const std::string& path) { std::filesystem::resize_file(test::PathOf(path), 30); });
+    const SummaryOutcome outcome = SummarizeArchiveFile(dir / "a.arc");
+    SetArchiveSizedHookForTesting(nullptr);
+    EXPECT_FALSE(outcome.summary);
+    const ArchiveFailureReason failure = SummaryFailure(dir / "a.arc", outcome, std::nullopt);
+    EXPECT_EQ(failure.message, ArchiveReadFailedText(dir / "a.arc", "файл изменился во время чтения"));
+    EXPECT_STREQ(ReasonToken(failure.reason), "changed_while_read");
+}
+
+// Every reason has one of the fourteen words scripts are promised, and the
+// manual page lists each.
+TEST(ReasonToken, EveryReasonHasAPromisedWordThatTheManualPageLists) {
+    const std::set<std::string> promised = {
+        "not_found",      "access_denied",      "no_space",    "file_too_large", "file_in_use",
+        "name_too_long",  "out_of_memory",      "too_many_files", "changed_while_read", "unsupported",
+        "shared_output",  "empty_range",        "interrupted", "other"};
+    // UnitsFileTooLarge is the last of the reasons.
+    for (int r = 0; r <= static_cast<int>(Reason::UnitsFileTooLarge); ++r) {
+        EXPECT_TRUE(promised.count(ReasonToken(static_cast<Reason>(r)))) << r;
+    }
+    const struct {
+        Reason reason;
+        const char* token;
+    } cases[] = {
+        {Reason::NotFound, "not_found"},         {Reason::ReadOnlyFileSystem, "access_denied"},
+        {Reason::NoSpace, "no_space"},           {Reason::FileTooLarge, "file_too_large"},
+        {Reason::HeldByAnotherProgram, "file_in_use"}, {Reason::NameTooLong, "name_too_long"},
+        {Reason::OutOfMemory, "out_of_memory"},  {Reason::TooManyFiles, "too_many_files"},
+        {Reason::ChangedWhileRead, "changed_while_read"}, {Reason::EmptyFile, "unsupported"},
+        {Reason::OutputIsArchive, "shared_output"}, {Reason::EmptyRange, "empty_range"},
+        {Reason::Interrupted, "interrupted"},    {Reason::CrossDevice, "other"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(ReasonToken(c.reason), c.token);
+#ifdef _WIN32
+    GTEST_SKIP() << "the manual page's source is a path of the Linux build's tree";
+#else
+    const std::string page = test::ReadFileBytes(FLOWARC_CLI_MANUAL_ADDITIONS);
+    for (const std::string& token : promised) {
+        EXPECT_NE(page.find(".B " + token + "\n"), std::string::npos) << token;
+    }
+#endif
 }
 
 }  // namespace

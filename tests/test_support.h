@@ -86,7 +86,7 @@ public:
     explicit FullDiskSink(std::size_t acceptBytes) : left_(acceptBytes) {}
     std::optional<FileError> Write(const char*, std::size_t size) override {
         ++writes;
-        if (size > left_) return FileError{"на диске нет места"};
+        if (size > left_) return SystemError(ENOSPC);
         left_ -= size;
         return std::nullopt;
     }

@@ -63,7 +63,7 @@ TEST(BufferedStream, KeepsTheFirstErrorAndStopsWriting) {
     for (std::uint32_t i = 0; i < 5000; ++i) WriteFrameLine(stream, i, FrameRecord{});
     const auto error = stream.Close();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->reason, "на диске нет места");
+    EXPECT_EQ(ReasonText(*error), "на диске нет места");
     EXPECT_EQ(sink.writes, 1);
 }
 

@@ -12,6 +12,8 @@
 #include "platform/file_io_platform.h"
 #include "platform/staged_file.h"
 #include "platform/utf16.h"
+#include "presenter/messages.h"
+#include "presenter/summary_text.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -64,7 +66,7 @@ TEST(WindowsErrors, EachReadsAsTheReasonTheUserIsGiven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(SystemErrorReason(file_io::ErrnoOfWindowsError(c.code)), c.reason);
+        EXPECT_EQ(ReasonText(SystemError(file_io::ErrnoOfWindowsError(c.code))), c.reason);
     }
 }
 
@@ -96,7 +98,9 @@ TEST(StagedFile, FileAnotherProgramHoldsIsReportedAsOpenThereAndKept) {
         StagedFile file;
         const auto error = file.Create(path);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->reason, HeldReason);
+        EXPECT_EQ(ReasonText(*error), HeldReason);
+        // The word --summary=json gives a script for it.
+        EXPECT_STREQ(ReasonToken(error->reason), "file_in_use");
         EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});
     }
     StagedFile file;
@@ -106,7 +110,7 @@ TEST(StagedFile, FileAnotherProgramHoldsIsReportedAsOpenThereAndKept) {
         HeldFile held(path);
         const auto error = file.Close();
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->reason, HeldReason);
+        EXPECT_EQ(ReasonText(*error), HeldReason);
     }
     EXPECT_EQ(ReadFileBytes(path), "previous");
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"arch.xlsx"});

@@ -279,7 +279,7 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
         error = flowarc::ViewScreen::SavePicture(target, std::span<const char>(png.constData(), static_cast<std::size_t>(png.size())));
     } else if (auto failure = flowarc::SaveViewPage(screen_, target.path)) {
         // The report's own page, the same from both windows and the command line.
-        error = flowarc::ImageSaveFailedText(target.path, failure->reason);
+        error = flowarc::ImageSaveFailedText(target.path, flowarc::ReasonText(*failure));
     }
     if (error) return Q(*error);
     return std::nullopt;

@@ -95,7 +95,7 @@ std::optional<ArchiveLoadError> ArchiveImage::LoadArchiveFile(const std::string&
     using Stage = ArchiveLoadError::Stage;
     ArchiveFileReader reader;
     if (auto error = reader.Open(path)) return ArchiveLoadError{std::move(*error), Stage::Open};
-    if (!bytes_ && !Allocate()) return ArchiveLoadError{{SystemErrorReason(ENOMEM)}, Stage::Read};
+    if (!bytes_ && !Allocate()) return ArchiveLoadError{SystemError(ENOMEM), Stage::Read};
     StartAtTheBeginning();
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), ArchiveLoadLimit));
     if (archiveSizedHook) archiveSizedHook(path);
@@ -108,7 +108,7 @@ std::optional<ArchiveLoadError> ArchiveImage::LoadArchiveFile(const std::string&
     } else if (got < n) {
         // Shorter than when it was opened: being written or cut meanwhile.
         // Whatever the rest would have been, a table of it would be wrong.
-        failure = ArchiveLoadError{{}, Stage::Changed};
+        failure = ArchiveLoadError{{Reason::ChangedWhileRead}, Stage::Changed};
     }
     if (failure) {
         loaded_ = std::max(loaded_, got);

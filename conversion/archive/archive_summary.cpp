@@ -95,4 +95,12 @@ std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t fram
     return table;
 }
 
+std::optional<FileError> FramesUnreadable(const ArchiveHeader& header) {
+    if (header.ArchiveKind != SupportedArchiveKind) return FileError{Reason::Unsupported};
+    if (header.FrameLength < MinReadableFrameLength || header.FrameLength > MaxReadableFrameLength) {
+        return FileError{Reason::FrameLengthUnreadable, header.FrameLength};
+    }
+    return std::nullopt;
+}
+
 }  // namespace flowarc

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "platform/file_io.h"
 
 namespace flowarc {
 
@@ -84,5 +85,15 @@ struct PeriodRow {
 // then by unit code; days from the day-start hour.
 std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t frameLength, Period period,
                                    int dayStartHour = 0);
+
+// Frame lengths whose every field comes from the frame and whose frames all
+// lie inside the image.
+inline constexpr std::uint16_t MinReadableFrameLength = 20;
+inline constexpr std::uint16_t MaxReadableFrameLength = 255;
+
+// Why the frames of an archive with this header cannot be read as frames:
+// another kind (Reason::Unsupported), or a frame length outside 20–255
+// (Reason::FrameLengthUnreadable, its code the length).
+std::optional<FileError> FramesUnreadable(const ArchiveHeader& header);
 
 }  // namespace flowarc

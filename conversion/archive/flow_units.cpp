@@ -5,6 +5,7 @@
 
 #include "platform/file_io.h"
 #include "platform/staged_file.h"
+#include "text/utf8.h"
 
 namespace flowarc {
 namespace {
@@ -29,17 +30,9 @@ constexpr TimeName TimeNames[] = {
 std::optional<std::size_t> PrintableLength(std::string_view s) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size(); ++count) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return std::nullopt;
-        std::uint32_t code = n == 1 ? b : b & (0x7Fu >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return std::nullopt;
-            code = code << 6 | (c & 0x3Fu);
-        }
-        static constexpr std::uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < Least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+        char32_t code = 0;
+        const std::size_t n = Utf8Sequence(s, i, code);
+        if (n == 0) return std::nullopt;
         if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return std::nullopt;
         i += n;
     }
@@ -143,14 +136,14 @@ UnitsFileRead ReadUnitsFile(const std::string& path) {
     constexpr std::size_t Limit = 1 << 20;
     ArchiveFileReader reader;
     if (auto error = reader.Open(path)) {
-        if (error->reason == SystemErrorReason(ENOENT)) return {};
-        return {std::nullopt, error->reason};
+        if (error->reason == Reason::NotFound) return {};
+        return {std::nullopt, std::move(*error)};
     }
-    if (reader.Size() > Limit) return {std::nullopt, "файл больше 1 МиБ, это не файл единиц"};
+    if (reader.Size() > Limit) return {std::nullopt, FileError{Reason::UnitsFileTooLarge}};
     std::string bytes(static_cast<std::size_t>(reader.Size()) + 1, '\0');
     std::size_t got = 0;
     if (auto error = reader.Read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), got)) {
-        return {std::nullopt, error->reason};
+        return {std::nullopt, std::move(*error)};
     }
     bytes.resize(got);
     return {ParseUnitsText(bytes), std::nullopt};
@@ -167,7 +160,7 @@ VolumeSettings UserVolumeSettings() {
     return settings;
 }
 
-std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units,
+std::optional<FileError> WriteUnitsFile(const std::string& path, const UnitTable& units,
                                           std::optional<int> dayStartHour) {
 #ifdef _WIN32
     const std::size_t end = path.find_last_of("\\/");
@@ -175,16 +168,16 @@ std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTab
     const std::size_t end = path.rfind('/');
 #endif
     if (end != std::string::npos && end != 0) {
-        if (auto error = MakeFolders(path.substr(0, end))) return error->reason;
+        if (auto error = MakeFolders(path.substr(0, end))) return error;
     }
     StagedFile file;
-    if (auto error = file.Create(path)) return error->reason;
+    if (auto error = file.Create(path)) return error;
     const std::string text = UnitsText(units, dayStartHour);
     if (auto error = file.Write(text.data(), text.size())) {
         file.Discard();
-        return error->reason;
+        return error;
     }
-    if (auto error = file.Close()) return error->reason;
+    if (auto error = file.Close()) return error;
     return std::nullopt;
 }
 

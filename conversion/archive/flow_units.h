@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
+
 namespace flowarc {
 
 struct FlowUnit {
@@ -71,7 +73,7 @@ std::string UserUnitsPath();
 // The units file's text; nothing, without error, when there is no file.
 struct UnitsFileRead {
     std::optional<UnitsFile> file;
-    std::optional<std::string> error;  // the system's reason
+    std::optional<FileError> error;
 };
 UnitsFileRead ReadUnitsFile(const std::string& path);
 
@@ -80,7 +82,7 @@ UnitsFileRead ReadUnitsFile(const std::string& path);
 VolumeSettings UserVolumeSettings();
 
 // Writes the file whole or not at all (staged), making its folder.
-std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units,
+std::optional<FileError> WriteUnitsFile(const std::string& path, const UnitTable& units,
                                           std::optional<int> dayStartHour = std::nullopt);
 
 }  // namespace flowarc

@@ -17,7 +17,7 @@ std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string&
     // Ending on an interruption, no output begins: on Windows the batch's
     // other threads run on while the staged files are removed.
     if (StagedFile::Ending()) {
-        error = FileError{SystemErrorReason(EINTR)};
+        error = SystemError(EINTR);
         return nullptr;
     }
     switch (format) {

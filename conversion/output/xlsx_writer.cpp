@@ -72,19 +72,17 @@ double DecimalWidth(std::uint64_t v) {
     return n;
 }
 
-constexpr const char* OutOfMemoryReason = "недостаточно памяти";
-constexpr const char* IncompleteReason = "временный файл книги записан не полностью";
 
 // The reason for a failed write of the library's files, which are named by
 // us: EINVAL from one is what wine's C library says of a write the disk had
 // no room for, never a bad name.
-FileError WriteFailure(int error) { return FileError{SystemErrorReason(error == EINVAL ? ENOSPC : error)}; }
+FileError WriteFailure(int error) { return SystemError(error == EINVAL ? ENOSPC : error); }
 
 // libxlsxwriter says what failed, errno why for its file and zip errors; the
 // user reads neither its code nor its English text.
 FileError LibraryError(lxw_error error, int systemError) {
     switch (error) {
-        case LXW_ERROR_MEMORY_MALLOC_FAILED: return FileError{OutOfMemoryReason};
+        case LXW_ERROR_MEMORY_MALLOC_FAILED: return FileError{Reason::OutOfMemory};
         case LXW_ERROR_CREATING_XLSX_FILE:
         case LXW_ERROR_CREATING_TMPFILE:
         case LXW_ERROR_READING_TMPFILE:
@@ -93,8 +91,8 @@ FileError LibraryError(lxw_error error, int systemError) {
         case LXW_ERROR_ZIP_BAD_ZIP_FILE:
         case LXW_ERROR_ZIP_INTERNAL_ERROR:
         case LXW_ERROR_ZIP_FILE_ADD:
-        case LXW_ERROR_ZIP_CLOSE: return systemError != 0 ? WriteFailure(systemError) : FileError{IncompleteReason};
-        default: return FileError{"внутренняя ошибка библиотеки libxlsxwriter, код " + std::to_string(error)};
+        case LXW_ERROR_ZIP_CLOSE: return systemError != 0 ? WriteFailure(systemError) : FileError{Reason::WorkbookIncomplete};
+        default: return FileError{Reason::WorkbookLibrary, error};
     }
 }
 
@@ -126,7 +124,7 @@ void KeepFreedHeap() {
 
 // The frame rows' temporary file refused bytes.
 FileError RowsRefused() {
-    return errno != 0 ? FileError{SystemErrorReason(errno)} : FileError{IncompleteReason};
+    return errno != 0 ? SystemError(errno) : FileError{Reason::WorkbookIncomplete};
 }
 
 // Each sheet's XML in the packed workbook holds at least its rows' bytes and
@@ -135,7 +133,7 @@ std::optional<FileError> CheckPackedSheets(const std::string& path, const std::u
     std::optional<FileError> error;
     const auto entries = ReadZipDirectory(path, error);
     if (error) return error;
-    const FileError incomplete{IncompleteReason};
+    const FileError incomplete{Reason::WorkbookIncomplete};
     if (!entries) return incomplete;
     bool seen[4] = {};
     for (const ZipEntry& entry : *entries) {
@@ -208,7 +206,7 @@ private:
     // format's index) and packs the workbook all the same: one made while
     // any of its allocations failed is not kept (scripts/xlsxwriter-patches).
     void CheckAllocations() {
-        if (lxw_failed_allocations() != failedAllocations_ && !error_) error_ = FileError{OutOfMemoryReason};
+        if (lxw_failed_allocations() != failedAllocations_ && !error_) error_ = FileError{Reason::OutOfMemory};
     }
 
     std::unique_ptr<StagedFile> file_;
@@ -236,7 +234,7 @@ lxw_worksheet* XlsxWriter::AddSheet(const char* name) {
     // The sheet's rows go to a temporary file: what failed may be that file
     // (too many files open, a full disk), errno says; or the memory, for
     // which malloc sets ENOMEM.
-    if (!sheet && !error_) error_ = FileError{SystemErrorReason(errno != 0 ? errno : ENOMEM)};
+    if (!sheet && !error_) error_ = SystemError(errno != 0 ? errno : ENOMEM);
     return sheet;
 }
 
@@ -312,7 +310,7 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     options.use_zip64 = LXW_FALSE;
     workbook_ = workbook_new_opt(file_->OpenPath().c_str(), &options);
     if (!workbook_) {
-        error_ = FileError{OutOfMemoryReason};
+        error_ = FileError{Reason::OutOfMemory};
         return 0;
     }
     header_ = Format(nullptr, true);
@@ -549,7 +547,7 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
         if (!rows) continue;
         errno = 0;
         if (std::fflush(rows) != 0 || std::ferror(rows)) {
-            return errno != 0 ? WriteFailure(errno) : FileError{IncompleteReason};
+            return errno != 0 ? WriteFailure(errno) : FileError{Reason::WorkbookIncomplete};
         }
         const long at = std::ftell(rows);
         sizes[k] = at > 0 ? static_cast<std::uint64_t>(at) : 0;
@@ -560,7 +558,7 @@ std::optional<FileError> XlsxWriter::SheetDataWritten(std::uint64_t (&sizes)[She
 }
 
 std::optional<FileError> XlsxWriter::Finish() {
-    if (!error_ && file_->Interrupted()) error_ = FileError{SystemErrorReason(EINTR)};
+    if (!error_ && file_->Interrupted()) error_ = SystemError(EINTR);
     if (workbook_) {
         std::uint64_t rowBytes[SheetCount] = {};
         if (!error_ && frameRows_ && !frameRows_->Finish()) error_ = RowsRefused();

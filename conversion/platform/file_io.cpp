@@ -8,15 +8,9 @@
 #include "platform/file_io_platform.h"
 
 namespace flowarc {
-namespace {
-
-constexpr const char* NotRegularFileReason = "это не обычный файл (канал, устройство или сокет)";
-
-}  // namespace
-
 namespace file_io {
 
-FileError ErrnoError() { return FileError{SystemErrorReason(errno)}; }
+FileError ErrnoError() { return SystemError(errno); }
 
 std::optional<FileError> WriteAll(int fd, const char* data, std::size_t n) {
     while (n > 0) {
@@ -25,7 +19,7 @@ std::optional<FileError> WriteAll(int fd, const char* data, std::size_t n) {
             if (errno == EINTR) continue;
             return ErrnoError();
         }
-        if (w == 0) return FileError{SystemErrorReason(ENOSPC)};
+        if (w == 0) return SystemError(ENOSPC);
         data += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -34,8 +28,8 @@ std::optional<FileError> WriteAll(int fd, const char* data, std::size_t n) {
 
 std::optional<FileError> RequireRegular(int fd, FileStatus& status) {
     if (!StatFd(fd, status)) return ErrnoError();
-    if (status.directory) return FileError{SystemErrorReason(EISDIR)};
-    if (!status.regular) return FileError{NotRegularFileReason};
+    if (status.directory) return SystemError(EISDIR);
+    if (!status.regular) return FileError{Reason::NotRegularFile};
     return std::nullopt;
 }
 
@@ -46,67 +40,69 @@ using file_io::ErrnoError;
 using file_io::ReadFd;
 
 // Every errno a file operation may give, on a local disk, a USB stick, a
-// network share or a FUSE folder, as the user is to read it; the C
-// library's own text is English (or the system's language), never ours.
-std::string SystemErrorReason(int error) {
+// network share or a FUSE folder, as the reason the user is to be told; the
+// C library's own text is English (or the system's language), never ours.
+FileError SystemError(int error) {
     switch (error) {
-        case ENOENT: return "нет такого файла или папки";
+        case ENOENT: return {Reason::NotFound, error};
         case EACCES:
-        case EPERM: return "доступ запрещён";
-        case EISDIR: return "это папка, а не файл";
-        case ENOTDIR: return "часть пути не является папкой";
-        case ENOSPC: return "на диске нет места";
-        case EFBIG: return "превышен допустимый размер файла";
-        case EROFS: return "файловая система доступна только для чтения";
-        case ENAMETOOLONG: return "слишком длинное имя файла";
+        case EPERM: return {Reason::AccessDenied, error};
+        case EISDIR: return {Reason::IsFolder, error};
+        case ENOTDIR: return {Reason::PathNotFolder, error};
+        case ENOSPC: return {Reason::NoSpace, error};
+        case EFBIG: return {Reason::FileTooLarge, error};
+        case EROFS: return {Reason::ReadOnlyFileSystem, error};
+        case ENAMETOOLONG: return {Reason::NameTooLong, error};
         case EMFILE:
-        case ENFILE: return "открыто слишком много файлов";
-        case EIO: return "ошибка ввода-вывода";
-        case ENOMEM: return "недостаточно памяти";
+        case ENFILE: return {Reason::TooManyFiles, error};
+        case EIO: return {Reason::InputOutput, error};
+        case ENOMEM: return {Reason::OutOfMemory, error};
 #ifdef EDQUOT
-        case EDQUOT: return "превышена дисковая квота";
+        case EDQUOT: return {Reason::DiskQuota, error};
 #endif
 #ifdef ELOOP
-        case ELOOP: return "слишком много символических ссылок";
+        case ELOOP: return {Reason::TooManySymbolicLinks, error};
 #endif
-        case EINVAL: return "недопустимое имя файла";
+        case EINVAL: return {Reason::InvalidName, error};
 #ifdef _WIN32
-        case EBUSY: return file_io::HeldFileReason;
+        // Excel keeps a workbook or a table it shows open without sharing
+        // it; the C library would call that "access denied".
+        case EBUSY: return {Reason::HeldByAnotherProgram, error};
         // Windows' own for a drive that is gone or not ready (a USB stick
         // pulled out, a card reader without its card): no FIFO or socket is
         // ever opened as a file there.
         case ENXIO:
-        case ENODEV: return "устройство не готово или отключено";
+        case ENODEV: return {Reason::DeviceNotReady, error};
 #else
-        case EBUSY: return "файл занят";
+        case EBUSY: return {Reason::Busy, error};
         // What opening a socket's file, or a device without its driver, gives.
         case ENXIO:
-        case ENODEV: return NotRegularFileReason;
+        case ENODEV: return {Reason::NotRegularFile, error};
 #endif
         // A staged output asked for while the program ends on an interruption.
-        case EINTR: return "работа программы прервана";
+        case EINTR: return {Reason::Interrupted, error};
         // A FUSE or network file system that lost what it had open.
-        case EBADF: return "файловая система потеряла открытый файл";
-        case EEXIST: return "файл уже существует";
-        case EXDEV: return "файлы на разных файловых системах";
-        case ENOTEMPTY: return "папка не пуста";
-        case EMLINK: return "слишком много ссылок на файл";
+        case EBADF: return {Reason::LostOpenFile, error};
+        case EEXIST: return {Reason::Exists, error};
+        case EXDEV: return {Reason::CrossDevice, error};
+        case ENOTEMPTY: return {Reason::FolderNotEmpty, error};
+        case EMLINK: return {Reason::TooManyLinks, error};
 #ifdef ETXTBSY
-        case ETXTBSY: return "файл занят: он выполняется как программа";
+        case ETXTBSY: return {Reason::RunningProgram, error};
 #endif
-        case ESPIPE: return "это канал или сокет, а не файл";
-        case EPIPE: return "канал закрыт с другой стороны";
-        case EAGAIN: return "ресурс временно недоступен";
-        case EDEADLK: return "файл заблокирован, ожидание привело бы к взаимной блокировке";
-        case ENOLCK: return "нет свободных блокировок файлов";
-        case ENOSYS: return "операция не поддерживается системой";
-        case ENOTTY: return "операция не подходит для этого файла";
-        case EFAULT: return "внутренняя ошибка: неверный адрес";
+        case ESPIPE: return {Reason::PipeOrSocket, error};
+        case EPIPE: return {Reason::PipeClosed, error};
+        case EAGAIN: return {Reason::TemporarilyUnavailable, error};
+        case EDEADLK: return {Reason::Deadlock, error};
+        case ENOLCK: return {Reason::NoLocks, error};
+        case ENOSYS: return {Reason::NotSupportedBySystem, error};
+        case ENOTTY: return {Reason::NotForThisFile, error};
+        case EFAULT: return {Reason::BadAddress, error};
         case ERANGE:
-        case EDOM: return "значение вне допустимого диапазона";
-        case EILSEQ: return "имя содержит символы, недопустимые в этой файловой системе";
+        case EDOM: return {Reason::OutOfRange, error};
+        case EILSEQ: return {Reason::BadCharacters, error};
 #ifdef EOVERFLOW
-        case EOVERFLOW: return "файл слишком велик для этой операции";
+        case EOVERFLOW: return {Reason::TooLargeForOperation, error};
 #endif
 #ifdef ENOTSUP
         case ENOTSUP:
@@ -115,23 +111,23 @@ std::string SystemErrorReason(int error) {
         case EOPNOTSUPP:
 #endif
 #if defined(ENOTSUP) || defined(EOPNOTSUPP)
-            return "операция не поддерживается файловой системой";
+            return {Reason::NotSupportedByFileSystem, error};
 #endif
 #ifdef ECANCELED
-        case ECANCELED: return "операция отменена";
+        case ECANCELED: return {Reason::Cancelled, error};
 #endif
 #ifdef ETIMEDOUT
-        case ETIMEDOUT: return "истекло время ожидания ответа";
+        case ETIMEDOUT: return {Reason::TimedOut, error};
 #endif
 #ifdef ETIME
-        case ETIME: return "истекло время ожидания ответа";
+        case ETIME: return {Reason::TimedOut, error};
 #endif
 #ifdef ENOTCONN
         // What a FUSE folder whose program has ended gives.
-        case ENOTCONN: return "нет связи с файловой системой";
+        case ENOTCONN: return {Reason::NotConnected, error};
 #endif
 #ifdef ESTALE
-        case ESTALE: return "файл изменён или удалён на сервере";
+        case ESTALE: return {Reason::Stale, error};
 #endif
 #ifdef ENETDOWN
         case ENETDOWN:
@@ -149,7 +145,7 @@ std::string SystemErrorReason(int error) {
         case ENONET:
 #endif
 #if defined(ENETDOWN) || defined(ENETUNREACH) || defined(EHOSTDOWN) || defined(EHOSTUNREACH) || defined(ENONET)
-            return "сервер недоступен по сети";
+            return {Reason::NetworkUnreachable, error};
 #endif
 #ifdef ECONNRESET
         case ECONNRESET:
@@ -171,34 +167,34 @@ std::string SystemErrorReason(int error) {
 #endif
 #if defined(ECONNRESET) || defined(ECONNABORTED) || defined(ENETRESET) || defined(ENOLINK) || defined(ECOMM) || \
     defined(ESHUTDOWN)
-            return "связь с сервером прервана";
+            return {Reason::ConnectionLost, error};
 #endif
 #ifdef ECONNREFUSED
-        case ECONNREFUSED: return "сервер отказал в соединении";
+        case ECONNREFUSED: return {Reason::ConnectionRefused, error};
 #endif
 #ifdef EPROTO
-        case EPROTO: return "ошибка протокола связи с файловой системой";
+        case EPROTO: return {Reason::Protocol, error};
 #endif
 #ifdef ENOBUFS
-        case ENOBUFS: return "недостаточно памяти для буферов системы";
+        case ENOBUFS: return {Reason::NoBuffers, error};
 #endif
 #ifdef EREMOTEIO
-        case EREMOTEIO: return "ошибка ввода-вывода на удалённом устройстве";
+        case EREMOTEIO: return {Reason::RemoteInputOutput, error};
 #endif
 #ifdef ENOMEDIUM
-        case ENOMEDIUM: return "в устройстве нет носителя";
+        case ENOMEDIUM: return {Reason::NoMedium, error};
 #endif
 #ifdef EMEDIUMTYPE
-        case EMEDIUMTYPE: return "неподходящий тип носителя";
+        case EMEDIUMTYPE: return {Reason::WrongMedium, error};
 #endif
 #ifdef EUCLEAN
-        case EUCLEAN: return "файловая система повреждена, нужна её проверка";
+        case EUCLEAN: return {Reason::FileSystemDamaged, error};
 #endif
 #ifdef ENODATA
-        case ENODATA: return "данные недоступны";
+        case ENODATA: return {Reason::NoData, error};
 #endif
 #ifdef ENOKEY
-        case ENOKEY: return "нет ключа к зашифрованной папке";
+        case ENOKEY: return {Reason::NoKey, error};
 #endif
 #ifdef EKEYEXPIRED
         case EKEYEXPIRED:
@@ -210,18 +206,18 @@ std::string SystemErrorReason(int error) {
         case EKEYREJECTED:
 #endif
 #if defined(EKEYEXPIRED) || defined(EKEYREVOKED) || defined(EKEYREJECTED)
-            return "ключ к зашифрованной папке недействителен";
+            return {Reason::KeyInvalid, error};
 #endif
 #ifdef EHWPOISON
-        case EHWPOISON: return "аппаратная ошибка памяти";
+        case EHWPOISON: return {Reason::HardwareMemory, error};
 #endif
         // Never the C library's text, which is English.
         default:
 #ifdef _WIN32
             // One of Windows' own that no errno stands for (ErrnoOfWindowsError).
-            if (error < 0) return "неизвестная ошибка Windows (код " + std::to_string(-static_cast<long long>(error)) + ")";
+            if (error < 0) return {Reason::UnknownWindows, -static_cast<std::int64_t>(error)};
 #endif
-            return "неизвестная системная ошибка (код " + std::to_string(error) + ")";
+            return {Reason::UnknownSystem, error};
     }
 }
 

@@ -30,9 +30,8 @@ bool StatFd(int fd, FileStatus& status);
 // own API (GetLastError), for the code that reasons in errno. EBUSY is a
 // sharing or lock violation: another program holds the file; ENODEV a drive
 // that is not ready or gone. One that no errno stands for comes as its code,
-// negated, which SystemErrorReason names as Windows' own.
+// negated, which SystemError takes as Windows' own.
 int ErrnoOfWindowsError(unsigned long error);
-extern const char* const HeldFileReason;
 #endif
 
 // In file_io.cpp.

@@ -99,7 +99,7 @@ std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
     if (auto refused = staged::NotReplaceable(finalPath)) return refused;
     RemoveLeftoversOnce(finalPath);
     std::lock_guard<std::mutex> guard(InProgressLock());
-    if (ending) return FileError{SystemErrorReason(EINTR)};
+    if (ending) return SystemError(EINTR);
     std::string reach;
     folderFd_ = staged::MakePrivateFolder(finalPath, folder_, reach);
     if (folderFd_ >= 0) {
@@ -131,7 +131,7 @@ std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
 }
 
 std::optional<FileError> StagedFile::Write(const char* data, std::size_t n) {
-    if (interrupted_) return FileError{SystemErrorReason(EINTR)};
+    if (interrupted_) return SystemError(EINTR);
     return file_io::WriteAll(fd_, data, n);
 }
 
@@ -146,7 +146,7 @@ std::optional<FileError> StagedFile::Close() {
     if (!error) {
         std::lock_guard<std::mutex> guard(InProgressLock());
         if (interrupted_) {
-            error = FileError{SystemErrorReason(EINTR)};
+            error = SystemError(EINTR);
         } else if (pending_) {
             error = Rename();
         }

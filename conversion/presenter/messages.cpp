@@ -1,12 +1,109 @@
 #include "presenter/messages.h"
 
+#include <cstdio>
+
+#include "archive/archive_summary.h"
 #include "archive/flow_units.h"
 #include "output/output.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
 #include "text/time_text.h"
+#include "text/utf8.h"
 
 namespace flowarc {
+
+std::string ReasonText(const FileError& error) {
+    switch (error.reason) {
+        case Reason::NotFound: return "нет такого файла или папки";
+        case Reason::AccessDenied: return "доступ запрещён";
+        case Reason::IsFolder: return "это папка, а не файл";
+        case Reason::PathNotFolder: return "часть пути не является папкой";
+        case Reason::NoSpace: return "на диске нет места";
+        case Reason::FileTooLarge: return "превышен допустимый размер файла";
+        case Reason::ReadOnlyFileSystem: return "файловая система доступна только для чтения";
+        case Reason::NameTooLong: return "слишком длинное имя файла";
+        case Reason::TooManyFiles: return "открыто слишком много файлов";
+        case Reason::InputOutput: return "ошибка ввода-вывода";
+        case Reason::OutOfMemory: return OutOfMemoryText;
+        case Reason::DiskQuota: return "превышена дисковая квота";
+        case Reason::TooManySymbolicLinks: return "слишком много символических ссылок";
+        case Reason::InvalidName: return "недопустимое имя файла";
+        case Reason::HeldByAnotherProgram: return "файл открыт в другой программе";
+        case Reason::DeviceNotReady: return "устройство не готово или отключено";
+        case Reason::Busy: return "файл занят";
+        case Reason::NotRegularFile: return "это не обычный файл (канал, устройство или сокет)";
+        case Reason::Interrupted: return "работа программы прервана";
+        case Reason::LostOpenFile: return "файловая система потеряла открытый файл";
+        case Reason::Exists: return "файл уже существует";
+        case Reason::CrossDevice: return "файлы на разных файловых системах";
+        case Reason::FolderNotEmpty: return "папка не пуста";
+        case Reason::TooManyLinks: return "слишком много ссылок на файл";
+        case Reason::RunningProgram: return "файл занят: он выполняется как программа";
+        case Reason::PipeOrSocket: return "это канал или сокет, а не файл";
+        case Reason::PipeClosed: return "канал закрыт с другой стороны";
+        case Reason::TemporarilyUnavailable: return "ресурс временно недоступен";
+        case Reason::Deadlock: return "файл заблокирован, ожидание привело бы к взаимной блокировке";
+        case Reason::NoLocks: return "нет свободных блокировок файлов";
+        case Reason::NotSupportedBySystem: return "операция не поддерживается системой";
+        case Reason::NotForThisFile: return "операция не подходит для этого файла";
+        case Reason::BadAddress: return "внутренняя ошибка: неверный адрес";
+        case Reason::OutOfRange: return "значение вне допустимого диапазона";
+        case Reason::BadCharacters: return "имя содержит символы, недопустимые в этой файловой системе";
+        case Reason::TooLargeForOperation: return "файл слишком велик для этой операции";
+        case Reason::NotSupportedByFileSystem: return "операция не поддерживается файловой системой";
+        case Reason::Cancelled: return "операция отменена";
+        case Reason::TimedOut: return "истекло время ожидания ответа";
+        case Reason::NotConnected: return "нет связи с файловой системой";
+        case Reason::Stale: return "файл изменён или удалён на сервере";
+        case Reason::NetworkUnreachable: return "сервер недоступен по сети";
+        case Reason::ConnectionLost: return "связь с сервером прервана";
+        case Reason::ConnectionRefused: return "сервер отказал в соединении";
+        case Reason::Protocol: return "ошибка протокола связи с файловой системой";
+        case Reason::NoBuffers: return "недостаточно памяти для буферов системы";
+        case Reason::RemoteInputOutput: return "ошибка ввода-вывода на удалённом устройстве";
+        case Reason::NoMedium: return "в устройстве нет носителя";
+        case Reason::WrongMedium: return "неподходящий тип носителя";
+        case Reason::FileSystemDamaged: return "файловая система повреждена, нужна её проверка";
+        case Reason::NoData: return "данные недоступны";
+        case Reason::NoKey: return "нет ключа к зашифрованной папке";
+        case Reason::KeyInvalid: return "ключ к зашифрованной папке недействителен";
+        case Reason::HardwareMemory: return "аппаратная ошибка памяти";
+        case Reason::UnknownSystem: break;
+        case Reason::UnknownWindows: return "неизвестная ошибка Windows (код " + std::to_string(error.code) + ")";
+        case Reason::NotAFolder: return "это не папка";
+        case Reason::EmptyFile: return EmptyArchiveReason;
+        case Reason::ChangedWhileRead: return ArchiveChangedReason;
+        case Reason::Unsupported: return UnsupportedArchiveText;
+        case Reason::FrameLengthUnreadable:
+            return "длина кадра в заголовке архива " + Counted(static_cast<std::uint64_t>(error.code), nouns::Byte) +
+                   ", а прочитать кадр целиком можно при длине от " + std::to_string(MinReadableFrameLength) +
+                   " до " + std::to_string(MaxReadableFrameLength) + " байт";
+        case Reason::TableOfRange: return TableHoldsEveryFrameText;
+        // Told by sentences of their own, which name the files and times
+        // (EmptyRangeText, RefusedOutputText, OutputIsArchiveText).
+        case Reason::EmptyRange:
+        case Reason::SharedOutput:
+        case Reason::OutputIsArchive: return {};
+        case Reason::NoMatchingFiles: return NoMatchingFilesText;
+        case Reason::WorkbookIncomplete: return "временный файл книги записан не полностью";
+        case Reason::WorkbookLibrary: return "внутренняя ошибка библиотеки libxlsxwriter, код " + std::to_string(error.code);
+        case Reason::PdfLibrary: {
+            char code[96];
+            std::snprintf(code, sizeof code, "ошибка библиотеки PDF 0x%04X (%u)", static_cast<unsigned>(error.code),
+                          static_cast<unsigned>(error.detail));
+            return code;
+        }
+        case Reason::FontMissing:
+            if (error.code <= 0) return "нет шрифта " + error.path;
+            return "нет шрифта " + error.path + ": " +
+                   ReasonText(FileError{static_cast<Reason>(error.code - 1), error.detail});
+        case Reason::NotAFont: return "не файл шрифта";
+        case Reason::FontChangedWhileRead: return "файл шрифта изменился при чтении";
+        case Reason::NoArchive: return "нет архива";
+        case Reason::UnitsFileTooLarge: return "файл больше 1 МиБ, это не файл единиц";
+    }
+    return "неизвестная системная ошибка (код " + std::to_string(error.code) + ")";
+}
 
 std::string ArchiveOpenFailedText(const std::string& path, const std::string& reason) {
     return "Не удалось открыть архивный файл \"" + path + "\": " + reason;
@@ -83,7 +180,7 @@ std::string OutputFailureText(const OutputOutcome& outcome) {
     switch (outcome.result) {
         case OutputOutcome::Result::Written: break;
         case OutputOutcome::Result::Failed:
-            return OutputWriteFailedText(outcome.format, outcome.path, outcome.error.reason);
+            return OutputWriteFailedText(outcome.format, outcome.path, ReasonText(outcome.error));
         case OutputOutcome::Result::IsArchive: return OutputIsArchiveText(outcome.format, outcome.path);
     }
     return {};
@@ -113,10 +210,10 @@ std::string ArchiveReadFailedText(const std::string& path, const std::string& re
 std::string ArchiveLoadFailedText(const std::string& path, const ArchiveLoadError& error) {
     switch (error.stage) {
         case ArchiveLoadError::Stage::Open: break;
-        case ArchiveLoadError::Stage::Read: return ArchiveReadFailedText(path, error.reason);
-        case ArchiveLoadError::Stage::Changed: return ArchiveReadFailedText(path, ArchiveChangedReason);
+        case ArchiveLoadError::Stage::Read:
+        case ArchiveLoadError::Stage::Changed: return ArchiveReadFailedText(path, ReasonText(error));
     }
-    return ArchiveOpenFailedText(path, error.reason);
+    return ArchiveOpenFailedText(path, ReasonText(error));
 }
 
 std::string EmptyRangeText(const std::string& path, const TimeWindow& window) {
@@ -174,35 +271,6 @@ std::string ExceptionBoxText(const std::string& message) {
 namespace flowarc {
 namespace {
 
-// The length of the UTF-8 sequence at s[i], or 0 when the byte there does not
-// begin one (overlong forms and surrogates included).
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = at(i);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (at(i + 1) < low || at(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-    }
-    return n;
-}
-
 void AppendEscape(std::string& out, unsigned char c) {
     static constexpr char Letters[] = "abtnvfr";
     out += '\\';
@@ -213,14 +281,6 @@ void AppendEscape(std::string& out, unsigned char c) {
     out += static_cast<char>('0' + (c >> 6));
     out += static_cast<char>('0' + ((c >> 3) & 7));
     out += static_cast<char>('0' + (c & 7));
-}
-
-// The code point of the valid n-byte sequence at s[i].
-char32_t CodePoint(std::string_view s, std::size_t i, std::size_t n) {
-    static constexpr unsigned char Lead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t c = static_cast<unsigned char>(s[i]) & Lead[n];
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return c;
 }
 
 // What a name may hold that shows as nothing, or reorders what is shown, so
@@ -259,10 +319,11 @@ std::string EscapedForTerminal(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t n = Utf8Length(text, i);
+        char32_t code = 0;
+        const std::size_t n = Utf8Sequence(text, i, code);
         // U+0080 to U+009F: C2 80 to C2 9F.
         const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (n == 0 || c < 0x20 || c == 0x7F || c1 || (n > 1 && Invisible(CodePoint(text, i, n)))) {
+        if (n == 0 || c < 0x20 || c == 0x7F || c1 || (n > 1 && Invisible(code))) {
             // A stray byte alone; a character whole, byte by byte.
             const std::size_t escaped = n == 0 ? 1 : n;
             for (std::size_t k = 0; k < escaped; ++k) AppendEscape(out, static_cast<unsigned char>(text[i + k]));

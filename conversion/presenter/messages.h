@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "run/output_plan.h"
 
 namespace flowarc {
@@ -36,6 +37,18 @@ inline constexpr const char* PdfFileLabel = "Имя файла отчета: ";
 
 // Said of a name with '*' or '?' that no file matches.
 inline constexpr const char* NoMatchingFilesText = "нет файлов, подходящих под этот шаблон";
+
+// The reason as the user reads it, in the sentences below: "нет такого файла
+// или папки". Empty for the reasons told by sentences of their own (an empty
+// range, an output shared or that is the archive).
+std::string ReasonText(const FileError& error);
+
+// Why an archive of no bytes is not converted: the user is told the file is
+// empty rather than that its kind is another (a load error at its read).
+inline constexpr const char* EmptyArchiveReason = "файл пуст";
+// The one rule of the table and ranges, for the run and the command line.
+inline constexpr const char* TableHoldsEveryFrameText =
+    "текстовая таблица всегда содержит все кадры архива, диапазон в ней не записать";
 
 std::string ArchiveOpenFailedText(const std::string& path, const std::string& reason);
 std::string TableWriteFailedText(const std::string& path, const std::string& reason);

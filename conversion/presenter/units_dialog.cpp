@@ -82,7 +82,7 @@ std::optional<std::string> UnitsDialog::Save(const std::string& path) const {
     if (path.empty()) return UnitsFileNotSavedText(path, "система не называет папку настроек пользователя");
     const VolumeSettings settings = *Settings();
     if (auto error = WriteUnitsFile(path, settings.units, settings.dayStartHour)) {
-        return UnitsFileNotSavedText(path, *error);
+        return UnitsFileNotSavedText(path, ReasonText(*error));
     }
     return std::nullopt;
 }

@@ -75,10 +75,7 @@ struct PdfDocument::Handles {
         if (doc) HPDF_Free(doc);
     }
     FileError Error() const {
-        char code[96];
-        std::snprintf(code, sizeof code, "ошибка библиотеки PDF 0x%04X (%u)", static_cast<unsigned>(error),
-                      static_cast<unsigned>(detail));
-        return {code};
+        return {Reason::PdfLibrary, static_cast<std::int64_t>(error), static_cast<std::int64_t>(detail)};
     }
 };
 
@@ -124,19 +121,19 @@ std::shared_ptr<const FontBytes> ReadFont(const std::string& path, FileError& er
     std::size_t got = 0;
     std::optional<FileError> failure = reader.Open(path);
     // No font is near this size: a larger file is not one.
-    if (!failure && (reader.Size() == 0 || reader.Size() > 64u << 20)) failure = FileError{"не файл шрифта"};
+    if (!failure && (reader.Size() == 0 || reader.Size() > 64u << 20)) failure = FileError{Reason::NotAFont};
     if (!failure) {
         try {
             bytes->resize(static_cast<std::size_t>(reader.Size()));
         } catch (const std::bad_alloc&) {
-            failure = FileError{"недостаточно памяти"};
+            failure = FileError{Reason::OutOfMemory};
         }
     }
     if (!failure) failure = reader.Read(bytes->data(), bytes->size(), got);
-    if (!failure && got != bytes->size()) failure = FileError{"файл шрифта изменился при чтении"};
-    if (!failure && !IsTrueType(*bytes)) failure = FileError{"не файл шрифта"};
+    if (!failure && got != bytes->size()) failure = FileError{Reason::FontChangedWhileRead};
+    if (!failure && !IsTrueType(*bytes)) failure = FileError{Reason::NotAFont};
     if (failure) {
-        error = {"нет шрифта " + path + ": " + failure->reason};
+        error = {Reason::FontMissing, 1 + static_cast<std::int64_t>(failure->reason), failure->code, path};
         return nullptr;
     }
     return read[path] = std::move(bytes);
@@ -170,7 +167,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Create(const std::string& fontFolder, 
     auto h = std::make_unique<Handles>();
     h->doc = HPDF_New(OnError, h.get());
     if (!h->doc) {
-        error = {"недостаточно памяти"};
+        error = {Reason::OutOfMemory};
         return nullptr;
     }
     HPDF_SetCompressionMode(h->doc, HPDF_COMP_ALL);
@@ -188,7 +185,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Create(const std::string& fontFolder, 
                                                      HPDF_TRUE);
         h->fonts[k] = name ? HPDF_GetFont(h->doc, name, "UTF-8") : nullptr;
         if (!h->fonts[k]) {
-            error = {h->error == HPDF_FAILD_TO_ALLOC_MEM ? std::string("недостаточно памяти") : "нет шрифта " + path};
+            error = h->error == HPDF_FAILD_TO_ALLOC_MEM ? FileError{Reason::OutOfMemory} : FileError{Reason::FontMissing, 0, 0, path};
             return nullptr;
         }
         h->ascent[k] = HPDF_Font_GetAscent(h->fonts[k]);

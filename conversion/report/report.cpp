@@ -215,7 +215,7 @@ public:
         std::vector<std::uint8_t> pdf;
         std::optional<FileError> error =
             image_ ? MakeReport(archivePath_, image_->LoadedBytes(), LocalClockNow(), PdfFontFolder(), pdf, &settings_)
-                   : FileError{"нет архива"};
+                   : FileError{Reason::NoArchive};
         if (!error) error = file_->Write(reinterpret_cast<const char*>(pdf.data()), pdf.size());
         if (error) {
             file_->Discard();

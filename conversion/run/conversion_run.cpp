@@ -13,7 +13,7 @@ std::optional<ArchiveLoadError> Load(ArchiveImage& image, const std::string& pat
     if (auto error = image.LoadArchiveFile(path)) return error;
     if (image.LoadedSize() != 0) return std::nullopt;
     ArchiveLoadError empty;
-    empty.reason = EmptyArchiveReason;
+    empty.reason = Reason::EmptyFile;
     empty.stage = ArchiveLoadError::Stage::Read;
     return empty;
 }
@@ -85,7 +85,7 @@ void ArchiveConverter::Export(OutputFormat format, const std::string& path, std:
     FileError error;
     std::optional<FileError> failure;
     if (range && format == OutputFormat::Table) {
-        failure = FileError{"текстовая таблица всегда содержит все кадры архива, диапазон в ней не записать"};
+        failure = FileError{Reason::TableOfRange};
     } else if (auto writer = OpenOutput(format, path, error, archivePath_, range, &volumeSettings_)) {
         failure = Fill(image_, frameLength, *writer, view);
     } else {

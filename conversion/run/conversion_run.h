@@ -64,10 +64,6 @@ inline float ProgressRatio(std::uint32_t i) { return ProgressRatio(i, FrameCount
 // frame. Stops early once the writer has failed; does not finish it.
 void WriteOutput(const ArchiveImage& image, std::uint16_t frameLength, OutputWriter& writer, ConversionView& view);
 
-// Why an archive of no bytes is not converted: the user is told the file is
-// empty rather than that its kind is another (a load error at its read).
-inline constexpr const char* EmptyArchiveReason = "файл пуст";
-
 // The program's conversion state: the image and the paths of the last run.
 class ArchiveConverter {
 public:

@@ -11,7 +11,6 @@
 #include "text/plural.h"
 #include "text/spreadsheet_text.h"
 #include "text/time_text.h"
-#include "view/summary_text.h"
 
 namespace flowarc {
 namespace {
@@ -121,7 +120,7 @@ void ArchiveView::Open(const std::string& archivePath) {
     const std::string unitsPath = UserUnitsPath();
     if (unitsPath.empty()) return;
     const UnitsFileRead units = ReadUnitsFile(unitsPath);
-    if (units.error) notes_.push_back(UnitsFileFailedText(unitsPath, *units.error));
+    if (units.error) notes_.push_back(UnitsFileFailedText(unitsPath, ReasonText(*units.error)));
     if (!units.file) return;
     settings_.units = units.file->units;
     settings_.dayStartHour = units.file->dayStartHour.value_or(0);
@@ -149,7 +148,7 @@ void ArchiveView::Read(const ArchiveImage& image) {
     if (image.LoadedSize() == 0) {
         problem_ = path_ + ": " + EmptyArchiveReason;
     } else if (auto unreadable = FramesUnreadable(header)) {
-        problem_ = path_ + ": " + *unreadable;
+        problem_ = path_ + ": " + ReasonText(*unreadable);
     } else {
         timeline_ = ArchiveTimeline::Read(image, header.FrameLength);
         Examine();

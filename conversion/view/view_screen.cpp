@@ -6,6 +6,7 @@
 #include "platform/file_io.h"
 #include "platform/staged_file.h"
 #include "platform/user_locale.h"
+#include "presenter/messages.h"
 #include "text/calendar.h"
 #include "text/plural.h"
 #include "text/time_text.h"
@@ -469,7 +470,7 @@ std::optional<std::string> ViewScreen::SavePicture(const ImageTarget& target, st
     std::optional<FileError> error = file.Create(target.path);
     if (!error) error = file.Write(bytes.data(), bytes.size());
     if (!error) error = file.Close();
-    if (error) return ImageSaveFailedText(target.path, error->reason);
+    if (error) return ImageSaveFailedText(target.path, ReasonText(*error));
     return std::nullopt;
 }
 
@@ -478,7 +479,7 @@ std::optional<std::string> ViewScreen::SavePicture(const ImageTarget& target, co
     StagedFile file;
     std::optional<FileError> error = file.Create(target.path);
     if (!error) error = file.CloseHandle();
-    if (error) return failed(error->reason);
+    if (error) return failed(ReasonText(*error));
     if (const std::optional<std::string> reason = write(file.OpenPath())) return failed(*reason);
     {
         // A printer driver may say it wrote and leave nothing.
@@ -487,7 +488,7 @@ std::optional<std::string> ViewScreen::SavePicture(const ImageTarget& target, co
             return failed(target.pdf ? PdfNotWrittenReason : PictureNotWrittenReason);
         }
     }
-    if (const auto closed = file.Close()) return failed(closed->reason);
+    if (const auto closed = file.Close()) return failed(ReasonText(*closed));
     return std::nullopt;
 }
 

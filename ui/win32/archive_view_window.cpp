@@ -485,7 +485,7 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
     }
     std::optional<std::string> error;
     if (target.pdf) {
-        if (auto failure = SaveViewPage(screen_, target.path)) error = ImageSaveFailedText(target.path, failure->reason);
+        if (auto failure = SaveViewPage(screen_, target.path)) error = ImageSaveFailedText(target.path, ReasonText(*failure));
     } else {
         error = SaveImage(target);
     }

@@ -43,7 +43,7 @@ std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
 std::optional<FileError> RequireFolder(const std::string& path) {
     struct stat st{};
     if (stat(path.c_str(), &st) != 0) return ErrnoError();
-    if (!S_ISDIR(st.st_mode)) return FileError{"это не папка"};
+    if (!S_ISDIR(st.st_mode)) return FileError{Reason::NotAFolder};
     return std::nullopt;
 }
 
@@ -63,7 +63,7 @@ std::optional<FileError> MakeFolders(const std::string& path) {
     for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
         const std::string folder = path.substr(0, at);
         if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-            return FileError{SystemErrorReason(errno)};
+            return SystemError(errno);
         }
         if (at == std::string::npos) break;
     }

@@ -24,8 +24,8 @@ void Remove(const std::string& path) { unlink(path.c_str()); }
 std::optional<FileError> NotReplaceable(const std::string& path) {
     struct stat st{};
     if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) return FileError{SystemErrorReason(EISDIR)};
-    if (!S_ISREG(st.st_mode)) return FileError{SystemErrorReason(ENXIO)};
+    if (S_ISDIR(st.st_mode)) return SystemError(EISDIR);
+    if (!S_ISREG(st.st_mode)) return SystemError(ENXIO);
     return std::nullopt;
 }
 

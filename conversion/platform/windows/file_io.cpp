@@ -14,10 +14,6 @@ namespace flowarc {
 
 namespace file_io {
 
-// Excel keeps a workbook or a table it shows open without sharing it; the C
-// library would call that "access denied".
-const char* const HeldFileReason = "файл открыт в другой программе";
-
 int ErrnoOfWindowsError(unsigned long error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
@@ -77,7 +73,7 @@ int ErrnoOfWindowsError(unsigned long error) {
         case ERROR_SEM_TIMEOUT: return ETIMEDOUT;
         case ERROR_OPERATION_ABORTED:
         case ERROR_CANCELLED: return ECANCELED;
-        // No errno stands for it: SystemErrorReason names it by its code.
+        // No errno stands for it: SystemError keeps its code.
         default: return -static_cast<int>(error & 0x7FFFFFFF);
     }
 }
@@ -135,13 +131,13 @@ int OpenFd(const std::wstring& path, DWORD access, DWORD disposition, std::optio
         // the user is better told it is a folder.
         const bool folder = failure == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
                             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        error = FileError{SystemErrorReason(folder ? EISDIR : file_io::ErrnoOfWindowsError(failure))};
+        error = SystemError(folder ? EISDIR : file_io::ErrnoOfWindowsError(failure));
         return -1;
     }
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY);
     if (fd < 0) {
         CloseHandle(h);
-        error = FileError{SystemErrorReason(EMFILE)};
+        error = SystemError(EMFILE);
     }
     return fd;
 }
@@ -163,8 +159,8 @@ std::optional<FileError> ArchiveFileReader::Open(const std::string& path) {
 
 std::optional<FileError> RequireFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return FileError{SystemErrorReason(file_io::ErrnoOfWindowsError(GetLastError()))};
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FileError{"это не папка"};
+    if (attributes == INVALID_FILE_ATTRIBUTES) return SystemError(file_io::ErrnoOfWindowsError(GetLastError()));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FileError{Reason::NotAFolder};
     return std::nullopt;
 }
 
@@ -199,7 +195,7 @@ std::optional<FileError> MakeFolders(const std::string& path) {
         const bool root = folder.empty() || folder.back() == L':' || folder.find_first_not_of(L"\\/") == std::wstring::npos;
         if (!root && !CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
             GetLastError() != ERROR_ACCESS_DENIED) {
-            return FileError{SystemErrorReason(file_io::ErrnoOfWindowsError(GetLastError()))};
+            return SystemError(file_io::ErrnoOfWindowsError(GetLastError()));
         }
         if (at == std::wstring::npos) break;
     }

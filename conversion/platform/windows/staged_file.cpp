@@ -144,10 +144,10 @@ std::optional<FileError> NotReplaceable(const std::string& path) {
     const std::wstring wide = SystemPath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileError{SystemErrorReason(EISDIR)};
-    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileError{SystemErrorReason(ENXIO)};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SystemError(EISDIR);
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return SystemError(ENXIO);
     // Said before the output is written, not after, when its rename fails.
-    if (Held(wide)) return FileError{file_io::HeldFileReason};
+    if (Held(wide)) return FileError{Reason::HeldByAnotherProgram};
     return std::nullopt;
 }
 

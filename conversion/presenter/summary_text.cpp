@@ -1,12 +1,13 @@
-#include "view/summary_text.h"
+#include "presenter/summary_text.h"
 
 #include <charconv>
 
+#include "presenter/messages.h"
 #include "text/figures_text.h"
 #include "text/flow_text.h"
 #include "text/plural.h"
-#include "presenter/messages.h"
 #include "text/time_text.h"
+#include "text/utf8.h"
 
 namespace flowarc {
 namespace {
@@ -20,71 +21,93 @@ std::string JsonFloat(double v) {
     return ec == std::errc() ? std::string(text, end) : "null";
 }
 
-// The length of the UTF-8 sequence at s, or 0 when it is not one; its
-// character in code.
-std::size_t Utf8Sequence(std::string_view s, std::uint32_t& code) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b = byte(0);
-    std::size_t n;
-    std::uint32_t least;
-    if (b < 0x80) {
-        code = b;
-        return 1;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-        least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() < n) return 0;
-    code = b & (0x7Fu >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i) & 0x3Fu);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return n;
-}
-
 }  // namespace
 
-std::optional<std::string> FramesUnreadable(const ArchiveHeader& header) {
-    if (header.ArchiveKind != SupportedArchiveKind) return std::string(UnsupportedArchiveText);
-    if (header.FrameLength < MinReadableFrameLength || header.FrameLength > MaxReadableFrameLength) {
-        return "длина кадра в заголовке архива " + Counted(header.FrameLength, nouns::Byte) +
-               ", а прочитать кадр целиком можно при длине от " + Count(MinReadableFrameLength) + " до " +
-               Count(MaxReadableFrameLength) + " байт";
-    }
-    return std::nullopt;
+OutputFate FateOf(const OutputOutcome& outcome) {
+    OutputFate fate;
+    fate.format = outcome.format;
+    fate.path = outcome.path;
+    fate.written = outcome.result == OutputOutcome::Result::Written;
+    if (fate.written) return fate;
+    fate.reason = outcome.result == OutputOutcome::Result::IsArchive ? Reason::OutputIsArchive : outcome.error.reason;
+    fate.message = OutputFailureText(outcome);
+    return fate;
 }
 
-SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::optional<TimeWindow>& window,
-                                    const VolumeSettings* settings, std::optional<Period> period) {
-    ArchiveImage image;
-    SummaryOutcome outcome;
-    if (auto error = image.LoadArchiveFile(archivePath)) {
-        outcome.problem = ArchiveLoadFailedText(archivePath, *error);
-        return outcome;
+OutputFate FateOf(const SharedOutput& refused, std::span<const std::string> archives) {
+    return {refused.format, refused.path, false, Reason::SharedOutput, RefusedOutputText(refused, archives)};
+}
+
+ArchiveFailureReason LoadFailure(const std::string& archivePath, const ArchiveLoadError& error) {
+    return {ArchiveLoadFailedText(archivePath, error), error.reason};
+}
+
+ArchiveFailureReason UnsupportedFailure() { return {UnsupportedArchiveText, Reason::Unsupported}; }
+
+ArchiveFailureReason EmptyRangeFailure(const std::string& archivePath, const TimeWindow& window) {
+    return {EmptyRangeText(archivePath, window), Reason::EmptyRange};
+}
+
+ArchiveFailureReason OutOfMemoryFailure(const std::string& archivePath) {
+    return {ArchiveOutOfMemoryText(archivePath), Reason::OutOfMemory};
+}
+
+ArchiveFailureReason NoMatchingFilesFailure() { return {NoMatchingFilesText, Reason::NoMatchingFiles}; }
+
+ArchiveFailureReason InterruptedFailure(const std::string& archivePath) {
+    return {InterruptedArchiveText(archivePath), Reason::Interrupted};
+}
+
+ArchiveFailureReason SummaryFailure(const std::string& archivePath, const SummaryOutcome& outcome,
+                                    const std::optional<TimeWindow>& window) {
+    if (outcome.unreadable) return LoadFailure(archivePath, *outcome.unreadable);
+    // With neither, the summary ran out of memory.
+    if (!outcome.refused) return OutOfMemoryFailure(archivePath);
+    if (outcome.refused->reason == Reason::EmptyRange) {
+        return EmptyRangeFailure(archivePath, window.value_or(TimeWindow{}));
     }
-    const ArchiveHeader header = image.ReadArchiveHeader();
-    if (auto problem = FramesUnreadable(header)) {
-        outcome.problem = *problem;
-        return outcome;
+    return {ReasonText(*outcome.refused), outcome.refused->reason};
+}
+
+// Coarser than the reasons: a script decides by what it can do about one.
+const char* ReasonToken(Reason reason) {
+    switch (reason) {
+        case Reason::NotFound:
+        case Reason::PathNotFolder:
+        case Reason::NoMatchingFiles:
+        case Reason::FontMissing: return "not_found";
+        case Reason::AccessDenied:
+        case Reason::ReadOnlyFileSystem: return "access_denied";
+        case Reason::NoSpace:
+        case Reason::DiskQuota: return "no_space";
+        case Reason::FileTooLarge:
+        case Reason::TooLargeForOperation:
+        case Reason::UnitsFileTooLarge: return "file_too_large";
+        case Reason::HeldByAnotherProgram:
+        case Reason::Busy:
+        case Reason::RunningProgram:
+        case Reason::Deadlock: return "file_in_use";
+        case Reason::NameTooLong: return "name_too_long";
+        case Reason::OutOfMemory:
+        case Reason::NoBuffers: return "out_of_memory";
+        case Reason::TooManyFiles: return "too_many_files";
+        case Reason::ChangedWhileRead:
+        case Reason::FontChangedWhileRead: return "changed_while_read";
+        case Reason::IsFolder:
+        case Reason::NotRegularFile:
+        case Reason::PipeOrSocket:
+        case Reason::EmptyFile:
+        case Reason::NotAFont:
+        case Reason::Unsupported:
+        case Reason::FrameLengthUnreadable:
+        case Reason::TableOfRange: return "unsupported";
+        case Reason::SharedOutput:
+        case Reason::OutputIsArchive: return "shared_output";
+        case Reason::EmptyRange: return "empty_range";
+        case Reason::Interrupted:
+        case Reason::Cancelled: return "interrupted";
+        default: return "other";
     }
-    if (window) {
-        outcome.range = SelectFrames(image, header.FrameLength, *window);
-        KeepRange(image, header.FrameLength, *outcome.range);
-    }
-    outcome.summary = SummarizeArchive(image, header.FrameLength);
-    if (settings) outcome.volumes = ComputeVolumes(ArchiveTimeline::Read(image, header.FrameLength), *settings, period);
-    return outcome;
 }
 
 namespace {
@@ -162,8 +185,26 @@ std::string SummaryText(const std::string& archivePath, const ArchiveSummary& s,
     return text;
 }
 
+namespace {
+
+std::string OutputsJson(const std::vector<OutputFate>* outputs) {
+    if (!outputs) return {};
+    std::string json = ",\"outputs\":[";
+    for (std::size_t k = 0; k < outputs->size(); ++k) {
+        const OutputFate& o = (*outputs)[k];
+        if (k != 0) json += ',';
+        json += "{\"format\":" + JsonString(OutputFormatName(o.format)) + ",\"path\":" + JsonString(o.path) +
+                ",\"written\":" + (o.written ? "true" : "false");
+        json += ",\"reason\":" + (o.written ? "null" : JsonString(ReasonToken(o.reason)));
+        json += ",\"message\":" + (o.written ? "null" : JsonString(o.message)) + "}";
+    }
+    return json + "]";
+}
+
+}  // namespace
+
 std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s, const FrameRange* range,
-                        const Volumes* volumes) {
+                        const Volumes* volumes, const std::vector<OutputFate>* outputs) {
     const auto time = [](const std::optional<std::int64_t>& t) {
         return t ? JsonString(IsoDateTimeText(*t)) : std::string("null");
     };
@@ -220,11 +261,13 @@ std::string SummaryJson(const std::string& archivePath, const ArchiveSummary& s,
             json += "]";
         }
     }
-    return json + "}\n";
+    return json + OutputsJson(outputs) + "}\n";
 }
 
-std::string SummaryJsonProblem(const std::string& archivePath, const std::string& problem) {
-    return "{\"archive\":" + JsonString(archivePath) + ",\"error\":" + JsonString(problem) + "}\n";
+std::string SummaryJsonProblem(const std::string& archivePath, const ArchiveFailureReason& failure,
+                               const std::vector<OutputFate>* outputs) {
+    return "{\"archive\":" + JsonString(archivePath) + ",\"error\":" + JsonString(failure.message) +
+           ",\"reason\":" + JsonString(ReasonToken(failure.reason)) + OutputsJson(outputs) + "}\n";
 }
 
 std::string JsonString(std::string_view s) {
@@ -245,7 +288,7 @@ std::string JsonString(std::string_view s) {
             out += "\\u00";
             out += Hexits[c >> 4];
             out += Hexits[c & 0xF];
-        } else if (std::uint32_t code = 0; const std::size_t n = Utf8Sequence(s.substr(i), code)) {
+        } else if (char32_t code = 0; const std::size_t n = Utf8Sequence(s, i, code)) {
             if (n > 1) {
                 // As \uXXXX: ASCII alone, the object reads the same in any
                 // code page a script or a console takes the file in.
