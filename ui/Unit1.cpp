@@ -381,6 +381,7 @@ void TForm1::EnableCommands(bool enabled) {
     N2->setEnabled(enabled);
     N3->setEnabled(enabled);
     ViewArchiveAction->setEnabled(enabled);
+    UnitsAction->setEnabled(enabled);
 }
 
 void TForm1::Close() { close(); }

@@ -466,7 +466,7 @@ void MainWindow::HandlePendingEvents() {
 }
 
 void MainWindow::EnableCommands(bool enabled) {
-    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL, IDM_VIEW_ARCHIVE}) {
+    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL, IDM_VIEW_ARCHIVE, IDM_UNITS}) {
         EnableMenuItem(menu_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
 }
