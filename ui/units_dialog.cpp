@@ -47,6 +47,7 @@ UnitsDialogWindow::UnitsDialogWindow(QWidget* parent, std::string path)
     add_->setObjectName("AddCode");
     add_->setAutoDefault(false);
     connect(add_, &QPushButton::clicked, this, [this] { AddCode(); });
+    connect(newCode_, &QLineEdit::returnPressed, this, [this] { AddCode(); });
     adding->addWidget(add_);
     layout->addLayout(adding);
     layout->addWidget(new QLabel(Q(flowarc::UnitsHintText), this));
@@ -100,6 +101,8 @@ void UnitsDialogWindow::AddCode() {
 }
 
 void UnitsDialogWindow::Save() {
+    // Enter in the new code's box adds its row rather than saving.
+    if (newCode_->hasFocus()) return;
     TakeTypedUnits();
     model_.SetDayStart(dayStart_->text().toStdString());
     if (auto problem = model_.Save(path_)) {

@@ -10,6 +10,7 @@
 namespace flowarc::win32 {
 namespace {
 
+constexpr UINT RelayMessage = WM_APP + 1;
 constexpr int DayStartId = 900, ProblemId = 901, NewCodeId = 902, AddCodeId = 903, FirstUnitId = 1000;
 // Dialog units are not pixels: the controls are laid out in pixels at 96
 // dots per inch, scaled.
@@ -116,8 +117,8 @@ void AddCode(HWND dialog, DialogState& state) {
         return;
     }
     state.model.SetDayStart(dayStart);
-    while (HWND child = GetWindow(dialog, GW_CHILD)) DestroyWindow(child);
-    Lay(dialog, state, added.row);
+    // Laid anew once the button's click is over: not while it is handled.
+    PostMessageW(dialog, RelayMessage, added.row, 0);
 }
 
 void Save(HWND dialog, DialogState& state) {
@@ -146,9 +147,17 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                     return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
                 }
                 return FALSE;
+            case RelayMessage:
+                while (HWND child = GetWindow(dialog, GW_CHILD)) DestroyWindow(child);
+                if (state) Lay(dialog, *state, static_cast<std::size_t>(wParam));
+                return TRUE;
             case WM_COMMAND:
-                if (LOWORD(wParam) == IDOK && state) Save(dialog, *state);
-                if (LOWORD(wParam) == AddCodeId && state) AddCode(dialog, *state);
+                // Enter in the new code's box adds its row rather than saving.
+                if (LOWORD(wParam) == IDOK && state && GetFocus() != GetDlgItem(dialog, NewCodeId)) Save(dialog, *state);
+                if ((LOWORD(wParam) == AddCodeId || LOWORD(wParam) == IDOK) && state &&
+                    (LOWORD(wParam) == AddCodeId || GetFocus() == GetDlgItem(dialog, NewCodeId))) {
+                    AddCode(dialog, *state);
+                }
                 if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
                 return TRUE;
             default: return FALSE;
