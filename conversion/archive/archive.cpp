@@ -166,9 +166,10 @@ ArchiveHeader ArchiveImage::ReadArchiveHeader() const {
 
 namespace {
 
-// The fields of a frame's first FieldBytes bytes.
-[[gnu::always_inline]] inline FrameRecord DecodeFields(const std::uint8_t* f) {
-    FrameRecord r;
+// The fields of a frame's first FieldBytes bytes, stored field by field
+// where they go: a record built aside and copied whole would be read as one
+// wide word just after its narrow stores, which the processor cannot forward.
+[[gnu::always_inline]] inline void DecodeFields(const std::uint8_t* f, FrameRecord& r) {
     r.Hour = f[0];
     r.Min = f[1];
     r.Sec = f[2];
@@ -180,7 +181,6 @@ namespace {
     r.izm_flow_v_err_lo = U16(f + 14);
     r.izm_flow_v_state = U16(f + 16);
     r.izm_flow_v_unit = U16(f + 18);
-    return r;
 }
 
 }  // namespace
@@ -188,21 +188,29 @@ namespace {
 FrameRecord ArchiveImage::DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const {
     // 64-bit: with long frames the offset passes 4 GiB, far past the image.
     const std::uint64_t first = std::uint64_t{frameLength} * (std::uint64_t{i} + 1) + 1;
-    if (frameLength >= FieldBytes && first + FieldBytes <= loaded_) return DecodeFields(Data() + first);
+    FrameRecord r;
+    if (frameLength >= FieldBytes && first + FieldBytes <= loaded_) {
+        DecodeFields(Data() + first, r);
+        return r;
+    }
     std::uint8_t frame[FieldBytes];
     std::memset(frame, 0, sizeof frame);
     const std::uint64_t inFrame = std::min<std::uint64_t>(frameLength, FieldBytes);
     const std::uint64_t end = std::min<std::uint64_t>(first + inFrame, loaded_);
     if (first < end) std::memcpy(frame, Data() + first, static_cast<std::size_t>(end - first));
-    return DecodeFields(frame);
+    DecodeFields(frame, r);
+    return r;
 }
 
 void ArchiveImage::DecodeFrames(std::uint32_t first, std::uint16_t frameLength, std::span<FrameRecord> records) const {
     for (std::size_t k = 0; k < records.size(); ++k) {
         const std::uint32_t i = first + static_cast<std::uint32_t>(k);
         const std::uint64_t at = std::uint64_t{frameLength} * (std::uint64_t{i} + 1) + 1;
-        records[k] = frameLength >= FieldBytes && at + FieldBytes <= loaded_ ? DecodeFields(Data() + at)
-                                                                             : DecodeFrame(i, frameLength);
+        if (frameLength >= FieldBytes && at + FieldBytes <= loaded_) {
+            DecodeFields(Data() + at, records[k]);
+        } else {
+            records[k] = DecodeFrame(i, frameLength);
+        }
     }
 }
 

@@ -79,7 +79,7 @@ ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t f
     timeline.words_.reserve(held);
     FrameTimes frameTimes;
     std::array<FrameRecord, 256> records;
-    for (std::uint32_t first = 0; first < held; first += records.size()) {
+    for (std::uint32_t first = 0; first < held; first += static_cast<std::uint32_t>(records.size())) {
         const std::span<FrameRecord> batch(records.data(), std::min<std::size_t>(records.size(), held - first));
         image.DecodeFrames(first, frameLength, batch);
         for (std::size_t k = 0; k < batch.size(); ++k) {

@@ -137,6 +137,8 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
     }
 
     const std::int64_t gapAfter = step > 0 ? GapFactor * step : std::numeric_limits<std::int64_t>::max();
+    // Not through the time line's members: the sums' stores would have them read again each frame.
+    const FrameWords* const words = &timeline.Words(0);
     for (const Run& run : runs) {
         if (run.code < 0) continue;
         const auto c = static_cast<std::size_t>(run.code);
@@ -181,7 +183,7 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
                 }
             }
             const float flow = flows[i];
-            const bool data = std::isfinite(flow) && !timeline.Error(i);
+            const bool data = std::isfinite(flow) && (words[i].errHi | words[i].errLo) == 0;
             AddTime(total, data, flow, own);
             total.secondsWithoutData += beyond;
             if (data) AddExtreme(total, flow, t);
