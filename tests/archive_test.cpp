@@ -248,8 +248,9 @@ TEST(DecodeFrame, ManyAtOnceAsEachAlone) {
             const FrameRecord one = image.DecodeFrame(i, c.length);
             const FrameRecord& r = many[i];
             const auto fields = [](const FrameRecord& f) {
-                return std::tuple(f.Hour, f.Min, f.Sec, f.Day, f.Month, f.Year, std::bit_cast<std::uint32_t>(f.izm_flow_v),
-                                  f.izm_flow_v_err_hi, f.izm_flow_v_err_lo, f.izm_flow_v_state, f.izm_flow_v_unit);
+                return std::tuple(f.Hour, f.Min, f.Sec, f.Day, f.Month, f.Year,
+                                  std::bit_cast<std::uint32_t>(f.izm_flow_v), f.izm_flow_v_err_hi, f.izm_flow_v_err_lo,
+                                  f.izm_flow_v_state, f.izm_flow_v_unit);
             };
             EXPECT_EQ(fields(r), fields(one)) << "L = " << c.length << ", " << c.bytes << " bytes, frame " << i;
         }

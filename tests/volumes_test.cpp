@@ -86,7 +86,8 @@ void ExpectSameVolumes(const Volumes& a, const Volumes& b, const std::string& wh
     for (std::size_t k = 0; k < a.periods.size(); ++k) {
         EXPECT_EQ(a.periods[k].start, b.periods[k].start) << where;
         EXPECT_EQ(a.periods[k].unit, b.periods[k].unit) << where;
-        ExpectSameFigures(a.periods[k].figures, b.periods[k].figures, where + ", " + IsoDateTimeText(a.periods[k].start));
+        ExpectSameFigures(a.periods[k].figures, b.periods[k].figures,
+                          where + ", " + IsoDateTimeText(a.periods[k].start));
     }
 }
 
@@ -181,7 +182,8 @@ TEST(Volumes, ByConstructionTotalsAndPeriods) {
         // The workbook's hours and days in one pass: each as it is alone.
         const HourAndDayVolumes both = ComputeHourAndDayVolumes(timeline, Settings(c.dayStart));
         const Period other = c.period == Period::Hour ? Period::Day : Period::Hour;
-        for (const auto& [kind, alone] : {std::pair{c.period, v}, {other, ComputeVolumes(timeline, Settings(c.dayStart), other)}}) {
+        const Volumes otherAlone = ComputeVolumes(timeline, Settings(c.dayStart), other);
+        for (const auto& [kind, alone] : {std::pair{c.period, v}, {other, otherAlone}}) {
             ExpectSameVolumes(kind == Period::Hour ? both.hours : both.days, alone, c.name);
         }
     }

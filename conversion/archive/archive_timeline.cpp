@@ -62,7 +62,8 @@ std::int64_t MedianStep(std::span<const std::int64_t> times) {
 
 }  // namespace
 
-[[gnu::always_inline]] inline void ArchiveTimeline::Add(std::uint32_t number, std::int64_t time, const FrameRecord& record) {
+[[gnu::always_inline]] inline void ArchiveTimeline::Add(std::uint32_t number, std::int64_t time,
+                                                        const FrameRecord& record) {
     if (!times_.empty() && time < times_.back()) ++backwardSteps_;
     times_.push_back(time);
     flows_.push_back(record.izm_flow_v);
@@ -83,7 +84,8 @@ ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t f
         const std::span<FrameRecord> batch(records.data(), std::min<std::size_t>(records.size(), held - first));
         image.DecodeFrames(first, frameLength, batch);
         for (std::size_t k = 0; k < batch.size(); ++k) {
-            if (const auto time = frameTimes(batch[k])) timeline.Add(first + static_cast<std::uint32_t>(k), *time, batch[k]);
+            const auto time = frameTimes(batch[k]);
+            if (time) timeline.Add(first + static_cast<std::uint32_t>(k), *time, batch[k]);
         }
     }
     timeline.Finish();
@@ -130,7 +132,8 @@ void ArchiveTimeline::Finish() {
     const float* const flows = flows_.data();
     const FrameWords* const words = words_.data();
     std::uint8_t* const breaks = breakBefore_.data();
-    const std::int64_t gapAfter = typicalStep_ > 0 ? GapFactor * typicalStep_ : std::numeric_limits<std::int64_t>::max();
+    const std::int64_t gapAfter =
+        typicalStep_ > 0 ? GapFactor * typicalStep_ : std::numeric_limits<std::int64_t>::max();
     std::size_t finite = 0;
     double low = 0, high = 0;
     bool inRun = false;

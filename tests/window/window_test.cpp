@@ -863,7 +863,8 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
         if (!form.Panel1->isVisible()) return;
         ++during.taken;
         during.panelShown = true;
-        during.commandEnabled |= form.N2->isEnabled() || form.ViewArchiveAction->isEnabled() || form.UnitsAction->isEnabled();
+        during.commandEnabled |=
+            form.N2->isEnabled() || form.ViewArchiveAction->isEnabled() || form.UnitsAction->isEnabled();
         if (during.percentages.isEmpty() || during.percentages.back() != form.Label3->text()) {
             during.percentages << form.Label3->text();
         }

@@ -152,11 +152,11 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 if (state) Lay(dialog, *state, static_cast<std::size_t>(wParam));
                 return TRUE;
             case WM_COMMAND:
-                // Enter in the new code's box adds its row rather than saving.
-                if (LOWORD(wParam) == IDOK && state && GetFocus() != GetDlgItem(dialog, NewCodeId)) Save(dialog, *state);
-                if ((LOWORD(wParam) == AddCodeId || LOWORD(wParam) == IDOK) && state &&
-                    (LOWORD(wParam) == AddCodeId || GetFocus() == GetDlgItem(dialog, NewCodeId))) {
-                    AddCode(dialog, *state);
+                if (state) {
+                    // Enter in the new code's box adds its row rather than saving.
+                    const bool inNewCode = GetFocus() == GetDlgItem(dialog, NewCodeId);
+                    if (LOWORD(wParam) == AddCodeId || (LOWORD(wParam) == IDOK && inNewCode)) AddCode(dialog, *state);
+                    if (LOWORD(wParam) == IDOK && !inNewCode) Save(dialog, *state);
                 }
                 if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
                 return TRUE;
