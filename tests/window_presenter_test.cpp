@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
+#include "archive/flow_units.h"
 #include "presenter/messages.h"
 #include "test_support.h"
 
@@ -23,9 +26,10 @@ using test::WriteFileBytes;
 // A window that records what the presenter asks of it, one line a call.
 class RecordingSurface : public WindowSurface {
 public:
-    std::vector<std::string> ChooseArchives(OutputFormat command, const std::string& title) override {
-        calls.push_back(command == OutputFormat::Xlsx ? "dialog xlsx" : "dialog");
+    std::vector<std::string> ChooseArchives(const std::string& title, const std::string& offered) override {
+        calls.push_back(title == MenuExportExcel ? "dialog xlsx" : "dialog");
         titles.push_back(title);
+        offers.push_back(offered);
         return chosen;
     }
     void SetPanelVisible(bool visible) override { calls.push_back(visible ? "panel shown" : "panel hidden"); }
@@ -44,16 +48,28 @@ public:
     void ShowReport(const std::string& text, bool warning) override {
         calls.push_back((warning ? "report warning " : "report information ") + text);
     }
-    void EnableCommands(bool enabled) override { calls.push_back(enabled ? "commands on" : "commands off"); }
+    // The window's menu as it would draw it: the open command stands for
+    // those a run turns off, the units command among them.
+    void CommandsChanged() override {
+        EXPECT_EQ(presenter->CommandEnabled(WindowCommand::Units),
+                  presenter->CommandEnabled(WindowCommand::ConvertArchive));
+        calls.push_back(presenter->CommandEnabled(WindowCommand::ConvertArchive) ? "commands on" : "commands off");
+        EXPECT_EQ(presenter->CommandEnabled(WindowCommand::ExportExcel),
+                  presenter->CommandEnabled(WindowCommand::ConvertArchive));
+        EXPECT_EQ(presenter->CommandEnabled(WindowCommand::ViewArchive),
+                  presenter->CommandEnabled(WindowCommand::ConvertArchive));
+    }
+    void ShowUnitsDialog() override { calls.push_back("units dialog"); }
     void ShowArchiveView(const std::string& archivePath) override { calls.push_back("view " + archivePath); }
     void Close() override {
         calls.push_back("close");
         if (onClose) onClose();
     }
 
+    const WindowPresenter* presenter = nullptr;
     std::vector<std::string> chosen;
     std::function<void()> onEvents, onClose;
-    std::vector<std::string> calls, titles, statuses;
+    std::vector<std::string> calls, titles, offers, statuses;
 };
 
 std::string Archive(char kind = 'k') {
@@ -78,6 +94,7 @@ protected:
     TempDir dir;
     RecordingSurface surface;
     WindowPresenter presenter{surface};
+    void SetUp() override { surface.presenter = &presenter; }
 };
 
 TEST_F(Presenter, ExportShowsThePanelSetsWhatChangedInFrameOrderAndHandlesEventsOnlyThen) {
@@ -295,8 +312,10 @@ TEST_F(Presenter, DialogsAreTitledAfterTheirCommandAndTheStatusLineSaysWhatWasWr
     WriteFileBytes(dir / "other.bin", Archive('K'));
     presenter.ConvertChosenArchive();
     presenter.ConvertChosenArchive(OutputFormat::Xlsx);
+    presenter.ConvertChosenArchive(OutputFormat::Pdf);
     presenter.ViewChosenArchive();
-    EXPECT_EQ(surface.titles, (std::vector<std::string>{MenuOpenArchive, MenuExportExcel, MenuViewArchive}));
+    EXPECT_EQ(surface.titles,
+              (std::vector<std::string>{MenuOpenArchive, MenuExportExcel, MenuReport, MenuViewArchive}));
     EXPECT_TRUE(surface.statuses.empty()) << "a cancelled dialog starts no run";
 
     const struct {
@@ -306,6 +325,7 @@ TEST_F(Presenter, DialogsAreTitledAfterTheirCommandAndTheStatusLineSaysWhatWasWr
         {OutputFormat::Table, dir / "a.bin", "Записан текстовый файл архива: " + (dir / "a.txt")},
         {OutputFormat::Xlsx, dir / "a.bin", "Записан файл Excel: " + (dir / "a.xlsx")},
         {OutputFormat::Csv, dir / "a.bin", "Записан файл CSV: " + (dir / "a.csv")},
+        {OutputFormat::Pdf, dir / "a.bin", "Записан отчет PDF: " + (dir / "a.pdf")},
         {OutputFormat::Table, dir / "other.bin", ""},
         {OutputFormat::Table, dir / "missing.bin", ""},
     };
@@ -319,6 +339,45 @@ TEST_F(Presenter, DialogsAreTitledAfterTheirCommandAndTheStatusLineSaysWhatWasWr
         EXPECT_EQ(surface.statuses, statuses);
     }
 }
+
+#ifndef _WIN32
+// The report's days follow the user's units file as it is at the command,
+// as the workbook's do.
+TEST_F(Presenter, TheReportsDaysTakeTheUsersUnitsFile) {
+    std::vector<FrameBytes> frames(3);
+    for (std::uint8_t k = 0; k < 3; ++k) {
+        frames[k].year = 2024;
+        frames[k].month = 3;
+        frames[k].day = 14;
+        frames[k].min = k;
+        frames[k].flowBits = 0x42700000;  // 60 units an hour: one a minute
+        frames[k].unit = 3;
+    }
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, frames));
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const auto daysOfReport = [&] {
+        presenter.ConvertArchive(dir / "a.bin", OutputFormat::Pdf);
+        std::string text;
+        if (FILE* p = popen(("pdftotext -layout '" + (dir / "a.pdf") + "' - 2>&1").c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) != 0;) text.append(buf, n);
+            pclose(p);
+        }
+        const std::size_t table = text.find("Итого");
+        return table == std::string::npos ? std::string() : text.substr(table, text.find('\n', table) - table);
+    };
+    EXPECT_EQ(daysOfReport(), "") << "no units, no days' table";
+    ASSERT_EQ(WriteUnitsFile(UserUnitsPath(), {{3, {"м3", "ч", 3600}}}), std::nullopt);
+    EXPECT_NE(daysOfReport().find("3,000 м3"), std::string::npos);
+    if (old) {
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+#endif
 
 // A run of one after a run of several clears the line of which archive.
 TEST_F(Presenter, ArchiveOfARunOfSeveralIsClearedForARunOfOne) {
@@ -458,6 +517,7 @@ TEST_F(Presenter, CloseDuringARunOfSeveralEndsItOnceTheCurrentOutputIsCompleteWi
         SCOPED_TRACE(c.closedDuring);
         TempDir run;
         WindowPresenter fresh{surface};
+        surface.presenter = &fresh;
         surface.calls.clear();
         surface.chosen.clear();
         for (const std::string& name : archives) {
@@ -523,6 +583,112 @@ TEST_F(Presenter, ViewCommandOpensAViewOfEachChosenArchiveInTurn) {
                                             "view " + (dir / "b.bin")};
     EXPECT_EQ(surface.calls, calls);
     EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"a.bin", "b.bin"}));
+}
+
+// What each command's dialog offers: the last archive chosen for its
+// output, by a dialog, a drop or the start; the view's dialog shares the
+// table's; a cancelled dialog keeps its offer.
+TEST_F(Presenter, EachDialogOffersTheLastArchiveOfItsOutputAndADropOrTheStartSetsTheTables) {
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}) WriteFileBytes(dir / name, Archive());
+    const struct {
+        const char* step;
+        WindowCommand command;
+        std::vector<std::string> chosen;  // what the dialog answers; nothing: cancelled
+        std::string offered;
+    } steps[] = {
+        {"first open", WindowCommand::ConvertArchive, {dir / "a.bin"}, ""},
+        {"open again, cancelled", WindowCommand::ConvertArchive, {}, dir / "a.bin"},
+        {"open after a cancel", WindowCommand::ConvertArchive, {}, dir / "a.bin"},
+        {"first export", WindowCommand::ExportExcel, {dir / "b.bin"}, ""},
+        {"open after the export", WindowCommand::ConvertArchive, {}, dir / "a.bin"},
+        {"view offers the table's", WindowCommand::ViewArchive, {dir / "c.bin"}, dir / "a.bin"},
+        {"open after the view", WindowCommand::ConvertArchive, {}, dir / "c.bin"},
+        {"export keeps its own", WindowCommand::ExportExcel, {}, dir / "b.bin"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        surface.chosen = s.chosen;
+        surface.offers.clear();
+        presenter.Run(s.command);
+        EXPECT_EQ(surface.offers, std::vector<std::string>{s.offered});
+    }
+    // A drop of several: the table's dialog offers the last, the workbook's keeps its own.
+    presenter.OpenArchives({dir / "d.bin", dir / "e.bin"});
+    EXPECT_EQ(ReadFileBytes(dir / "e.txt"), CoreTable(dir / "e.bin"));
+    EXPECT_EQ(presenter.OfferedArchive(OutputFormat::Table), dir / "e.bin");
+    EXPECT_EQ(presenter.OfferedArchive(OutputFormat::Xlsx), dir / "b.bin");
+    surface.chosen.clear();
+    surface.offers.clear();
+    presenter.Run(WindowCommand::ViewArchive);
+    EXPECT_EQ(surface.offers, std::vector<std::string>{dir / "e.bin"});
+}
+
+// A drop that comes while a run handles events converts nothing and changes
+// no offer; the window is told not to take one meanwhile.
+TEST_F(Presenter, ADropDuringARunIsIgnored) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    WriteFileBytes(dir / "dropped.bin", Archive());
+    EXPECT_TRUE(presenter.TakesDrops());
+    std::vector<bool> takesDrops;
+    surface.chosen = {dir / "arch.bin"};
+    surface.onEvents = [&] {
+        takesDrops.push_back(presenter.TakesDrops());
+        presenter.OpenArchives({dir / "dropped.bin"});
+    };
+    presenter.Run(WindowCommand::ConvertArchive);
+    surface.onEvents = nullptr;
+    ASSERT_FALSE(takesDrops.empty());
+    EXPECT_EQ(std::count(takesDrops.begin(), takesDrops.end(), true), 0);
+    EXPECT_TRUE(presenter.TakesDrops());
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "dropped.txt"));
+    EXPECT_EQ(presenter.OfferedArchive(OutputFormat::Table), dir / "arch.bin");
+    // After the run the same drop is taken.
+    presenter.OpenArchives({dir / "dropped.bin"});
+    EXPECT_EQ(ReadFileBytes(dir / "dropped.txt"), CoreTable(dir / "dropped.bin"));
+}
+
+// Each menu command does its own thing; during a run every one is off, the
+// units dialog's too, and does nothing if it comes all the same.
+TEST_F(Presenter, MenuCommandsRunTheirCommandAndNoneDuringARun) {
+    const struct {
+        WindowCommand command;
+        const char* call;
+        const char* title;  // of the dialog, if any
+    } cases[] = {
+        {WindowCommand::ConvertArchive, "dialog", MenuOpenArchive},
+        {WindowCommand::ExportExcel, "dialog xlsx", MenuExportExcel},
+        {WindowCommand::ViewArchive, "dialog", MenuViewArchive},
+        {WindowCommand::Units, "units dialog", nullptr},
+    };
+    WriteFileBytes(dir / "arch.bin", Archive());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        surface.calls.clear();
+        surface.titles.clear();
+        surface.chosen.clear();
+        EXPECT_TRUE(presenter.CommandEnabled(c.command));
+        presenter.Run(c.command);
+        EXPECT_EQ(surface.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(surface.titles, c.title ? std::vector<std::string>{c.title} : std::vector<std::string>{});
+
+        // The same command from inside a run's event pass.
+        surface.calls.clear();
+        surface.chosen = {dir / "arch.bin"};
+        bool asked = false;
+        surface.onEvents = [&] {
+            if (asked) return;
+            asked = true;
+            EXPECT_FALSE(presenter.CommandEnabled(c.command));
+            surface.chosen.clear();
+            presenter.Run(c.command);
+        };
+        presenter.Run(WindowCommand::ConvertArchive);
+        surface.onEvents = nullptr;
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "units dialog"), 0);
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog"), 1);
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog xlsx"), 0);
+    }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ std::unique_ptr<OutputWriter> OpenOutput(OutputFormat format, const std::string&
     }
     switch (format) {
         case OutputFormat::Table: break;
-        case OutputFormat::Pdf: return OpenReport(path, archivePath, error);
+        case OutputFormat::Pdf: return OpenReport(path, archivePath, error, settings);
         case OutputFormat::Xlsx: return OpenXlsxWorkbook(path, archivePath, error, range, settings);
         case OutputFormat::Csv: {
             auto file = std::make_unique<StagedFile>();
