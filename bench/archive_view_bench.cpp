@@ -160,6 +160,35 @@ int main(int argc, char** argv) {
         draw();
     });
     screen.Release(x, middle);
+
+    // The same with a unit for every code: the panel's volumes of the range
+    // shown, and the panes' labels of the units, each redraw.
+    screen.SetVolumeSettings({{{3, {"м3", "ч", 3600}}, {4, {"л", "с", 1}}, {5, {"т", "сут", 86'400}}}, 0});
+    screen.ResetRange();
+    draw();
+    const Figure unitsRedraw = Timed(runs, [&] {
+        screen.Resize(PictureSize.width(), PictureSize.height() + (turn++ % 2));
+        draw();
+    });
+    screen.Resize(PictureSize.width(), PictureSize.height());
+    notch = 0;
+    const Figure unitsZoom = Timed(runs, [&] {
+        screen.Wheel(area.left + area.width * (0.2 + 0.6 * (notch % 5) / 4.0), middle, notch % 10 < 5 ? 1 : -1);
+        ++notch;
+        draw();
+    });
+    screen.ResetRange();
+    screen.Wheel(area.left + area.width / 2, middle, 3);
+    x = area.left + area.width / 2;
+    step = 0;
+    screen.Press(x, middle, {});
+    const Figure unitsPan = Timed(runs, [&] {
+        x += step++ % 8 < 4 ? 40 : -40;
+        screen.Move(x, middle);
+        draw();
+    });
+    screen.Release(x, middle);
+
     screen.ResetRange();
     draw();
     if (picturePath) picture.save(picturePath, "PNG");
@@ -201,5 +230,10 @@ int main(int argc, char** argv) {
     Line("zoom one notch and redraw", zoom, 8);
     Line("pan 40 px and redraw", pan, 8);
     Line("for comparison: a polyline of every frame", polyline, 0);
+    std::printf("With a unit for each of the %zu codes (the panel's volumes of the range shown):\n",
+                window.View().Settings().units.size());
+    Line("redraw (layout, model, scene and painting)", unitsRedraw, 8);
+    Line("zoom one notch and redraw", unitsZoom, 8);
+    Line("pan 40 px and redraw", unitsPan, 8);
     return 0;
 }

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     const flowarc::VolumeSettings settings{{{3, {"м3", "ч", 3600}}, {4, {"л", "с", 1}}}, 0};
     flowarc::ArchiveConverter converter;
     SilentView view;
-    std::vector<double> table, volumes, loads, lines;
+    std::vector<double> table, volumeTimes, loads, lines;
     // One image, as a run keeps it: its first pages' zeroing is no one's cost.
     flowarc::ArchiveImage image;
     std::size_t rows = 0;
@@ -69,15 +69,14 @@ int main(int argc, char** argv) {
         const auto loaded = Clock::now();
         const auto timeline = flowarc::ArchiveTimeline::Read(image, image.ReadArchiveHeader().FrameLength);
         const auto read = Clock::now();
-        const auto hours = flowarc::ComputeVolumes(timeline, settings, flowarc::Period::Hour);
-        const auto days = flowarc::ComputeVolumes(timeline, settings, flowarc::Period::Day);
-        volumes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const auto volumes = flowarc::ComputeHourAndDayVolumes(timeline, settings);
+        volumeTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         loads.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
         lines.push_back(std::chrono::duration<double, std::milli>(read - loaded).count());
-        rows = hours.periods.size() + days.periods.size();
+        rows = volumes.hours.periods.size() + volumes.days.periods.size();
     }
     std::filesystem::remove_all(folder);
-    const double t = Median(table), v = Median(volumes) - Median(loads);
+    const double t = Median(table), v = Median(volumeTimes) - Median(loads);
     std::printf("Volumes of a full archive (131,071 frames, %zu hour and day rows), medians of %d runs:\n", rows, runs);
     std::printf("  %-40s %8.1f ms\n", "the table written", t);
     std::printf("  %-40s %8.1f ms\n", "the archive read, as the table reads it", Median(loads));

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <tuple>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -226,6 +228,33 @@ TEST(DecodeFrame, FieldsPastAShortFrameReadAsZero) {
     const FrameRecord none = image.DecodeFrame(5, 0);
     EXPECT_EQ(none.Hour, 0);
     EXPECT_EQ(none.Year, 0);
+}
+
+// The batch read of every frame against the one-frame read, where the
+// frames are whole, where the last is cut short, and for lengths under 20.
+TEST(DecodeFrame, ManyAtOnceAsEachAlone) {
+    const struct {
+        std::uint16_t length;
+        std::size_t bytes;
+    } cases[] = {{64, 64 * 7 + 1}, {64, 64 * 7 - 9}, {20, 20 * 9 + 5}, {10, 10 * 12}, {25, 25 * 4 + 13}};
+    for (const auto& c : cases) {
+        std::string bytes(c.bytes, '\0');
+        for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 37 + 11);
+        ArchiveImage image;
+        image.LoadArchiveBytes(Bytes(bytes));
+        std::vector<FrameRecord> many(9);
+        image.DecodeFrames(0, c.length, many);
+        for (std::uint32_t i = 0; i < many.size(); ++i) {
+            const FrameRecord one = image.DecodeFrame(i, c.length);
+            const FrameRecord& r = many[i];
+            const auto fields = [](const FrameRecord& f) {
+                return std::tuple(f.Hour, f.Min, f.Sec, f.Day, f.Month, f.Year,
+                                  std::bit_cast<std::uint32_t>(f.izm_flow_v), f.izm_flow_v_err_hi, f.izm_flow_v_err_lo,
+                                  f.izm_flow_v_state, f.izm_flow_v_unit);
+            };
+            EXPECT_EQ(fields(r), fields(one)) << "L = " << c.length << ", " << c.bytes << " bytes, frame " << i;
+        }
+    }
 }
 
 TEST(DecodeFrame, FramesPastTheImageReadAsZero) {

@@ -17,6 +17,7 @@
 namespace flowarc {
 namespace {
 
+using test::Reading;
 using test::RecordAt;
 using test::T0;
 using test::TimelineOf;
@@ -52,6 +53,53 @@ TEST(ArchiveTimeline, GapsAreStepsLongerThanFiveTypicalStepsAndBreakTheLineLikeA
     EXPECT_EQ(t.Gaps()[0].last, T0 + 71);
     EXPECT_EQ(t.UnitStarts(), std::vector<std::size_t>{6});
     for (std::size_t i = 0; i < t.Size(); ++i) EXPECT_EQ(t.BreakBefore(i), i == 3 || i == 6) << i;
+}
+
+// The typical step against every positive step sorted, for a meter of one
+// step, of a few and of many different ones, with equal times and steps back.
+TEST(ArchiveTimeline, TypicalStepIsTheMedianOfThePositiveSteps) {
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> steps;  // between one frame's time and the next
+    } cases[] = {
+        {"one step", std::vector<std::int64_t>(50, 60)},
+        {"two steps, as many of each", {10, 20, 10, 20}},
+        {"the larger just past half", {10, 20, 20, 10, 20}},
+        {"equal times are no steps", {0, 0, 0, 0, 5, 7, 7}},
+        {"all times equal", {0, 0, 0}},
+        {"a step back", {10, 10, -15, 10, 30, 30}},
+        {"eight steps", {1, 2, 3, 4, 5, 6, 7, 8, 8, 8}},
+        {"nine steps", {9, 1, 8, 2, 7, 3, 6, 4, 5, 5, 5}},
+        {"many steps after a few", {60, 60, 60, 60, 60, 60, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Reading> readings{{0, 1}};
+        for (const std::int64_t step : c.steps) readings.push_back({readings.back().time + step, 1});
+        const ArchiveTimeline t = TimelineOf(readings);
+        std::vector<std::int64_t> positive;
+        for (std::size_t i = 1; i < t.Size(); ++i) {
+            if (t.Times()[i] > t.Times()[i - 1]) positive.push_back(t.Times()[i] - t.Times()[i - 1]);
+        }
+        std::sort(positive.begin(), positive.end());
+        EXPECT_EQ(t.TypicalStep(), positive.empty() ? 0 : positive[positive.size() / 2]) << c.name;
+    }
+}
+
+// Times worked out once a date are those of each frame alone, through dates
+// that do not exist and back.
+TEST(ArchiveTimeline, FrameTimesOneAfterAnotherAsEachAlone) {
+    const FrameRecord records[] = {
+        {9, 0, 0, 14, 3, 2024},  {23, 59, 59, 14, 3, 2024}, {24, 0, 0, 14, 3, 2024}, {0, 0, 0, 15, 3, 2024},
+        {0, 60, 0, 15, 3, 2024}, {0, 0, 60, 15, 3, 2024},   {0, 0, 0, 29, 2, 2023},  {0, 0, 0, 29, 2, 2024},
+        {1, 0, 0, 29, 2, 2024},  {0, 0, 0, 0, 3, 2024},     {0, 0, 0, 1, 0, 2024},   {0, 0, 0, 1, 13, 2024},
+        {0, 0, 0, 1, 1, 0},      {0, 0, 0, 1, 1, 1},        {0, 0, 0, 31, 12, 9999}, {0, 0, 0, 1, 1, 10000},
+        {0, 0, 0, 0, 255, 65535}, {5, 0, 0, 14, 3, 2024},   {0, 0, 0, 0, 0, 0},      {5, 5, 5, 14, 3, 2024},
+    };
+    FrameTimes times;
+    for (const FrameRecord& r : records) {
+        EXPECT_EQ(times(r), FrameTime(r)) << int{r.Day} << "." << int{r.Month} << "." << r.Year << " " << int{r.Hour}
+                                          << ":" << int{r.Min} << ":" << int{r.Sec};
+    }
 }
 
 TEST(ArchiveTimeline, ErrorRunsAreNeighboursInTimeAndAGapEndsOne) {

@@ -184,10 +184,11 @@ TEST(LayOutPlot, APaneOfACodeWithAUnitIsLabelledWithTheUnit) {
         const UnitTable* names;
         const char* upper;
         const char* lower;
+        const char* change;  // the mark where code 5 follows 3
     } cases[] = {
-        {"no units", nullptr, "Расход, код единицы 3", "Расход, код единицы 5"},
-        {"another code's unit", &both, "Расход, м3/ч", "Расход, л/s"},
-        {"one code's unit", &cubic, "Расход, м3/ч", "Расход, код единицы 5"},
+        {"no units", nullptr, "Расход, код единицы 3", "Расход, код единицы 5", "код единицы 5"},
+        {"another code's unit", &both, "Расход, м3/ч", "Расход, л/s", "Расход, л/s"},
+        {"one code's unit", &cubic, "Расход, м3/ч", "Расход, код единицы 5", "код единицы 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +204,15 @@ TEST(LayOutPlot, APaneOfACodeWithAUnitIsLabelledWithTheUnit) {
         for (const char* label : {c.upper, c.lower}) {
             EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
         }
+        ASSERT_EQ(f.model.unitMarks.size(), 1u);
+        EXPECT_EQ(f.model.unitMarks[0].label, c.change);
+        // The mark's own text, beside the pane's label when they read alike.
+        const double change = f.panes[1].left + f.model.unitMarks[0].x;
+        EXPECT_EQ(std::count_if(scene.items.begin(), scene.items.end(), [&](const SceneItem& item) {
+                      const auto* text = std::get_if<TextItem>(&item);
+                      return text && text->text == c.change && std::abs(text->x - change) < 200;
+                  }),
+                  1);
     }
 }
 

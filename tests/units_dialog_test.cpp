@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,70 @@ TEST(UnitsDialog, SavesAFileTheParserReadsBackAndNothingWhileWrong) {
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("plain"), std::string::npos) << *refused;
     EXPECT_NE(refused->find("не сохранен"), std::string::npos) << *refused;
+}
+
+// Codes typed into the row of a new code, one after another into one dialog
+// of codes 3 (met) and 9 (saved).
+TEST(UnitsDialog, ACodeTypedInGetsItsRowInCodeOrder) {
+    const std::vector<std::uint16_t> met = {3};
+    UnitsDialog dialog(met, Saved({{9, LitreSecond}}));
+    const struct {
+        const char* typed;
+        std::optional<std::size_t> row;  // nothing: refused
+        std::vector<std::uint16_t> codes;  // the rows after it
+    } cases[] = {
+        {"5", 1, {3, 5, 9}},
+        {" 12 ", 3, {3, 5, 9, 12}},
+        {"0", 0, {0, 3, 5, 9, 12}},
+        {"9", 3, {0, 3, 5, 9, 12}},  // a code with a row: that row, no second
+        {"65535", 5, {0, 3, 5, 9, 12, 65535}},
+        {"65536", std::nullopt, {0, 3, 5, 9, 12, 65535}},
+        {"-1", std::nullopt, {0, 3, 5, 9, 12, 65535}},
+        {"3a", std::nullopt, {0, 3, 5, 9, 12, 65535}},
+        {"м3", std::nullopt, {0, 3, 5, 9, 12, 65535}},
+        {"", std::nullopt, {0, 3, 5, 9, 12, 65535}},
+    };
+    for (const auto& c : cases) {
+        const UnitsDialog::AddedRow added = dialog.AddCode(c.typed);
+        if (c.row) {
+            EXPECT_EQ(added.problem, std::nullopt) << c.typed;
+            EXPECT_EQ(added.row, *c.row) << c.typed;
+        } else {
+            EXPECT_EQ(added.problem, BadUnitCodeText(c.typed)) << c.typed;
+        }
+        std::vector<std::uint16_t> codes;
+        for (const UnitsRow& r : dialog.Rows()) codes.push_back(r.code);
+        EXPECT_EQ(codes, c.codes) << c.typed;
+    }
+    // The saved unit stays on its row, and a unit typed on a new row is saved.
+    EXPECT_EQ(dialog.Rows()[3].unit, "л/с");
+    EXPECT_FALSE(dialog.Rows()[2].met);
+    dialog.SetUnit(dialog.AddCode("12").row, "м3/ч");
+    ASSERT_TRUE(dialog.Settings());
+    EXPECT_EQ(dialog.Settings()->units, (UnitTable{{9, LitreSecond}, {12, CubicHour}}));
+}
+
+// Every view window open hears what a dialog saved, from whichever window;
+// nothing is heard of a save refused, nor by a listener gone.
+TEST(UnitsDialog, WhatIsSavedIsHeardByEveryListener) {
+    const TempDir dir;
+    const std::string path = dir / "flowarc/units.conf";
+    std::vector<std::string> heard;
+    const UnitsListener first([&](const VolumeSettings& s) { heard.push_back("first " + s.units.at(3).Name()); });
+    auto gone = std::make_unique<UnitsListener>([&](const VolumeSettings&) { heard.push_back("gone"); });
+    const UnitsListener second([&](const VolumeSettings& s) {
+        heard.push_back("second " + std::to_string(s.dayStartHour));
+    });
+    gone.reset();
+    const std::vector<std::uint16_t> met = {3};
+    UnitsDialog dialog(met, Saved({}));
+    dialog.SetUnit(0, "м3");
+    EXPECT_TRUE(dialog.Save(path));
+    EXPECT_TRUE(heard.empty());
+    dialog.SetUnit(0, "м3/ч");
+    dialog.SetDayStart("8");
+    EXPECT_EQ(dialog.Save(path), std::nullopt);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first м3/ч", "second 8"}));
 }
 
 TEST(UnitsFileDayStart, ALineOfTheDayStartReadsAndABrokenOneIsTold) {

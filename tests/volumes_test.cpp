@@ -61,6 +61,36 @@ void ExpectFigures(const VolumeFigures& v, const Expected& e, const std::string&
     EXPECT_EQ(v.secondsWithoutData, e.without) << where;
 }
 
+void ExpectSameFigures(const VolumeFigures& a, const VolumeFigures& b, const std::string& where) {
+    EXPECT_EQ(a.forward, b.forward) << where;
+    EXPECT_EQ(a.reverse, b.reverse) << where;
+    EXPECT_EQ(a.secondsWithData, b.secondsWithData) << where;
+    EXPECT_EQ(a.secondsWithoutData, b.secondsWithoutData) << where;
+    EXPECT_EQ(a.framesWithData, b.framesWithData) << where;
+    EXPECT_EQ(a.min, b.min) << where;
+    EXPECT_EQ(a.max, b.max) << where;
+    EXPECT_EQ(a.minTime, b.minTime) << where;
+    EXPECT_EQ(a.maxTime, b.maxTime) << where;
+}
+
+void ExpectSameVolumes(const Volumes& a, const Volumes& b, const std::string& where) {
+    EXPECT_EQ(a.period, b.period) << where;
+    EXPECT_EQ(a.periodsOmitted, b.periodsOmitted) << where;
+    EXPECT_EQ(a.periodCount, b.periodCount) << where;
+    ASSERT_EQ(a.codes.size(), b.codes.size()) << where;
+    for (std::size_t k = 0; k < a.codes.size(); ++k) {
+        EXPECT_EQ(a.codes[k].unit, b.codes[k].unit) << where;
+        ExpectSameFigures(a.codes[k].figures, b.codes[k].figures, where + ", total");
+    }
+    ASSERT_EQ(a.periods.size(), b.periods.size()) << where;
+    for (std::size_t k = 0; k < a.periods.size(); ++k) {
+        EXPECT_EQ(a.periods[k].start, b.periods[k].start) << where;
+        EXPECT_EQ(a.periods[k].unit, b.periods[k].unit) << where;
+        ExpectSameFigures(a.periods[k].figures, b.periods[k].figures,
+                          where + ", " + IsoDateTimeText(a.periods[k].start));
+    }
+}
+
 TEST(Volumes, ByConstructionTotalsAndPeriods) {
     const struct {
         const char* name;
@@ -148,6 +178,14 @@ TEST(Volumes, ByConstructionTotalsAndPeriods) {
         }
         EXPECT_EQ(k, c.expected.size()) << c.name;
         EXPECT_EQ(v.periodCount * v.codes.size(), v.periods.size()) << c.name;
+
+        // The workbook's hours and days in one pass: each as it is alone.
+        const HourAndDayVolumes both = ComputeHourAndDayVolumes(timeline, Settings(c.dayStart));
+        const Period other = c.period == Period::Hour ? Period::Day : Period::Hour;
+        const Volumes otherAlone = ComputeVolumes(timeline, Settings(c.dayStart), other);
+        for (const auto& [kind, alone] : {std::pair{c.period, v}, {other, otherAlone}}) {
+            ExpectSameVolumes(kind == Period::Hour ? both.hours : both.days, alone, c.name);
+        }
     }
 }
 

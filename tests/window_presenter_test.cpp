@@ -49,9 +49,10 @@ public:
         calls.push_back((warning ? "report warning " : "report information ") + text);
     }
     // The window's menu as it would draw it: the open command stands for
-    // those a run turns off, and the units command must stay on.
+    // those a run turns off, the units command among them.
     void CommandsChanged() override {
-        EXPECT_TRUE(presenter->CommandEnabled(WindowCommand::Units));
+        EXPECT_EQ(presenter->CommandEnabled(WindowCommand::Units),
+                  presenter->CommandEnabled(WindowCommand::ConvertArchive));
         calls.push_back(presenter->CommandEnabled(WindowCommand::ConvertArchive) ? "commands on" : "commands off");
         EXPECT_EQ(presenter->CommandEnabled(WindowCommand::ExportExcel),
                   presenter->CommandEnabled(WindowCommand::ConvertArchive));
@@ -647,9 +648,9 @@ TEST_F(Presenter, ADropDuringARunIsIgnored) {
     EXPECT_EQ(ReadFileBytes(dir / "dropped.txt"), CoreTable(dir / "dropped.bin"));
 }
 
-// Each menu command does its own thing; during a run only the units dialog
-// opens, the others being off.
-TEST_F(Presenter, MenuCommandsRunTheirCommandAndOnlyTheUnitsDialogOpensDuringARun) {
+// Each menu command does its own thing; during a run every one is off, the
+// units dialog's too, and does nothing if it comes all the same.
+TEST_F(Presenter, MenuCommandsRunTheirCommandAndNoneDuringARun) {
     const struct {
         WindowCommand command;
         const char* call;
@@ -678,14 +679,13 @@ TEST_F(Presenter, MenuCommandsRunTheirCommandAndOnlyTheUnitsDialogOpensDuringARu
         surface.onEvents = [&] {
             if (asked) return;
             asked = true;
-            EXPECT_EQ(presenter.CommandEnabled(c.command), c.command == WindowCommand::Units);
+            EXPECT_FALSE(presenter.CommandEnabled(c.command));
             surface.chosen.clear();
             presenter.Run(c.command);
         };
         presenter.Run(WindowCommand::ConvertArchive);
         surface.onEvents = nullptr;
-        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "units dialog"),
-                  c.command == WindowCommand::Units ? 1 : 0);
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "units dialog"), 0);
         EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog"), 1);
         EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog xlsx"), 0);
     }

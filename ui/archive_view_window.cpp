@@ -248,12 +248,7 @@ void ArchiveViewWindow::Run(flowarc::ViewCommand command) {
         case flowarc::ViewCommand::SaveImage: ChooseAndSaveImage(); break;
         case flowarc::ViewCommand::Print: ChooseAndPrint(); break;
         case flowarc::ViewCommand::ExportRange: ChooseAndExportRange(); break;
-        case flowarc::ViewCommand::Units:
-            if (const auto saved = RunUnitsDialog(this)) {
-                screen_.SetVolumeSettings(*saved);
-                canvas_->update();
-            }
-            break;
+        case flowarc::ViewCommand::Units: RunUnitsDialog(this); break;
     }
     canvas_->setFocus();
 }

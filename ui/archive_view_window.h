@@ -99,4 +99,9 @@ private:
     flowarc::ViewScreen screen_;
     ArchiveCanvas* canvas_ = nullptr;
     std::map<flowarc::ViewCommand, QPushButton*> buttons_;
+    // Units saved from any window's dialog relabel this one.
+    flowarc::UnitsListener units_{[this](const flowarc::VolumeSettings& settings) {
+        screen_.SetVolumeSettings(settings);
+        canvas_->update();
+    }};
 };

@@ -3,6 +3,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,19 +32,25 @@ UnitsDialogWindow::UnitsDialogWindow(QWidget* parent, std::string path)
     : QDialog(parent), path_(std::move(path)), model_(flowarc::CodesMet(), SavedSettings(path_)) {
     setWindowTitle(Q(flowarc::UnitsDialogTitle));
     auto* layout = new QVBoxLayout(this);
-    const auto& rows = model_.Rows();
-    table_ = new QTableWidget(static_cast<int>(rows.size()), 2, this);
+    table_ = new QTableWidget(0, 2, this);
     table_->setObjectName("UnitsTable");
     table_->setHorizontalHeaderLabels({Q(flowarc::UnitsCodeColumn), Q(flowarc::UnitsUnitColumn)});
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        auto* code = new QTableWidgetItem(QString::number(rows[k].code));
-        code->setFlags(Qt::ItemIsEnabled);
-        table_->setItem(static_cast<int>(k), 0, code);
-        table_->setItem(static_cast<int>(k), 1, new QTableWidgetItem(Q(rows[k].unit)));
-    }
+    FillTable();
     layout->addWidget(table_);
+    auto* adding = new QHBoxLayout;
+    adding->addWidget(new QLabel(Q(flowarc::UnitsNewCodeLabel), this));
+    newCode_ = new QLineEdit(this);
+    newCode_->setObjectName("NewCode");
+    adding->addWidget(newCode_);
+    add_ = new QPushButton(Q(flowarc::UnitsAddButton), this);
+    add_->setObjectName("AddCode");
+    add_->setAutoDefault(false);
+    connect(add_, &QPushButton::clicked, this, [this] { AddCode(); });
+    connect(newCode_, &QLineEdit::returnPressed, this, [this] { AddCode(); });
+    adding->addWidget(add_);
+    layout->addLayout(adding);
     layout->addWidget(new QLabel(Q(flowarc::UnitsHintText), this));
     auto* form = new QFormLayout;
     dayStart_ = new QLineEdit(Q(model_.DayStart()), this);
@@ -65,10 +72,39 @@ UnitsDialogWindow::UnitsDialogWindow(QWidget* parent, std::string path)
     resize(420, 360);
 }
 
-void UnitsDialogWindow::Save() {
+void UnitsDialogWindow::FillTable() {
+    const auto& rows = model_.Rows();
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        auto* code = new QTableWidgetItem(QString::number(rows[k].code));
+        code->setFlags(Qt::ItemIsEnabled);
+        table_->setItem(static_cast<int>(k), 0, code);
+        table_->setItem(static_cast<int>(k), 1, new QTableWidgetItem(Q(rows[k].unit)));
+    }
+}
+
+void UnitsDialogWindow::TakeTypedUnits() {
     for (int k = 0; k < table_->rowCount(); ++k) {
         model_.SetUnit(static_cast<std::size_t>(k), table_->item(k, 1)->text().toStdString());
     }
+}
+
+void UnitsDialogWindow::AddCode() {
+    TakeTypedUnits();
+    const auto added = model_.AddCode(newCode_->text().toStdString());
+    problem_->setText(added.problem ? Q(*added.problem) : QString());
+    if (added.problem) return;
+    FillTable();
+    newCode_->clear();
+    const int row = static_cast<int>(added.row);
+    table_->setCurrentCell(row, 1);
+    table_->editItem(table_->item(row, 1));
+}
+
+void UnitsDialogWindow::Save() {
+    // Enter in the new code's box adds its row rather than saving.
+    if (newCode_->hasFocus()) return;
+    TakeTypedUnits();
     model_.SetDayStart(dayStart_->text().toStdString());
     if (auto problem = model_.Save(path_)) {
         problem_->setText(Q(*problem));

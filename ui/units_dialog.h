@@ -25,10 +25,16 @@ public:
     QTableWidget* Table() const { return table_; }
     QLineEdit* DayStart() const { return dayStart_; }
     QPushButton* SaveButton() const { return save_; }
+    QLineEdit* NewCode() const { return newCode_; }
+    QPushButton* AddButton() const { return add_; }
     QLabel* Problem() const { return problem_; }
 
 private:
     void Save();
+    void AddCode();
+    // The model's units as typed into the table.
+    void TakeTypedUnits();
+    void FillTable();
 
     std::string path_;
     flowarc::UnitsDialog model_;
@@ -37,6 +43,8 @@ private:
     QLineEdit* dayStart_ = nullptr;
     QLabel* problem_ = nullptr;
     QPushButton* save_ = nullptr;
+    QLineEdit* newCode_ = nullptr;
+    QPushButton* add_ = nullptr;
 };
 
 // Runs the dialog on the user's units file: what was saved, nothing when cancelled.

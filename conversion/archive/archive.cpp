@@ -164,21 +164,12 @@ ArchiveHeader ArchiveImage::ReadArchiveHeader() const {
     return ArchiveHeader{static_cast<std::uint16_t>(ByteAt(2) | (ByteAt(3) << 8)), ByteAt(18)};
 }
 
-FrameRecord ArchiveImage::DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const {
-    // 64-bit: with long frames the offset passes 4 GiB, far past the image.
-    const std::uint64_t first = std::uint64_t{frameLength} * (std::uint64_t{i} + 1) + 1;
-    std::uint8_t frame[FieldBytes];
-    const std::uint8_t* f;
-    if (frameLength >= FieldBytes && first + FieldBytes <= loaded_) {
-        f = Data() + first;
-    } else {
-        std::memset(frame, 0, sizeof frame);
-        const std::uint64_t inFrame = std::min<std::uint64_t>(frameLength, FieldBytes);
-        const std::uint64_t end = std::min<std::uint64_t>(first + inFrame, loaded_);
-        if (first < end) std::memcpy(frame, Data() + first, static_cast<std::size_t>(end - first));
-        f = frame;
-    }
-    FrameRecord r;
+namespace {
+
+// The fields of a frame's first FieldBytes bytes, stored field by field
+// where they go: a record built aside and copied whole would be read as one
+// wide word just after its narrow stores, which the processor cannot forward.
+[[gnu::always_inline]] inline void DecodeFields(const std::uint8_t* f, FrameRecord& r) {
     r.Hour = f[0];
     r.Min = f[1];
     r.Sec = f[2];
@@ -190,7 +181,37 @@ FrameRecord ArchiveImage::DecodeFrame(std::uint32_t i, std::uint16_t frameLength
     r.izm_flow_v_err_lo = U16(f + 14);
     r.izm_flow_v_state = U16(f + 16);
     r.izm_flow_v_unit = U16(f + 18);
+}
+
+}  // namespace
+
+FrameRecord ArchiveImage::DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const {
+    // 64-bit: with long frames the offset passes 4 GiB, far past the image.
+    const std::uint64_t first = std::uint64_t{frameLength} * (std::uint64_t{i} + 1) + 1;
+    FrameRecord r;
+    if (frameLength >= FieldBytes && first + FieldBytes <= loaded_) {
+        DecodeFields(Data() + first, r);
+        return r;
+    }
+    std::uint8_t frame[FieldBytes];
+    std::memset(frame, 0, sizeof frame);
+    const std::uint64_t inFrame = std::min<std::uint64_t>(frameLength, FieldBytes);
+    const std::uint64_t end = std::min<std::uint64_t>(first + inFrame, loaded_);
+    if (first < end) std::memcpy(frame, Data() + first, static_cast<std::size_t>(end - first));
+    DecodeFields(frame, r);
     return r;
+}
+
+void ArchiveImage::DecodeFrames(std::uint32_t first, std::uint16_t frameLength, std::span<FrameRecord> records) const {
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const std::uint32_t i = first + static_cast<std::uint32_t>(k);
+        const std::uint64_t at = std::uint64_t{frameLength} * (std::uint64_t{i} + 1) + 1;
+        if (frameLength >= FieldBytes && at + FieldBytes <= loaded_) {
+            DecodeFields(Data() + at, records[k]);
+        } else {
+            records[k] = DecodeFrame(i, frameLength);
+        }
+    }
 }
 
 }  // namespace flowarc

@@ -75,6 +75,9 @@ public:
 
     ArchiveHeader ReadArchiveHeader() const;
     FrameRecord DecodeFrame(std::uint32_t i, std::uint16_t frameLength) const;
+    // Frames first, first + 1, … into records, each as DecodeFrame gives it: for
+    // readers of every frame, with no call a frame.
+    void DecodeFrames(std::uint32_t first, std::uint16_t frameLength, std::span<FrameRecord> records) const;
 
     std::size_t LoadedSize() const { return loaded_; }
     std::uint8_t ByteAt(std::size_t offset) const { return offset < loaded_ ? Data()[offset] : 0; }

@@ -27,6 +27,18 @@ std::optional<std::int64_t> FrameTime(const FrameRecord& r) {
     return DaysFromCivil(r.Year, r.Month, r.Day) * SecondsPerDay + r.Hour * 3600 + r.Min * 60 + r.Sec;
 }
 
+void FrameTimes::NewDate(std::uint32_t date, const FrameRecord& r) {
+    date_ = date;
+    // The day's first second, read as a frame at midnight.
+    FrameRecord midnight;
+    midnight.Year = r.Year;
+    midnight.Month = r.Month;
+    midnight.Day = r.Day;
+    const auto start = FrameTime(midnight);
+    dayValid_ = start.has_value();
+    dayStart_ = start.value_or(0);
+}
+
 bool HasError(const FrameRecord& r) { return r.izm_flow_v_err_hi != 0 || r.izm_flow_v_err_lo != 0; }
 
 void FlowFigures::Add(float flow) {

@@ -23,6 +23,26 @@ std::uint32_t FramesHeld(const ArchiveImage& image, std::uint16_t frameLength);
 // seconds); nothing otherwise.
 std::optional<std::int64_t> FrameTime(const FrameRecord& record);
 
+// FrameTime of frames read one after another: the day's number is worked out
+// once for the frames of one date, not once a frame.
+class FrameTimes {
+public:
+    std::optional<std::int64_t> operator()(const FrameRecord& r) {
+        // Offset so that only an invalid date packs as 0, the value before the first frame.
+        const std::uint32_t date = (std::uint32_t{r.Year} << 16 | std::uint32_t{r.Month} << 8 | r.Day) + 0x100;
+        if (date != date_) NewDate(date, r);
+        if (!dayValid_ || r.Hour > 23 || r.Min > 59 || r.Sec > 59) return std::nullopt;
+        return dayStart_ + r.Hour * 3600 + r.Min * 60 + r.Sec;
+    }
+
+private:
+    void NewDate(std::uint32_t date, const FrameRecord& r);
+
+    std::uint32_t date_ = 0;
+    bool dayValid_ = false;
+    std::int64_t dayStart_ = 0;
+};
+
 bool HasError(const FrameRecord& record);
 
 // Minimum, mean and maximum of the finite flow values, over as many frames.

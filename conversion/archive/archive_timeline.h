@@ -73,7 +73,7 @@ public:
     FrameTally Tally(std::size_t begin, std::size_t end) const;
 
 private:
-    void Add(std::uint32_t number, const FrameRecord& record);
+    void Add(std::uint32_t number, std::int64_t time, const FrameRecord& record);
     void Finish();
 
     std::vector<std::int64_t> times_;
@@ -87,8 +87,6 @@ private:
     std::int64_t typicalStep_ = 0;
     std::size_t finiteFlows_ = 0;
     double minFlow_ = 0, maxFlow_ = 0;
-    std::int64_t lastAdded_ = 0;
-    bool anyAdded_ = false;
 };
 
 }  // namespace flowarc

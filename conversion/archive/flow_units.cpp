@@ -41,14 +41,20 @@ std::optional<std::size_t> PrintableLength(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::pair<std::uint16_t, FlowUnit>> ParseUnitAssignment(std::string_view text) {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view code = Trimmed(text.substr(0, equals));
-    const std::string_view unit = text.substr(equals + 1);
+std::optional<std::uint16_t> ParseUnitCode(std::string_view text) {
+    const std::string_view code = Trimmed(text);
     unsigned number = 0;
     const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), number);
     if (code.empty() || ec != std::errc() || end != code.data() + code.size() || number > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(number);
+}
+
+std::optional<std::pair<std::uint16_t, FlowUnit>> ParseUnitAssignment(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::string_view unit = text.substr(equals + 1);
+    const std::optional<std::uint16_t> number = ParseUnitCode(text.substr(0, equals));
+    if (!number) return std::nullopt;
     const std::size_t slash = unit.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
     const std::string_view volume = Trimmed(unit.substr(0, slash));
@@ -59,7 +65,7 @@ std::optional<std::pair<std::uint16_t, FlowUnit>> ParseUnitAssignment(std::strin
     if (!length || *length == 0 || *length > MaxVolumeLength) return std::nullopt;
     for (const TimeName& t : TimeNames) {
         if (t.name == time) {
-            return std::pair{static_cast<std::uint16_t>(number),
+            return std::pair{*number,
                              FlowUnit{std::string(volume), std::string(time), t.seconds}};
         }
     }

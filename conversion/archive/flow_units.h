@@ -41,6 +41,9 @@ std::string FlowNameText(std::uint16_t code, const FlowUnit* unit);
 // Longest volume's text, in code points.
 inline constexpr std::size_t MaxVolumeLength = 16;
 
+// A unit code, 0 to 65535 in digits, blanks around allowed; nothing otherwise.
+std::optional<std::uint16_t> ParseUnitCode(std::string_view text);
+
 // "CODE=VOLUME/TIME", blanks allowed around each part; TIME is с, мин, ч,
 // сут, s, min, h or d; VOLUME any text of 1 to MaxVolumeLength printable
 // characters. Nothing when the text is not of that form.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "text/calendar.h"
 
@@ -54,137 +55,179 @@ std::int64_t PeriodStart(std::int64_t time, Period period, int dayStartHour) {
     return FloorTo(time - origin, PeriodLength(period)) + origin;
 }
 
-Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& settings, std::optional<Period> period,
-                       std::size_t begin, std::size_t end) {
-    Volumes result;
-    result.period = period;
+namespace {
+
+// The periods of one kind a pass adds to: the row being added to is kept
+// here until the spans pass its end, and stored then.
+struct PeriodCursor {
+    Volumes* out = nullptr;
+    std::int64_t length = 0, firstStart = 0, rowEnd = 0;
+    std::size_t p = 0;
+    VolumeFigures row;
+};
+
+// One pass over frames [begin, end) for every output at once: the totals
+// once, into outs[0], and each output's periods. Sums in the order of the
+// frames, in flow × seconds (InUnit after).
+void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings, std::span<Volumes* const> outs,
+                 std::size_t begin, std::size_t end) {
     end = std::min(end, timeline.Size());
-    if (begin >= end) return result;
+    if (begin >= end) return;
+    Volumes& result = *outs[0];
     const std::span<const std::int64_t> times = timeline.Times();
     const std::span<const float> flows = timeline.Flows();
     const std::int64_t step = timeline.TypicalStep();
 
-    // The code of frame i's unit, as an index into result.codes; -1 without a unit.
-    std::vector<std::int32_t> index(end - begin);
-    std::vector<const FlowUnit*> units;
+    // Runs of frames of one code, from the time line's changes of unit: a
+    // code a run, not a look-up a frame.
+    struct Run {
+        std::size_t from = 0, to = 0;
+        std::int32_t code = -1;  // into result.codes; -1 without a unit
+    };
+    std::vector<Run> runs;
     {
+        const std::vector<std::size_t>& starts = timeline.UnitStarts();
+        const auto first = std::upper_bound(starts.begin(), starts.end(), begin);
+        const auto last = std::lower_bound(first, starts.end(), end);
+        runs.reserve(static_cast<std::size_t>(last - first) + 1);
+        std::size_t from = begin;
+        for (auto at = first; at != last; from = *at++) runs.push_back({from, *at, -1});
+        runs.push_back({from, end, -1});
         std::vector<std::uint16_t> met;
-        std::uint16_t last = 0;
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::uint16_t unit = timeline.Words(i).unit;
-            if (i == begin || unit != last) met.push_back(unit);
-            last = unit;
-        }
+        met.reserve(runs.size());
+        for (const Run& run : runs) met.push_back(timeline.Words(run.from).unit);
         std::sort(met.begin(), met.end());
         met.erase(std::unique(met.begin(), met.end()), met.end());
         for (const std::uint16_t unit : met) {
             if (const auto it = settings.units.find(unit); it != settings.units.end()) {
                 result.codes.push_back({unit, it->second, {}});
-                units.push_back(&it->second);
             }
         }
-        std::int32_t at = -1;
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::uint16_t unit = timeline.Words(i).unit;
-            if (i == begin || unit != last) {
-                const CodeVolume* code = result.Code(unit);
-                at = code ? static_cast<std::int32_t>(code - result.codes.data()) : -1;
-            }
-            last = unit;
-            index[i - begin] = at;
+        for (Run& run : runs) {
+            const CodeVolume* code = result.Code(timeline.Words(run.from).unit);
+            run.code = code ? static_cast<std::int32_t>(code - result.codes.data()) : -1;
         }
     }
-    if (result.codes.empty()) return result;
+    if (result.codes.empty()) return;
     const std::size_t codeCount = result.codes.size();
 
-    // The time frame i stands for, and the part of a gap after it.
-    const auto spans = [&](std::size_t i, std::int64_t& own, std::int64_t& beyond) {
-        beyond = 0;
-        own = step;
-        if (i + 1 < end) {
-            const std::int64_t next = times[i + 1] - times[i];
-            if (step > 0 && next > GapFactor * step) {
-                beyond = next - step;
-            } else {
-                own = next;
+    // The last second the time line covers: the last frame stands for the typical step.
+    const std::int64_t last = times[end - 1] + std::max<std::int64_t>(step, 1) - 1;
+    std::vector<PeriodCursor> cursors;
+    for (Volumes* out : outs) {
+        if (!out->period) continue;
+        const Period period = *out->period;
+        const std::int64_t length = PeriodLength(period);
+        const std::int64_t firstStart = PeriodStart(times[begin], period, settings.dayStartHour);
+        const std::int64_t lastStart = PeriodStart(last, period, settings.dayStartHour);
+        out->periodCount = static_cast<std::size_t>((lastStart - firstStart) / length + 1);
+        if (out->periodCount > MaxPeriodRows / codeCount) {
+            out->periodsOmitted = true;
+            continue;
+        }
+        out->periods.resize(out->periodCount * codeCount);
+        for (std::size_t p = 0; p < out->periodCount; ++p) {
+            for (std::size_t c = 0; c < codeCount; ++c) {
+                PeriodVolume& row = out->periods[p * codeCount + c];
+                row.start = firstStart + static_cast<std::int64_t>(p) * length;
+                row.unit = result.codes[c].unit;
             }
         }
-    };
+        cursors.push_back({out, length, firstStart, 0, 0, {}});
+    }
 
-    std::int64_t length = 0, firstStart = 0;
-    if (period) {
-        length = PeriodLength(*period);
-        firstStart = PeriodStart(times[begin], *period, settings.dayStartHour);
-        std::int64_t own, beyond;
-        spans(end - 1, own, beyond);
-        // The last second the time line covers.
-        const std::int64_t last = times[end - 1] + std::max<std::int64_t>(own, 1) - 1;
-        const std::int64_t lastStart = PeriodStart(last, *period, settings.dayStartHour);
-        result.periodCount = static_cast<std::size_t>((lastStart - firstStart) / length + 1);
-        if (result.periodCount > MaxPeriodRows / codeCount) {
-            result.periodsOmitted = true;
-        } else {
-            result.periods.resize(result.periodCount * codeCount);
-            for (std::size_t p = 0; p < result.periodCount; ++p) {
-                for (std::size_t c = 0; c < codeCount; ++c) {
-                    PeriodVolume& row = result.periods[p * codeCount + c];
-                    row.start = firstStart + static_cast<std::int64_t>(p) * length;
-                    row.unit = result.codes[c].unit;
+    const std::int64_t gapAfter = step > 0 ? GapFactor * step : std::numeric_limits<std::int64_t>::max();
+    // Not through the time line's members: the sums' stores would have them read again each frame.
+    const FrameWords* const words = &timeline.Words(0);
+    for (const Run& run : runs) {
+        if (run.code < 0) continue;
+        const auto c = static_cast<std::size_t>(run.code);
+        VolumeFigures total = result.codes[c].figures;
+        for (PeriodCursor& k : cursors) {
+            k.p = static_cast<std::size_t>(FloorTo(times[run.from] - k.firstStart, k.length) / k.length);
+            k.rowEnd = k.firstStart + static_cast<std::int64_t>(k.p + 1) * k.length;
+            k.row = k.out->periods[k.p * codeCount + c].figures;
+        }
+        // On to the period a time lies in; spans come in time order.
+        const auto reach = [&](PeriodCursor& k, std::int64_t time) {
+            while (time >= k.rowEnd) {
+                k.out->periods[k.p * codeCount + c].figures = k.row;
+                ++k.p;
+                k.rowEnd += k.length;
+                k.row = k.out->periods[k.p * codeCount + c].figures;
+            }
+        };
+        // [from, from + seconds) into the periods it crosses, split at their edges.
+        const auto addToPeriods = [&](PeriodCursor& k, bool data, float flow, std::int64_t from, std::int64_t seconds) {
+            if (seconds <= 0) return;
+            reach(k, from);
+            while (from + seconds > k.rowEnd) {
+                const std::int64_t part = k.rowEnd - from;
+                AddTime(k.row, data, flow, part);
+                from = k.rowEnd;
+                seconds -= part;
+                reach(k, from);
+            }
+            AddTime(k.row, data, flow, seconds);
+        };
+        for (std::size_t i = run.from; i < run.to; ++i) {
+            // The time frame i stands for, and the part of a gap after it.
+            const std::int64_t t = times[i];
+            std::int64_t own = step, beyond = 0;
+            if (i + 1 < end) {
+                const std::int64_t next = times[i + 1] - t;
+                if (next > gapAfter) {
+                    beyond = next - step;
+                } else {
+                    own = next;
+                }
+            }
+            const float flow = flows[i];
+            const bool data = std::isfinite(flow) && (words[i].errHi | words[i].errLo) == 0;
+            AddTime(total, data, flow, own);
+            total.secondsWithoutData += beyond;
+            if (data) AddExtreme(total, flow, t);
+            for (PeriodCursor& k : cursors) {
+                if (t >= k.rowEnd) reach(k, t);
+                if (data) AddExtreme(k.row, flow, t);
+                if (t + own + beyond <= k.rowEnd) {
+                    AddTime(k.row, data, flow, own);
+                    k.row.secondsWithoutData += beyond;
+                } else {
+                    addToPeriods(k, data, flow, t, own);
+                    addToPeriods(k, false, flow, t + own, beyond);
                 }
             }
         }
+        result.codes[c].figures = total;
+        for (PeriodCursor& k : cursors) k.out->periods[k.p * codeCount + c].figures = k.row;
     }
-    const bool byPeriod = !result.periods.empty();
-
-    // [from, from + seconds) into the periods it crosses, split at their
-    // edges. The spans come in time order: the period they start in is found
-    // by stepping on from the last one's, with no division a frame.
-    std::size_t cursor = 0;
-    std::int64_t cursorStart = firstStart;
-    const auto seek = [&](std::int64_t time) {
-        while (time >= cursorStart + length) {
-            ++cursor;
-            cursorStart += length;
-        }
-    };
-    const auto addToPeriods = [&](std::size_t c, bool data, float flow, std::int64_t from, std::int64_t seconds) {
-        if (seconds <= 0) return;
-        seek(from);
-        std::size_t p = cursor;
-        std::int64_t start = cursorStart;
-        while (seconds > 0) {
-            const std::int64_t part = std::min(seconds, start + length - from);
-            AddTime(result.periods[p * codeCount + c].figures, data, flow, part);
-            from += part;
-            seconds -= part;
-            start += length;
-            ++p;
-        }
-    };
-
-    for (std::size_t i = begin; i < end; ++i) {
-        const std::int32_t at = index[i - begin];
-        if (at < 0) continue;
-        const auto c = static_cast<std::size_t>(at);
-        std::int64_t own, beyond;
-        spans(i, own, beyond);
-        const float flow = flows[i];
-        const bool data = std::isfinite(flow) && !timeline.Error(i);
-        VolumeFigures& total = result.codes[c].figures;
-        AddTime(total, data, flow, own);
-        AddTime(total, false, flow, beyond);
-        if (data) AddExtreme(total, flow, times[i]);
-        if (byPeriod) {
-            if (data) {
-                seek(times[i]);
-                AddExtreme(result.periods[cursor * codeCount + c].figures, flow, times[i]);
-            }
-            addToPeriods(c, data, flow, times[i], own);
-            addToPeriods(c, false, flow, times[i] + own, beyond);
+    for (Volumes* out : outs.subspan(1)) out->codes = result.codes;
+    for (Volumes* out : outs) {
+        for (CodeVolume& code : out->codes) InUnit(code.figures, code.flowUnit);
+        for (std::size_t k = 0; k < out->periods.size(); ++k) {
+            InUnit(out->periods[k].figures, out->codes[k % codeCount].flowUnit);
         }
     }
-    for (CodeVolume& code : result.codes) InUnit(code.figures, code.flowUnit);
-    for (std::size_t k = 0; k < result.periods.size(); ++k) InUnit(result.periods[k].figures, *units[k % codeCount]);
+}
+
+}  // namespace
+
+Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& settings, std::optional<Period> period,
+                       std::size_t begin, std::size_t end) {
+    Volumes result;
+    result.period = period;
+    Volumes* const outs[] = {&result};
+    ComputeInto(timeline, settings, outs, begin, end);
+    return result;
+}
+
+HourAndDayVolumes ComputeHourAndDayVolumes(const ArchiveTimeline& timeline, const VolumeSettings& settings) {
+    HourAndDayVolumes result;
+    result.hours.period = Period::Hour;
+    result.days.period = Period::Day;
+    Volumes* const outs[] = {&result.hours, &result.days};
+    ComputeInto(timeline, settings, outs, 0, timeline.Size());
     return result;
 }
 

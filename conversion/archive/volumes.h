@@ -67,6 +67,13 @@ Volumes ComputeVolumes(const ArchiveTimeline& timeline, const VolumeSettings& se
                        std::optional<Period> period = std::nullopt, std::size_t begin = 0,
                        std::size_t end = static_cast<std::size_t>(-1));
 
+// Both, as ComputeVolumes gives each, in one pass over the frames: for the
+// workbook's two sheets.
+struct HourAndDayVolumes {
+    Volumes hours, days;
+};
+HourAndDayVolumes ComputeHourAndDayVolumes(const ArchiveTimeline& timeline, const VolumeSettings& settings);
+
 // The start of the period a time lies in.
 std::int64_t PeriodStart(std::int64_t time, Period period, int dayStartHour);
 

@@ -196,7 +196,7 @@ private:
 
     void WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength);
     void WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength, Period period,
-                      const ArchiveTimeline* timeline);
+                      const Volumes& volumes);
     void VolumeCells(lxw_worksheet* sheet, std::uint32_t row, const CodeVolume& code, const VolumeFigures& v);
     void SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameLength, std::uint32_t held);
 
@@ -332,10 +332,12 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     // every row to its sheet's file as it goes.
     WriteSummary(summary, image, frameLength);
     // Volumes only for codes with a unit: without, the time line is not read.
-    std::optional<ArchiveTimeline> timeline;
-    if (settings_ && !settings_->units.empty()) timeline = ArchiveTimeline::Read(image, frameLength);
-    WritePeriods(hours, image, frameLength, Period::Hour, timeline ? &*timeline : nullptr);
-    WritePeriods(days, image, frameLength, Period::Day, timeline ? &*timeline : nullptr);
+    HourAndDayVolumes volumes;
+    if (settings_ && !settings_->units.empty()) {
+        volumes = ComputeHourAndDayVolumes(ArchiveTimeline::Read(image, frameLength), *settings_);
+    }
+    WritePeriods(hours, image, frameLength, Period::Hour, volumes.hours);
+    WritePeriods(days, image, frameLength, Period::Day, volumes.days);
     CheckAllocations();
     if (error_) return 0;
     frameRows_ = XlsxFrameRows::Open(frames_, FrameHeader, header_, dateTime_, flow_, text_);
@@ -448,7 +450,7 @@ void XlsxWriter::VolumeCells(lxw_worksheet* sheet, std::uint32_t row, const Code
 }
 
 void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, std::uint16_t frameLength,
-                              Period period, const ArchiveTimeline* timeline) {
+                              Period period, const Volumes& volumes) {
     const bool hours = period == Period::Hour;
     const int dayStart = settings_ ? settings_->dayStartHour : 0;
     const char* first[] = {hours ? "Начало часа" : "Начало суток", "Единицы"};
@@ -456,7 +458,6 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
     Header(sheet, PeriodHeader, 5, 2);
     lxw_format* start = Format(hours ? HourFormat : DayFormat);
     const std::vector<PeriodRow> rows = PeriodTable(image, frameLength, period, dayStart);
-    const Volumes volumes = timeline ? ComputeVolumes(*timeline, *settings_, period) : Volumes{};
     const bool withVolumes = !volumes.codes.empty();
     if (withVolumes) Header(sheet, VolumeHeader, VolumeColumns, 7);
 

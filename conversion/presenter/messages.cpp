@@ -353,6 +353,10 @@ std::string UnitsFileNotSavedText(const std::string& path, const std::string& re
     return "файл единиц \"" + path + "\" не сохранен: " + reason;
 }
 
+std::string BadUnitCodeText(const std::string& code) {
+    return "код единицы должен быть числом от 0 до 65535: \"" + code + "\"";
+}
+
 std::string BadUnitText(const std::string& unit) {
     return "единица \"" + unit + "\" не в виде КОД=ОБЪЕМ/ВРЕМЯ, например 3=м3/ч (время: с, мин, ч, сут)";
 }

@@ -126,6 +126,8 @@ std::string BadUnitText(const std::string& unit);
 // A day-start hour given on the command line or in a dialog that is not 0 to 23.
 std::string BadDayStartText(const std::string& hour);
 std::string UnitsFileNotSavedText(const std::string& path, const std::string& reason);
+// A code typed into the units dialog's row of a new code that is not 0 to 65535.
+std::string BadUnitCodeText(const std::string& code);
 // A batch interrupted (Ctrl+C, SIGINT, SIGTERM, SIGHUP): each archive whose
 // conversion it cut short, then how many it left unbegun; and the line that
 // counts a batch's archives, whether it ended or was interrupted.

@@ -21,7 +21,18 @@ std::string Trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
+std::vector<UnitsListener*>& Listeners() {
+    static std::vector<UnitsListener*> listeners;
+    return listeners;
+}
+
 }  // namespace
+
+UnitsListener::UnitsListener(std::function<void(const VolumeSettings&)> heard) : heard_(std::move(heard)) {
+    Listeners().push_back(this);
+}
+
+UnitsListener::~UnitsListener() { std::erase(Listeners(), this); }
 
 void NoteCodesMet(const ArchiveTimeline& timeline) {
     if (timeline.Size() == 0) return;
@@ -56,6 +67,16 @@ void UnitsDialog::SetUnit(std::size_t row, std::string text) {
     if (row < rows_.size()) rows_[row].unit = std::move(text);
 }
 
+UnitsDialog::AddedRow UnitsDialog::AddCode(const std::string& text) {
+    const std::optional<std::uint16_t> code = ParseUnitCode(text);
+    if (!code) return {0, BadUnitCodeText(text)};
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), *code,
+                                     [](const UnitsRow& r, std::uint16_t c) { return r.code < c; });
+    const auto row = static_cast<std::size_t>(at - rows_.begin());
+    if (at == rows_.end() || at->code != *code) rows_.insert(at, UnitsRow{*code, {}, false});
+    return {row, std::nullopt};
+}
+
 std::optional<std::string> UnitsDialog::Problem() const {
     for (const UnitsRow& r : rows_) {
         if (Trimmed(r.unit).empty()) continue;
@@ -83,6 +104,10 @@ std::optional<std::string> UnitsDialog::Save(const std::string& path) const {
     const VolumeSettings settings = *Settings();
     if (auto error = WriteUnitsFile(path, settings.units, settings.dayStartHour)) {
         return UnitsFileNotSavedText(path, ReasonText(*error));
+    }
+    // A copy: a listener may end another while it hears.
+    for (UnitsListener* listener : std::vector(Listeners())) {
+        if (std::find(Listeners().begin(), Listeners().end(), listener) != Listeners().end()) listener->Hear(settings);
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 // said as flowarc-cli says it; what is right saved to the units file.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,14 @@ public:
 
     const std::vector<UnitsRow>& Rows() const { return rows_; }
     void SetUnit(std::size_t row, std::string text);
+    // A row for a code typed in, one neither met nor in the file: its row
+    // (rows stay in code order; a code with a row already gives that row),
+    // or what is wrong with the text.
+    struct AddedRow {
+        std::size_t row = 0;
+        std::optional<std::string> problem;
+    };
+    AddedRow AddCode(const std::string& text);
     const std::string& DayStart() const { return dayStart_; }
     void SetDayStart(std::string text) { dayStart_ = std::move(text); }
 
@@ -45,12 +54,28 @@ public:
     // The settings the rows give; nothing while there is a problem.
     std::optional<VolumeSettings> Settings() const;
     // Writes the settings to the units file at path, whole or not at all:
-    // the message of what went wrong, nothing once saved.
+    // the message of what went wrong, nothing once saved. Once saved, every
+    // UnitsListener hears the settings.
     std::optional<std::string> Save(const std::string& path) const;
 
 private:
     std::vector<UnitsRow> rows_;
     std::string dayStart_;
+};
+
+// While it lives, hears the settings each units dialog saves, whichever
+// window it was opened from: a view window relabels its panes by them. On
+// the thread of the windows.
+class UnitsListener {
+public:
+    explicit UnitsListener(std::function<void(const VolumeSettings&)> heard);
+    ~UnitsListener();
+    UnitsListener(const UnitsListener&) = delete;
+    UnitsListener& operator=(const UnitsListener&) = delete;
+    void Hear(const VolumeSettings& settings) const { heard_(settings); }
+
+private:
+    std::function<void(const VolumeSettings&)> heard_;
 };
 
 }  // namespace flowarc

@@ -39,14 +39,16 @@ void WindowPresenter::Run(WindowCommand command) {
         case WindowCommand::ExportExcel: ConvertChosenArchive(OutputFormat::Xlsx); break;
         case WindowCommand::Report: ConvertChosenArchive(OutputFormat::Pdf); break;
         case WindowCommand::ViewArchive: ViewChosenArchive(); break;
-        // The dialog writes only the units file, which a run reads at its start.
-        case WindowCommand::Units: surface_.ShowUnitsDialog(); break;
+        // Off during a run like the others: its save relabels the views, and
+        // a modal dialog inside the run's event pass would hold the run.
+        case WindowCommand::Units:
+            if (!running_) surface_.ShowUnitsDialog();
+            break;
     }
 }
 
-bool WindowPresenter::CommandEnabled(WindowCommand command) const {
-    return command == WindowCommand::Units || !running_;
-}
+// Every command is off during a run.
+bool WindowPresenter::CommandEnabled(WindowCommand) const { return !running_; }
 
 std::vector<std::string> WindowPresenter::ChooseArchives(OutputFormat format, const char* title) {
     std::vector<std::string> chosen = surface_.ChooseArchives(title, OfferedArchive(format));

@@ -226,7 +226,7 @@ void DrawUnitChanges(Scene& scene, const PlotFrame& frame, const TextMeasure& me
     for (const UnitMark& mark : m.unitMarks) {
         const std::size_t k = std::min(m.PaneOf(mark.unit), frame.panes.size() - 1);
         const Box& a = frame.panes[k];
-        const std::string text = UnitChangeWords + std::to_string(mark.unit);
+        const std::string& text = mark.label;
         const double width = measure.Width(text, FontRole::Text);
         double x = std::floor(a.left + mark.x) + 4;
         if (x + width > a.Right()) x = std::floor(a.left + mark.x) - 4 - width;

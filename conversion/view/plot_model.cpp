@@ -418,10 +418,15 @@ PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, const Rang
         const double x = plot.X((static_cast<double>(times[*s - 1]) + static_cast<double>(times[*s])) / 2);
         const std::uint16_t unit = timeline.Words(*s).unit;
         // Changes within a pixel or two are one mark, naming the unit after them.
+        const FlowUnit* named = nullptr;
+        if (names) {
+            if (const auto it = names->find(unit); it != names->end()) named = &it->second;
+        }
         if (!plot.unitMarks.empty() && x - plot.unitMarks.back().x < 2) {
             plot.unitMarks.back().unit = unit;
+            plot.unitMarks.back().label = FlowNameText(unit, named);
         } else {
-            plot.unitMarks.push_back({x, unit});
+            plot.unitMarks.push_back({x, unit, FlowNameText(unit, named)});
         }
     }
     plot.timeTicks = TimeTicks(range, plot.width, measure);

@@ -79,6 +79,8 @@ struct PixelSpan {
 struct UnitMark {
     double x = 0;
     std::uint16_t unit = 0;
+    // The unit after it: "Расход, м3/ч" where the user's units name it, else "код единицы 3".
+    std::string label;
 };
 
 // A frame drawn on its own, at the greatest zoom.

@@ -74,11 +74,14 @@ inline constexpr const char* LeftOutUnitWords = "  код единицы ";
 // The plot: its legend, a change of unit, a pane's label.
 inline constexpr const char* LegendTexts[] = {"расход", "кадры с ошибкой", "пропуск в записи", "нет значения",
                                               "смена кода единицы"};
-inline constexpr const char* UnitChangeWords = "код единицы ";
 inline constexpr const char* FlowPaneWords = "Расход, ";
 
 // The page's title.
 inline constexpr const char* CreatedWords = "Создано: ";
 inline constexpr const char* PrintedWords = "Напечатано: ";
+
+// The units dialog's row of a code typed in.
+inline constexpr const char* UnitsNewCodeLabel = "Другой код:";
+inline constexpr const char* UnitsAddButton = "Добавить";
 
 }  // namespace flowarc

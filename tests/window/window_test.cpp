@@ -336,6 +336,19 @@ TEST_F(Window, TheUnitsDialogSavesWhatIsTypedToTheUsersFileFromTheMenuAndTheView
         EXPECT_FALSE(std::filesystem::exists(flowarc::test::PathOf(file)));
         dialog->Table()->item(row, 1)->setText(U("м3/ч"));
         dialog->DayStart()->setText("10");
+        // A code neither met nor saved: a code that does not read is said; one that does gets a row,
+        // the units typed so far kept.
+        dialog->NewCode()->setText(U("7a"));
+        dialog->AddButton()->click();
+        EXPECT_EQ(dialog->Problem()->text().toStdString(), flowarc::BadUnitCodeText("7a"));
+        dialog->NewCode()->setText(U("12"));
+        dialog->AddButton()->click();
+        EXPECT_TRUE(dialog->Problem()->text().isEmpty());
+        const int added = RowOf(dialog, 12);
+        ASSERT_GT(added, row);
+        EXPECT_EQ(dialog->Table()->item(RowOf(dialog, 7), 1)->text(), U("м3/ч"));
+        EXPECT_EQ(dialog->Table()->currentRow(), added);
+        dialog->Table()->item(added, 1)->setText(U("л/с"));
         dialog->SaveButton()->click();
     });
     form.UnitsAction->trigger();
@@ -345,7 +358,12 @@ TEST_F(Window, TheUnitsDialogSavesWhatIsTypedToTheUsersFileFromTheMenuAndTheView
     EXPECT_TRUE(saved.broken.empty());
     ASSERT_EQ(saved.units.count(7), 1u);
     EXPECT_EQ(saved.units.at(7).Name(), "м3/ч");
+    ASSERT_EQ(saved.units.count(12), 1u);
+    EXPECT_EQ(saved.units.at(12).Name(), "л/с");
     EXPECT_EQ(saved.dayStartHour, 10);
+    // Saved from the menu: the view already open is relabelled.
+    ASSERT_FALSE(view->Screen().Layout().plot.model.panes.empty());
+    EXPECT_EQ(view->Screen().Layout().plot.model.panes[0].label, "Расход, м3/ч");
 
     // From the view: the file's units shown again; a second unit saved relabels the view's pane at once.
     answers.Then([&](QWidget* modal) {
@@ -847,7 +865,8 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
         if (!form.Panel1->isVisible()) return;
         ++during.taken;
         during.panelShown = true;
-        during.commandEnabled |= form.OpenArchiveAction->isEnabled() || form.ViewArchiveAction->isEnabled();
+        during.commandEnabled |=
+            form.OpenArchiveAction->isEnabled() || form.ViewArchiveAction->isEnabled() || form.UnitsAction->isEnabled();
         if (during.percentages.isEmpty() || during.percentages.back() != form.Label3->text()) {
             during.percentages << form.Label3->text();
         }
@@ -870,6 +889,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
     EXPECT_FALSE(form.Panel1->isVisible());
     EXPECT_TRUE(form.OpenArchiveAction->isEnabled());
     EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
+    EXPECT_TRUE(form.UnitsAction->isEnabled());
     EXPECT_TRUE(form.findChildren<ArchiveViewWindow*>().isEmpty());
     EXPECT_EQ(form.Label3->text(), "99%");
     EXPECT_EQ(form.Panel3->width(), 416);

@@ -402,12 +402,7 @@ void ArchiveViewWindow::Run(ViewCommand command) {
         case ViewCommand::SaveImage: ChooseAndSaveImage(); break;
         case ViewCommand::Print: ChooseAndPrint(); break;
         case ViewCommand::ExportRange: ChooseAndExportRange(); break;
-        case ViewCommand::Units:
-            if (const auto saved = RunUnitsDialog(window_)) {
-                screen_.SetVolumeSettings(*saved);
-                React(Reaction{true});
-            }
-            break;
+        case ViewCommand::Units: RunUnitsDialog(window_); break;
     }
 }
 

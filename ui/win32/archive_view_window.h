@@ -82,6 +82,11 @@ private:
     GdiFonts fonts_;
     ViewScreen screen_;
     bool tracking_ = false;
+    // Units saved from any window's dialog relabel this one.
+    UnitsListener units_{[this](const VolumeSettings& settings) {
+        screen_.SetVolumeSettings(settings);
+        React(Reaction{true});
+    }};
 };
 
 }  // namespace flowarc::win32

@@ -11,7 +11,8 @@
 namespace flowarc::win32 {
 namespace {
 
-constexpr int DayStartId = 900, ProblemId = 901, FirstUnitId = 1000;
+constexpr UINT RelayMessage = WM_APP + 1;
+constexpr int DayStartId = 900, ProblemId = 901, NewCodeId = 902, AddCodeId = 903, FirstUnitId = 1000;
 // Dialog units are not pixels: the controls are laid out in pixels at 96
 // dots per inch, scaled.
 constexpr int RowHeight = 26, CodeWidth = 90, UnitWidth = 200, Margin = 12, ButtonWidth = 100;
@@ -51,8 +52,10 @@ HWND Control(HWND dialog, const wchar_t* cls, const std::string& text, DWORD sty
     return control;
 }
 
-void Lay(HWND dialog, DialogState& state) {
+// Made anew whenever a row is added: the controls are a row a code.
+void Lay(HWND dialog, DialogState& state, std::optional<std::size_t> focusRow = std::nullopt) {
     SetWindowTextW(dialog, Wide(UnitsDialogTitle).c_str());
+    if (state.font) DeleteObject(state.font);
     state.font = CreateFontW(-Scaled(dialog, 15), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Segoe UI");
     const int width = CodeWidth + UnitWidth + 2 * Margin + 8;
@@ -66,6 +69,12 @@ void Lay(HWND dialog, DialogState& state) {
         Control(dialog, L"EDIT", rows[k].unit, WS_TABSTOP | ES_AUTOHSCROLL, FirstUnitId + static_cast<int>(k),
                 Margin + CodeWidth + 8, y, UnitWidth, 22, state.font);
     }
+    Control(dialog, L"STATIC", UnitsNewCodeLabel, 0, -1, Margin, y + 3, CodeWidth, 20, state.font);
+    Control(dialog, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, NewCodeId, Margin + CodeWidth + 8, y,
+            UnitWidth - ButtonWidth - 8, 22, state.font);
+    Control(dialog, L"BUTTON", UnitsAddButton, WS_TABSTOP | BS_PUSHBUTTON, AddCodeId,
+            Margin + CodeWidth + UnitWidth - ButtonWidth + 8, y, ButtonWidth, 24, state.font);
+    y += RowHeight + 4;
     Control(dialog, L"STATIC", UnitsHintText, 0, -1, Margin, y, width - 2 * Margin, 20, state.font);
     y += RowHeight;
     Control(dialog, L"STATIC", UnitsDayStartLabel, 0, -1, Margin, y + 3, CodeWidth + 80, 20, state.font);
@@ -87,13 +96,34 @@ void Lay(HWND dialog, DialogState& state) {
     const int w = box.right - box.left, h = box.bottom - box.top;
     SetWindowPos(dialog, nullptr, owner.left + (owner.right - owner.left - w) / 2,
                  owner.top + (owner.bottom - owner.top - h) / 2, w, h, SWP_NOZORDER);
-    if (!rows.empty()) SetFocus(GetDlgItem(dialog, FirstUnitId));
+    if (focusRow) {
+        SetFocus(GetDlgItem(dialog, FirstUnitId + static_cast<int>(*focusRow)));
+    } else if (!rows.empty()) {
+        SetFocus(GetDlgItem(dialog, FirstUnitId));
+    }
 }
 
-void Save(HWND dialog, DialogState& state) {
+void TakeTypedUnits(HWND dialog, DialogState& state) {
     for (std::size_t k = 0; k < state.model.Rows().size(); ++k) {
         state.model.SetUnit(k, TextOf(GetDlgItem(dialog, FirstUnitId + static_cast<int>(k))));
     }
+}
+
+void AddCode(HWND dialog, DialogState& state) {
+    TakeTypedUnits(dialog, state);
+    const std::string dayStart = TextOf(GetDlgItem(dialog, DayStartId));
+    const UnitsDialog::AddedRow added = state.model.AddCode(TextOf(GetDlgItem(dialog, NewCodeId)));
+    if (added.problem) {
+        SetWindowTextW(GetDlgItem(dialog, ProblemId), Wide(*added.problem).c_str());
+        return;
+    }
+    state.model.SetDayStart(dayStart);
+    // Laid anew once the button's click is over: not while it is handled.
+    PostMessageW(dialog, RelayMessage, added.row, 0);
+}
+
+void Save(HWND dialog, DialogState& state) {
+    TakeTypedUnits(dialog, state);
     state.model.SetDayStart(TextOf(GetDlgItem(dialog, DayStartId)));
     if (auto problem = state.model.Save(state.path)) {
         SetWindowTextW(GetDlgItem(dialog, ProblemId), Wide(*problem).c_str());
@@ -118,8 +148,17 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                     return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
                 }
                 return FALSE;
+            case RelayMessage:
+                while (HWND child = GetWindow(dialog, GW_CHILD)) DestroyWindow(child);
+                if (state) Lay(dialog, *state, static_cast<std::size_t>(wParam));
+                return TRUE;
             case WM_COMMAND:
-                if (LOWORD(wParam) == IDOK && state) Save(dialog, *state);
+                if (state) {
+                    // Enter in the new code's box adds its row rather than saving.
+                    const bool inNewCode = GetFocus() == GetDlgItem(dialog, NewCodeId);
+                    if (LOWORD(wParam) == AddCodeId || (LOWORD(wParam) == IDOK && inNewCode)) AddCode(dialog, *state);
+                    if (LOWORD(wParam) == IDOK && !inNewCode) Save(dialog, *state);
+                }
                 if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
                 return TRUE;
             default: return FALSE;
