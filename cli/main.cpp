@@ -315,13 +315,24 @@ struct InterruptedBatch {
 // Held from the report on to the program's end, so the batch outlives it.
 std::mutex interruptedLock;
 InterruptedBatch* interruptedBatch = nullptr;
+// The archives named, for an interruption before the batch has begun (the
+// archives' folders are probed as they are listed, and the outputs' as
+// they are planned).
+std::atomic<std::size_t> archivesNamed{0};
 
 // Once the staged files are removed: each archive the interruption cut
 // short by name, after the lines of those not yet told, how many never
 // began, and the count. (The lines told already stand.)
 void SayInterrupted() {
     interruptedLock.lock();
-    if (!interruptedBatch) return;
+    if (!interruptedBatch) {
+        if (const std::size_t count = archivesNamed.load()) {
+            std::string text = flowarc::NotBegunArchivesText(count) + "\n";
+            if (count > 1) text += flowarc::BatchCountText(count, 0) + "\n";
+            Write(stderr, text, false);
+        }
+        return;
+    }
     InterruptedBatch& batch = *interruptedBatch;
     std::lock_guard<std::mutex> guard(batch.terminal.lock);
     batch.terminal.ending = true;
@@ -720,7 +731,6 @@ void ConvertOne(const Options& o, const Plan& plan, bool unmatched, flowarc::Arc
 // Converts the archives on the jobs asked for, telling each in order; the
 // number of those converted, or, of a summary alone, of those summed up.
 std::size_t ConvertArchives(const Options& o, const std::vector<char>& unmatched) {
-    const Plan plan = PlanOutputs(o, unmatched);
     const std::vector<std::string>& archives = o.archives;
     const bool showProgress = !o.quiet && CanShowProgress();
     Terminal terminal;
@@ -749,6 +759,9 @@ std::size_t ConvertArchives(const Options& o, const std::vector<char>& unmatched
         }
     } registered{interrupted};
     flowarc::SetInterruptionReport(SayInterrupted);
+    // Planned once an interruption has the batch to tell: the plan probes the
+    // output folders, which takes a while for many.
+    const Plan plan = PlanOutputs(o, unmatched);
     flowarc::ConvertBatch(
         archives.size(), o.jobs,
         [&](flowarc::ArchiveConverter& converter, std::size_t i) {
@@ -777,7 +790,10 @@ int Run(const std::vector<std::string>& args) {
     if (const Parsed ended = ParseArguments(args, options)) return *ended;
     if (const Parsed ended = CheckOptions(options)) return *ended;
     std::vector<char> unmatched;
+    archivesNamed = options.archives.size();
+    flowarc::SetInterruptionReport(SayInterrupted);
     ListArchives(options.archives, unmatched);
+    archivesNamed = options.archives.size();
     const std::size_t converted = ConvertArchives(options, unmatched);
     return converted == options.archives.size() ? ExitConverted : ExitNotConverted;
 }

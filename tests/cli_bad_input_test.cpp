@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -128,12 +129,13 @@ PathState StateOf(const std::string& path) {
     return s;
 }
 
-std::vector<std::string> NamesIn(const TempDir& dir) {
+std::vector<std::string> NamesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
+std::vector<std::string> NamesIn(const TempDir& dir) { return NamesIn(dir.path()); }
 
 // The table the core writes for these archive bytes.
 std::string CoreTable(const std::string& archiveBytes) {
@@ -516,6 +518,41 @@ TEST(CliInterrupted, SignalLeavesNoTemporaryFileSaysWhatItCutShortAndEndsTheProg
             EXPECT_EQ(test::InterruptedBatchFault(r.err, archives), "") << r.err;
         }
         ExpectOnlyArchivesAndCompletedOutputs(dir, archives);
+    }
+}
+
+// Interrupted while the batch is planned, before any archive has begun (the
+// output folders are probed for how they compare names, one file each): it
+// says that none was converted, and leaves no probe behind.
+TEST(CliInterrupted, SignalWhileTheBatchIsPlannedSaysNoneBegan) {
+    TempDir dir;
+    const std::string bytes = MakeArchive(32, {Reading(1)});
+    constexpr int Folders = 2000;
+    std::vector<std::string> args = {"--quiet"};
+    for (int i = 0; i < Folders; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "d%04d", i);
+        fs::create_directory(dir.path() / name);
+        args.push_back(dir / (std::string(name) + "/x.arc"));
+        WriteFileBytes(args.back(), bytes);
+    }
+    // The first folder's probe seen made, the other folders are still to come.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "d0000").c_str(), IN_CREATE), 0);
+    const pid_t child = StartCli(dir, args, [] { std::signal(SIGINT, SIG_DFL); });
+    alignas(inotify_event) char events[4096];
+    ASSERT_GT(read(watch, events, sizeof events), 0);
+    close(watch);
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    const CliResult r = WaitCli(dir, child);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_EQ(r.err, NotBegunArchivesText(Folders) + "\n" + BatchCountText(Folders, 0) + "\n");
+    for (int i = 0; i < Folders; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "d%04d", i);
+        EXPECT_EQ(NamesIn(dir.path() / name), std::vector<std::string>{"x.arc"}) << name;
     }
 }
 
