@@ -25,6 +25,7 @@
 #endif
 
 #include "archive/flow_units.h"
+#include "output/output_formats.h"
 #include "platform/file_io.h"
 #include "platform/interruption.h"
 #include "run/batch.h"
@@ -611,7 +612,8 @@ int Run(const std::vector<std::string>& args) {
         if (summary == SummaryStyle::None && !formatGiven) {
             return UsageError("для диапазона укажите --format=xlsx, csv, pdf или --summary");
         }
-        if (formatGiven && std::find(formats.begin(), formats.end(), flowarc::OutputFormat::Table) != formats.end()) {
+        const auto wholeOnly = [](flowarc::OutputFormat f) { return !flowarc::Describe(f).takesRange; };
+        if (formatGiven && std::any_of(formats.begin(), formats.end(), wholeOnly)) {
             return UsageError("текстовая таблица всегда содержит все кадры: для диапазона формат xlsx, csv или pdf");
         }
         window = flowarc::TimeWindow{*from, *to};

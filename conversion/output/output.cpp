@@ -1,30 +1,16 @@
 #include "output/output.h"
 
+#include "output/output_formats.h"
+
 namespace flowarc {
 
-std::string_view OutputExtension(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return ".xlsx";
-        case OutputFormat::Csv: return ".csv";
-        case OutputFormat::Pdf: return ".pdf";
-    }
-    return ".txt";
-}
+std::string_view OutputExtension(OutputFormat format) { return Describe(format).extension; }
 
-std::string_view OutputFormatName(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return "xlsx";
-        case OutputFormat::Csv: return "csv";
-        case OutputFormat::Pdf: return "pdf";
-    }
-    return "table";
-}
+std::string_view OutputFormatName(OutputFormat format) { return Describe(format).name; }
 
 std::optional<OutputFormat> OutputFormatNamed(std::string_view name) {
-    for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv, OutputFormat::Pdf}) {
-        if (name == OutputFormatName(format)) return format;
+    for (const OutputFormatDescription& description : OutputFormats()) {
+        if (name == description.name) return description.format;
     }
     return std::nullopt;
 }

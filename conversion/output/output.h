@@ -32,10 +32,10 @@ public:
     virtual std::optional<FileError> Finish() = 0;
 };
 
-// ".txt" for the table, ".xlsx", ".csv", ".pdf".
+// Of the format's description (output_formats.h): ".txt" for the table,
+// ".xlsx", ".csv", ".pdf"; "table", "xlsx", "csv" or "pdf", as the command
+// line names them.
 std::string_view OutputExtension(OutputFormat format);
-
-// "table", "xlsx", "csv" or "pdf", as the command line names them.
 std::string_view OutputFormatName(OutputFormat format);
 std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 

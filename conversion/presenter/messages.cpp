@@ -1,7 +1,7 @@
 #include "presenter/messages.h"
 
 #include "archive/flow_units.h"
-#include "output/output.h"
+#include "output/output_formats.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
 #include "text/time_text.h"
@@ -22,52 +22,63 @@ std::string TableIsArchiveText(const std::string& path) {
 
 namespace {
 
-// The output as a sentence names it: "файл Excel \"...\"", and at its start.
-const char* FileNoun(OutputFormat format, bool capital = false) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return capital ? "Файл Excel" : "файл Excel";
-        case OutputFormat::Csv: return capital ? "Файл CSV" : "файл CSV";
-        case OutputFormat::Pdf: return capital ? "Отчет PDF" : "отчет PDF";
+// A format's words, a row each in OutputFormat's order.
+struct FormatWords {
+    OutputFormat format;
+    // As a sentence names the output: "файл Excel \"...\"", and at its start.
+    const char* noun;
+    const char* capitalNoun;
+    // The window's status line once it is written, before its path.
+    const char* written;
+    const char* status;
+    const char* fileLabel;
+    // Shown while the output is completed after its last frame, if it takes long.
+    const char* finishing;
+    // The title of the dialog that chooses archives for it.
+    const char* chooseTitle;
+};
+
+constexpr FormatWords Words[] = {
+    {OutputFormat::Table, "текстовый файл", "Текстовый файл", "Записан текстовый файл архива: ", ExportStatusText,
+     ExportFileLabel, nullptr, MenuOpenArchive},
+    {OutputFormat::Xlsx, "файл Excel", "Файл Excel", "Записан файл Excel: ", XlsxStatusText, XlsxFileLabel,
+     XlsxPackingText, MenuExportExcel},
+    {OutputFormat::Csv, "файл CSV", "Файл CSV", "Записан файл CSV: ", CsvStatusText, CsvFileLabel, nullptr,
+     MenuOpenArchive},
+    {OutputFormat::Pdf, "отчет PDF", "Отчет PDF", "Записан отчет PDF: ", PdfStatusText, PdfFileLabel, nullptr,
+     MenuOpenArchive},
+};
+
+constexpr bool EveryFormatInOrder() {
+    if (std::size(Words) != OutputFormatCount) return false;
+    for (std::size_t i = 0; i < std::size(Words); ++i) {
+        if (static_cast<std::size_t>(Words[i].format) != i) return false;
     }
-    return capital ? "Текстовый файл" : "текстовый файл";
+    return true;
+}
+static_assert(EveryFormatInOrder(), "WordsOf indexes the table by the format");
+
+const FormatWords& WordsOf(OutputFormat format) { return Words[static_cast<std::size_t>(format)]; }
+
+const char* FileNoun(OutputFormat format, bool capital = false) {
+    return capital ? WordsOf(format).capitalNoun : WordsOf(format).noun;
 }
 
 }  // namespace
 
-const char* ExportStatusTextFor(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return XlsxStatusText;
-        case OutputFormat::Csv: return CsvStatusText;
-        case OutputFormat::Pdf: return PdfStatusText;
-    }
-    return ExportStatusText;
-}
+const char* ExportStatusTextFor(OutputFormat format) { return WordsOf(format).status; }
 
-std::string OutputWrittenText(OutputFormat format, const std::string& path) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return "Записан файл Excel: " + path;
-        case OutputFormat::Csv: return "Записан файл CSV: " + path;
-        case OutputFormat::Pdf: return "Записан отчет PDF: " + path;
-    }
-    return "Записан текстовый файл архива: " + path;
-}
+std::string OutputWrittenText(OutputFormat format, const std::string& path) { return WordsOf(format).written + path; }
+
+const char* ExportFinishingTextFor(OutputFormat format) { return WordsOf(format).finishing; }
+
+const char* ChooseArchivesTitleFor(OutputFormat format) { return WordsOf(format).chooseTitle; }
 
 std::string ArchiveOfRunText(std::size_t number, std::size_t archives) {
     return "архив " + std::to_string(number) + " из " + std::to_string(archives);
 }
 
-const char* ExportFileLabelFor(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return XlsxFileLabel;
-        case OutputFormat::Csv: return CsvFileLabel;
-        case OutputFormat::Pdf: return PdfFileLabel;
-    }
-    return ExportFileLabel;
-}
+const char* ExportFileLabelFor(OutputFormat format) { return WordsOf(format).fileLabel; }
 
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason) {
     if (format == OutputFormat::Table) return TableWriteFailedText(path, reason);

@@ -43,6 +43,11 @@ std::string TableIsArchiveText(const std::string& path);
 enum class OutputFormat;
 const char* ExportStatusTextFor(OutputFormat format);
 const char* ExportFileLabelFor(OutputFormat format);
+// What the panel says while the output is completed after its last frame;
+// null when that is quick (all but the workbook, which is packed then).
+const char* ExportFinishingTextFor(OutputFormat format);
+// The title of the dialog that chooses archives to convert to the format.
+const char* ChooseArchivesTitleFor(OutputFormat format);
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason);
 // The window's status line once an output is written: what and where.
 std::string OutputWrittenText(OutputFormat format, const std::string& path);

@@ -1,6 +1,7 @@
 #include "presenter/window_presenter.h"
 
 #include "archive/flow_units.h"
+#include "output/output_formats.h"
 #include "presenter/messages.h"
 
 namespace flowarc {
@@ -35,8 +36,7 @@ private:
 
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    ConvertArchives(surface_.ChooseArchives(format, format == OutputFormat::Xlsx ? MenuExportExcel : MenuOpenArchive),
-                    format);
+    ConvertArchives(surface_.ChooseArchives(format, ChooseArchivesTitleFor(format)), format);
 }
 
 void WindowPresenter::ViewChosenArchive() {
@@ -71,7 +71,7 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& chosen, Ou
     }
     // The workbook's volumes follow the user's units file as it is now; its
     // broken lines are the view's to tell.
-    if (format == OutputFormat::Xlsx) converter_.SetVolumeSettings(UserVolumeSettings());
+    if (Describe(format).takesVolumes) converter_.SetVolumeSettings(UserVolumeSettings());
     for (std::size_t i = 0; i < archivePaths.size(); ++i) {
         if (closeRequested_) break;
         archiveInProgress_ = archivePaths[i];
@@ -150,8 +150,9 @@ void WindowPresenter::ReportProgress(float ratio) {
 }
 
 void WindowPresenter::ReportFinishing() {
-    if (format_ != OutputFormat::Xlsx) return;
-    surface_.SetLabel(PanelLabel::Label1, XlsxPackingText);
+    const char* finishing = ExportFinishingTextFor(format_);
+    if (!finishing) return;
+    surface_.SetLabel(PanelLabel::Label1, finishing);
     // Shown before the packing starts, which handles no events until it ends.
     HandlePendingEvents();
 }

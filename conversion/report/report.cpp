@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include "output/output_formats.h"
 #include "platform/staged_file.h"
 #include "report/pdf_document.h"
 #include "view/view_screen.h"
@@ -60,6 +61,12 @@ std::unique_ptr<OutputWriter> OpenReport(const std::string& path, const std::str
         return nullptr;
     }
     return std::make_unique<ReportWriter>(std::move(file), archivePath.empty() ? path : archivePath);
+}
+
+std::unique_ptr<OutputWriter> OpenReportOutput(const std::string& path, FileError& error,
+                                               const std::string& archivePath, const FrameRange*,
+                                               const VolumeSettings*) {
+    return OpenReport(path, archivePath, error);
 }
 
 }  // namespace flowarc

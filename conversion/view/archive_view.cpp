@@ -76,10 +76,11 @@ ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfW
 }
 
 ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat) {
-    const auto endsWith = [&](std::string_view suffix) { return EndsWith(chosen, suffix); };
-    if (endsWith(".csv")) return {chosen, OutputFormat::Csv};
-    if (endsWith(".xlsx")) return {chosen, OutputFormat::Xlsx};
-    const OutputFormat format = chosenFormat == OutputFormat::Csv ? OutputFormat::Csv : OutputFormat::Xlsx;
+    for (const OutputFormat format : RangeExportFormats) {
+        if (EndsWith(chosen, OutputExtension(format))) return {chosen, format};
+    }
+    const auto offered = std::find(std::begin(RangeExportFormats), std::end(RangeExportFormats), chosenFormat);
+    const OutputFormat format = offered != std::end(RangeExportFormats) ? chosenFormat : RangeExportFormats[0];
     return {chosen + std::string(OutputExtension(format)), format};
 }
 
@@ -284,9 +285,7 @@ TimeWindow ArchiveView::ExportWindow() const {
 }
 
 std::string ArchiveView::DefaultRangeExportPath(OutputFormat format) const {
-    const TimeWindow w = ExportWindow();
-    return OutputPathFor(path_, "") + "_" + DateTimeText(w.from, ClockDetail::Day) + "-" +
-           DateTimeText(w.to - 1, ClockDetail::Day) + std::string(OutputExtension(format));
+    return RangeOutputPath(path_, ExportWindow(), OutputExtension(format));
 }
 
 std::vector<std::string> ArchiveView::ExportShownRange(const ExportTarget& target) const {
