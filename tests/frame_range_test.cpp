@@ -3,7 +3,7 @@
 // the image of those frames alone, the outputs' names, and the run that
 // writes them through the full exports' writers.
 
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/file_io.h"
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 
 namespace flowarc {
@@ -169,13 +170,10 @@ VolumeSettings UserVolumeSettings() {
 
 std::optional<std::string> WriteUnitsFile(const std::string& path, const UnitTable& units,
                                           std::optional<int> dayStartHour) {
-#ifdef _WIN32
-    const std::size_t end = path.find_last_of("\\/");
-#else
-    const std::size_t end = path.rfind('/');
-#endif
-    if (end != std::string::npos && end != 0) {
-        if (auto error = MakeFolders(path.substr(0, end))) return error->reason;
+    // Not a root's ("/", "C:\", "C:"): it is there.
+    const std::size_t nameAt = NameStart(path);
+    if (nameAt > 1 && path[nameAt - 2] != ':' && path[nameAt - 1] != ':') {
+        if (auto error = MakeFolders(path.substr(0, nameAt - 1))) return error->reason;
     }
     StagedFile file;
     if (auto error = file.Create(path)) return error->reason;

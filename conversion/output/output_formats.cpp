@@ -2,7 +2,7 @@
 
 #include "archive/flow_units.h"
 #include "output/csv_writer.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/text_table.h"
 #include "output/xlsx_writer.h"
 #include "platform/staged_file.h"

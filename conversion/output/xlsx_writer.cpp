@@ -21,6 +21,7 @@
 #include "archive/volumes.h"
 #include "text/flow_text.h"
 #include "text/spreadsheet_text.h"
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 #include "text/time_text.h"
 #include "output/xlsx_frame_rows.h"
@@ -102,15 +103,11 @@ FileError LibraryError(lxw_error error, int systemError) {
 // up to its last separator, then "." ("dir/.", "C:\.", "C:.", "."), which
 // names the folder however the path began.
 std::string FolderOf(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t end = path.find_last_of("/\\:");
+    const std::string folder = FolderPart(path);
     // The "\\?\" form is taken as it stands: no "." in it, nor a doubled
     // separator once the library adds its own.
-    if (path.starts_with("\\\\?\\") && end != std::string::npos) return path.substr(0, end);
-#else
-    const std::size_t end = path.rfind('/');
-#endif
-    return (end == std::string::npos ? std::string() : path.substr(0, end + 1)) + ".";
+    if (path.starts_with("\\\\?\\") && !folder.empty()) return folder.substr(0, folder.size() - 1);
+    return folder + ".";
 }
 
 // Packing allocates and frees zlib's state, some 300 KiB, part after part.

@@ -7,7 +7,7 @@
 
 #include "archive/flow_units.h"
 #include "archive/flow_units.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
 
 namespace flowarc {

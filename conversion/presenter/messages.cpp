@@ -2,6 +2,7 @@
 
 #include "archive/flow_units.h"
 #include "output/output_formats.h"
+#include "platform/paths.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
 #include "text/time_text.h"
@@ -164,8 +165,7 @@ std::string ArchivesReportText(std::size_t archives, const std::vector<ArchiveFa
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {
-    const std::size_t slash = executablePath.find_last_of("/\\");
-    std::string title = executablePath.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string title = NamePart(executablePath, AnySystemsSeparators);
     title = title.substr(0, title.find('.'));
     for (std::size_t i = 1; i < title.size(); ++i) {
         if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');

@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/paths.h"
 #include "platform/utf16.h"
 #endif
 
@@ -94,9 +95,7 @@ std::string PdfFontFolder() {
 #ifdef _WIN32
     wchar_t module[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring path(module, n);
-    path.erase(path.find_last_of(L"\\/") + 1);
-    return Utf8(path) + "fonts";
+    return FolderPart(Utf8(std::wstring(module, n))) + "fonts";
 #else
     return FLOWARC_FONT_FOLDER;
 #endif

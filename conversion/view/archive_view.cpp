@@ -5,6 +5,7 @@
 #include <new>
 
 #include "output/output.h"
+#include "platform/paths.h"
 #include "presenter/messages.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
@@ -199,10 +200,7 @@ void ArchiveView::Examine() {
     }
 }
 
-std::string ArchiveView::FileName() const {
-    const std::size_t slash = path_.find_last_of("/\\");
-    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
-}
+std::string ArchiveView::FileName() const { return NamePart(path_); }
 
 std::string ArchiveView::Title() const { return FileName() + " — " + MenuViewArchive; }
 

@@ -16,7 +16,7 @@
 #include "archive/archive_timeline.h"
 #include "archive/flow_units.h"
 #include "archive/volumes.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
 #include "presenter/messages.h"
 #include "text/local_figures.h"
