@@ -108,7 +108,7 @@ TEST(ArchiveView, NotesWhatThePlotLeavesOutOrReorders) {
 
 TEST(ArchiveView, HoverShowsTheNearestFrameWithTheTablesFlowAndTheWorkbooksWords) {
     FrameBytes marked = BytesAt(T0 + 20, 12.375f, 3, 0x1a);
-    marked.errHi = 0x4;
+    marked.errorHigh = 0x4;
     marked.state = 0x8001;
     ArchiveView view;
     view.OpenBytes("a.arc", Bytes(MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 10, 2), marked, BytesAt(T0 + 40, 3)})));

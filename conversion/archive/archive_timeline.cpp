@@ -33,9 +33,9 @@ void ArchiveTimeline::Add(std::uint32_t number, const FrameRecord& record) {
     anyAdded_ = true;
     lastAdded_ = *time;
     times_.push_back(*time);
-    flows_.push_back(record.izm_flow_v);
-    words_.push_back({number, record.izm_flow_v_err_hi, record.izm_flow_v_err_lo, record.izm_flow_v_state,
-                      record.izm_flow_v_unit});
+    flows_.push_back(record.flow);
+    words_.push_back({number, record.errorHigh, record.errorLow, record.state,
+                      record.unit});
 }
 
 void ArchiveTimeline::Finish() {
@@ -119,11 +119,11 @@ FrameTally ArchiveTimeline::Tally(std::size_t begin, std::size_t end) const {
     FrameTally tally;
     FrameRecord record;
     for (std::size_t i = begin; i < end && i < times_.size(); ++i) {
-        record.izm_flow_v = flows_[i];
-        record.izm_flow_v_err_hi = words_[i].errHi;
-        record.izm_flow_v_err_lo = words_[i].errLo;
-        record.izm_flow_v_state = words_[i].state;
-        record.izm_flow_v_unit = words_[i].unit;
+        record.flow = flows_[i];
+        record.errorHigh = words_[i].errorHigh;
+        record.errorLow = words_[i].errorLow;
+        record.state = words_[i].state;
+        record.unit = words_[i].unit;
         tally.Add(record);
     }
     return tally;

@@ -255,7 +255,7 @@ std::string ArchiveView::FrameText(std::size_t i) const {
     }
     if (!std::isfinite(flow)) flowText += " — нет значения";
     return "Кадр " + Count(w.number) + "   " + DateTimeText(timeline_.Times()[i]) + "   расход " + flowText +
-           "   ошибка " + Word(w.errHi) + " " + Word(w.errLo) + "   состояние " + Word(w.state) + "   код единицы " +
+           "   ошибка " + Word(w.errorHigh) + " " + Word(w.errorLow) + "   состояние " + Word(w.state) + "   код единицы " +
            Count(w.unit);
 }
 
