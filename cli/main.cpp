@@ -455,8 +455,8 @@ std::optional<std::string> ReadUnits(const std::optional<std::string>& named, fl
     if (path.empty()) return std::nullopt;
     const flowarc::UnitsFileRead read = flowarc::ReadUnitsFile(path);
     if (read.error || (named && !read.file)) {
-        const std::string text =
-            flowarc::UnitsFileFailedText(path, read.error ? *read.error : flowarc::SystemErrorReason(ENOENT));
+        const std::string text = read.error ? flowarc::UnitsFileFailedText(path, *read.error)
+                                            : flowarc::UnitsFileFailedText(path, flowarc::SystemErrorReason(ENOENT));
         if (named) return text;
         Write(stderr, "flowarc-cli: " + flowarc::EscapedForTerminal(text) + "\n");
         return std::nullopt;

@@ -145,13 +145,13 @@ UnitsFileRead ReadUnitsFile(const std::string& path) {
     ArchiveFileReader reader;
     if (auto error = reader.Open(path)) {
         if (error->reason == SystemErrorReason(ENOENT)) return {};
-        return {std::nullopt, error->reason};
+        return {std::nullopt, UnitsFileRead::Failure{error->reason}};
     }
-    if (reader.Size() > Limit) return {std::nullopt, "файл больше 1 МиБ, это не файл единиц"};
+    if (reader.Size() > Limit) return {std::nullopt, UnitsFileRead::Failure{{}, true}};
     std::string bytes(static_cast<std::size_t>(reader.Size()) + 1, '\0');
     std::size_t got = 0;
     if (auto error = reader.Read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), got)) {
-        return {std::nullopt, error->reason};
+        return {std::nullopt, UnitsFileRead::Failure{error->reason}};
     }
     bytes.resize(got);
     return {ParseUnitsText(bytes), std::nullopt};

@@ -70,8 +70,13 @@ std::string UserUnitsPath();
 
 // The units file's text; nothing, without error, when there is no file.
 struct UnitsFileRead {
+    // Why it was not read: the system's reason, or a file too large to be one.
+    struct Failure {
+        std::string systemReason;
+        bool tooLarge = false;
+    };
     std::optional<UnitsFile> file;
-    std::optional<std::string> error;  // the system's reason
+    std::optional<Failure> error;
 };
 UnitsFileRead ReadUnitsFile(const std::string& path);
 

@@ -295,6 +295,10 @@ std::string UnitsFileFailedText(const std::string& path, const std::string& reas
     return "файл единиц \"" + path + "\" не прочитан: " + reason;
 }
 
+std::string UnitsFileFailedText(const std::string& path, const UnitsFileRead::Failure& failure) {
+    return UnitsFileFailedText(path, failure.tooLarge ? UnitsFileTooLargeReason : failure.systemReason);
+}
+
 std::string BadDayStartText(const std::string& hour) {
     return "час начала суток должен быть от 0 до 23: \"" + hour + "\"";
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/flow_units.h"
 #include "run/output_plan.h"
 
 namespace flowarc {
@@ -111,6 +112,8 @@ inline constexpr const char* OutOfMemoryText = "недостаточно пам�
 // The units file's words: a line skipped, and a file that could not be read.
 std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const std::string& text);
 std::string UnitsFileFailedText(const std::string& path, const std::string& reason);
+std::string UnitsFileFailedText(const std::string& path, const UnitsFileRead::Failure& failure);
+inline constexpr const char* UnitsFileTooLargeReason = "файл больше 1 МиБ, это не файл единиц";
 // A unit given on the command line or in a dialog that is not CODE=VOLUME/TIME.
 std::string BadUnitText(const std::string& unit);
 // A day-start hour given on the command line or in a dialog that is not 0 to 23.
