@@ -82,12 +82,10 @@ std::string ArchiveOfRunText(std::size_t number, std::size_t archives) {
 const char* ExportFileLabelFor(OutputFormat format) { return WordsOf(format).fileLabel; }
 
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason) {
-    if (format == OutputFormat::Table) return TableWriteFailedText(path, reason);
     return std::string("Не удалось записать ") + FileNoun(format) + " \"" + path + "\": " + reason;
 }
 
 std::string OutputIsArchiveText(OutputFormat format, const std::string& path) {
-    if (format == OutputFormat::Table) return TableIsArchiveText(path);
     return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
 }
 
