@@ -17,9 +17,9 @@ inline constexpr std::string_view PathSeparators = "/\\:";
 inline constexpr char PathSeparator = '/';
 inline constexpr std::string_view PathSeparators = "/";
 #endif
-// Every system's: the rule of the names flowarc makes from a path and
-// shows, so that an archive named in Windows' form is named the same on
-// Linux.
+// Every system's: the rule of the names flowarc makes from a path (an
+// output's beside its archive, the program's title), so that an archive
+// named in Windows' form names its outputs the same on Linux.
 inline constexpr std::string_view AnySystemsSeparators = "/\\:";
 
 // Past the path's last separator (0 when it has none): where its name begins.
