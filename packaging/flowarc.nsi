@@ -278,6 +278,11 @@ Section "flowarc" SectionProgram
   File "${STAGE}/flowarc.exe"
   File "${STAGE}/flowarc-cli.exe"
   File "${STAGE}/README.txt"
+  SetOutPath "$INSTDIR\fonts"
+  File "${STAGE}/fonts/LiberationSans-Regular.ttf"
+  File "${STAGE}/fonts/LiberationSans-Bold.ttf"
+  File "${STAGE}/fonts/LICENSE.txt"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   CreateShortcut "$SMPROGRAMS\flowarc.lnk" "$INSTDIR\flowarc.exe" "" "$INSTDIR\flowarc.exe" 0 \
@@ -366,6 +371,13 @@ Section "Uninstall"
   Call un.RemoveFile
   StrCpy $R0 "$INSTDIR\README.txt"
   Call un.RemoveFile
+  StrCpy $R0 "$INSTDIR\fonts\LiberationSans-Regular.ttf"
+  Call un.RemoveFile
+  StrCpy $R0 "$INSTDIR\fonts\LiberationSans-Bold.ttf"
+  Call un.RemoveFile
+  StrCpy $R0 "$INSTDIR\fonts\LICENSE.txt"
+  Call un.RemoveFile
+  RMDir "$INSTDIR\fonts"
   ; Run in place (_?=), this program cannot delete itself: it does so last,
   ; through a copy. Run as NSIS runs it otherwise, from a copy in the
   ; temporary folder, it can.

@@ -436,13 +436,14 @@ TEST(CliBadInput, SpreadsheetOutputsOfTheLongestNamesAreWritten) {
 }
 
 // Full-size archives for spreadsheet outputs that take a while: a.arc, b.arc…
-std::vector<std::string> FullSizeArchives(const TempDir& dir, int count) {
+// (each name followed by the stem, if one is given).
+std::vector<std::string> FullSizeArchives(const TempDir& dir, int count, const std::string& stem = "") {
     std::vector<FrameBytes> frames;
     for (std::uint32_t i = 0; i < FrameCount; ++i) frames.push_back(Reading(static_cast<std::uint8_t>(i % 60)));
     const std::string bytes = MakeArchive(32, frames);
     std::vector<std::string> archives;
     for (int i = 0; i < count; ++i) {
-        archives.push_back(dir / (std::string(1, static_cast<char>('a' + i)) + ".arc"));
+        archives.push_back(dir / (std::string(1, static_cast<char>('a' + i)) + stem + ".arc"));
         WriteFileBytes(archives.back(), bytes);
     }
     return archives;
@@ -512,9 +513,13 @@ TEST(CliInterrupted, SignalLeavesNoTemporaryFileSaysWhatItCutShortAndEndsTheProg
 // with the outputs then in progress removed.
 TEST(CliInterrupted, StandardErrorClosedPartWayLeavesNoTemporaryFile) {
     TempDir dir;
-    const std::vector<std::string> archives = FullSizeArchives(dir, 4);
+    // The lines after the first (each names an archive and its two outputs)
+    // overfill the smallest pipe, so the program cannot have told them all
+    // before the reader goes, however soon it is done.
+    const std::vector<std::string> archives = FullSizeArchives(dir, 6, std::string(200, 'x'));
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(fcntl(pipeFds[1], F_SETPIPE_SZ, 4096), 4096);
     std::vector<std::string> args = {"--quiet", "-j", "3", "-f", "xlsx,csv"};
     args.insert(args.end(), archives.begin(), archives.end());
     const pid_t child = StartCli(dir, args, [&] {

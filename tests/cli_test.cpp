@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -492,7 +493,10 @@ TEST(Cli, PdfReportOfEachArchiveBesideItInAFolderAndOfARange) {
     for (const auto& e : std::filesystem::directory_iterator(test::PathOf(out))) inOut.insert(test::Utf8(e.path().filename()));
     EXPECT_EQ(inOut, (std::set<std::string>{"a.pdf", "b.pdf"}));
 
-    const CliResult range = RunCli(dir, {"-q", "-f", "pdf", "--from=2021-03-01T00:00:02", "--to=2021-03-01T00:00:04", a});
+    // With a unit, the range's days' table holds the range's frames alone:
+    // two frames of 10 m3/s, a second each.
+    const CliResult range = RunCli(
+        dir, {"-q", "-f", "pdf", "--unit=3=м3/с", "--from=2021-03-01T00:00:02", "--to=2021-03-01T00:00:04", a});
     EXPECT_EQ(range.status, 0) << range.err;
     const std::string part = dir / "a_2021-03-01T00-00-02_2021-03-01T00-00-04.pdf";
     EXPECT_EQ(ReadFileBytes(part).substr(0, 5), "%PDF-");
@@ -513,6 +517,12 @@ TEST(Cli, PdfReportOfEachArchiveBesideItInAFolderAndOfARange) {
     const std::string shown = PdfText(part);
     EXPECT_NE(shown.find("Показано: 01.03.2021 00:00:02 – 01.03.2021 00:00:03"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Кадров: 2"), std::string::npos) << shown;
+    const std::string rows = std::regex_replace(shown, std::regex(" +"), " ");
+    for (const char* row : {"01.03.2021 3, м3/с 20,000 м3 20,000 0,000 0:00 0:00 10,000000 01.03.2021 00:00:02",
+                            "Итого 3, м3/с 20,000 м3 20,000 0,000 0:00 0:00 10,000000 01.03.2021 00:00:02"}) {
+        EXPECT_NE(rows.find(row), std::string::npos) << row << "\n" << shown;
+    }
+    EXPECT_EQ(whole.find("Итого"), std::string::npos) << "no unit, no days' table";
 #endif
 }
 

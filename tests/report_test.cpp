@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <regex>
 #include <sstream>
 
+#include "platform/file_io.h"
 #include "report/pdf_document.h"
 #include "report/report.h"
 #include "view/archive_view.h"
+#include "text/calendar.h"
 #include "text/time_text.h"
 #include "view/view_style.h"
 #include "test_support.h"
@@ -158,6 +162,11 @@ TEST(PdfDocument, DrawsTheSceneWhereItLiesOnAnA4LandscapePage) {
 }
 
 TEST(PdfDocument, MeasuresInTheFontItDrawsAndNamesAMissingFont) {
+#ifdef _WIN32
+    const char* Separator = "\\";
+#else
+    const char* Separator = "/";
+#endif
     auto document = Document();
     ASSERT_TRUE(document);
     const double text = document->Width("Создано", FontRole::Text);
@@ -173,7 +182,17 @@ TEST(PdfDocument, MeasuresInTheFontItDrawsAndNamesAMissingFont) {
     TempDir dir;
     FileError error;
     EXPECT_EQ(PdfDocument::Create(dir / "fonts", error), nullptr);
-    EXPECT_EQ(error.reason, "нет шрифта " + (dir / "fonts") + "/LiberationSans-Regular.ttf");
+    EXPECT_EQ(error.reason,
+              "нет шрифта " + (dir / "fonts") + Separator + "LiberationSans-Regular.ttf: " + SystemErrorReason(ENOENT));
+    // A file that is no font, or a font cut short, is told as such, never
+    // handed to the library, which reads its tables unchecked.
+    const std::string font = ReadFileBytes(PdfFontFolder() + "/LiberationSans-Regular.ttf");
+    ASSERT_GT(font.size(), 100'000u);
+    for (const std::string& bytes : {std::string("not a font"), font.substr(0, 12), font.substr(0, font.size() / 2)}) {
+        test::WriteFileBytes(dir / "LiberationSans-Regular.ttf", bytes);
+        EXPECT_EQ(PdfDocument::Create(test::Utf8(dir.path()), error), nullptr);
+        EXPECT_EQ(error.reason, "нет шрифта " + (dir / "LiberationSans-Regular.ttf") + ": не файл шрифта");
+    }
 }
 
 FrameBytes Frame(std::uint8_t day, std::uint8_t hour, std::uint8_t min, std::uint32_t flowBits, std::uint16_t unit) {
@@ -233,6 +252,181 @@ TEST(Report, PageOneHoldsTheArchiveItsRangeItsSummaryAndWhenMade) {
         EXPECT_EQ(r.warnings, "");
         ExpectEveryFontEmbedded(r.fonts);
     }
+}
+
+// The lines of pdftotext's layout whose first word is this, their runs of
+// blanks made one space.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& first) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        line = std::regex_replace(line, std::regex("\\s+"), " ");
+        line = std::regex_replace(line, std::regex("^ | $"), "");
+        if (line.rfind(first + " ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// One frame a minute from the hour and minute given, n of them.
+void AddMinutes(std::vector<FrameBytes>& frames, std::uint8_t day, std::uint8_t hour, int n, std::uint32_t flowBits,
+                std::uint16_t unit) {
+    for (int k = 0; k < n; ++k) {
+        frames.push_back(Frame(static_cast<std::uint8_t>(day + (hour * 60 + k) / 1440),
+                               static_cast<std::uint8_t>((hour * 60 + k) / 60 % 24),
+                               static_cast<std::uint8_t>(k % 60), flowBits, unit));
+    }
+}
+
+constexpr std::uint32_t Ten = 0x41200000, Five = 0x40A00000, Six = 0x40C00000;
+
+// The pages after the plot, read back: each day's row per code with a unit,
+// worked out by hand (a frame stands for the minute to the next; the part of
+// a gap past the step is time without data), the totals, the days without
+// data; none without units or without a plottable frame.
+TEST(Report, DaysTableHoldsEveryDaysVolumesPerCodeWithAUnit) {
+    SKIP_WITHOUT_POPPLER();
+    TempDir dir;
+    const VolumeSettings m3h{{{3, {"м3", "ч", 3600}}}, 0};
+    const VolumeSettings both{{{3, {"м3", "ч", 3600}}, {4, {"л", "мин", 60}}}, 0};
+    std::vector<FrameBytes> normal, codes, gap;
+    // 01.03 08:00–08:59 at 10 m3/h, 02.03 00:00–00:29 at 5 m3/h, one frame a minute.
+    AddMinutes(normal, 1, 8, 60, Ten, 3);
+    AddMinutes(normal, 2, 0, 30, Five, 3);
+    // Code 3 then code 4 (6 l/min for 20 minutes: 120 l), the same day.
+    AddMinutes(codes, 1, 8, 60, Ten, 3);
+    AddMinutes(codes, 1, 9, 20, Six, 4);
+    // Frames on 01.03 and 03.03: the 2nd has none.
+    AddMinutes(gap, 1, 23, 60, Ten, 3);
+    AddMinutes(gap, 3, 0, 60, Ten, 3);
+    const struct {
+        const char* name;
+        std::vector<FrameBytes> frames;
+        VolumeSettings settings;
+        int pages;
+        std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    } cases[] = {
+        {"normal", normal, m3h, 2,
+         {{"01.03.2021",
+           {"01.03.2021 3, м3/ч 10,000 м3 10,000 0,000 1:00 15:00 10,000000 01.03.2021 08:00:00 10,000000 01.03.2021 08:00:00"}},
+          {"02.03.2021",
+           {"02.03.2021 3, м3/ч 2,500 м3 2,500 0,000 0:30 0:00 5,000000 02.03.2021 00:00:00 5,000000 02.03.2021 00:00:00"}},
+          {"Итого",
+           {"Итого 3, м3/ч 12,500 м3 12,500 0,000 1:30 15:00 5,000000 02.03.2021 00:00:00 10,000000 01.03.2021 08:00:00"}}}},
+        {"several codes", codes, both, 2,
+         {{"01.03.2021",
+           {"01.03.2021 3, м3/ч 10,000 м3 10,000 0,000 1:00 0:00 10,000000 01.03.2021 08:00:00 10,000000 01.03.2021 08:00:00",
+            "01.03.2021 4, л/мин 120,000 л 120,000 0,000 0:20 0:00 6,000000 01.03.2021 09:00:00 6,000000 01.03.2021 09:00:00"}},
+          {"Итого",
+           {"Итого 3, м3/ч 10,000 м3 10,000 0,000 1:00 0:00 10,000000 01.03.2021 08:00:00 10,000000 01.03.2021 08:00:00",
+            "Итого 4, л/мин 120,000 л 120,000 0,000 0:20 0:00 6,000000 01.03.2021 09:00:00 6,000000 01.03.2021 09:00:00"}}}},
+        {"a day without data", gap, m3h, 2,
+         {{"01.03.2021",
+           {"01.03.2021 3, м3/ч 10,000 м3 10,000 0,000 1:00 0:00 10,000000 01.03.2021 23:00:00 10,000000 01.03.2021 23:00:00"}},
+          {"02.03.2021", {"02.03.2021 3, м3/ч 0,000 м3 0,000 0,000 0:00 24:00 нет данных"}},
+          {"03.03.2021",
+           {"03.03.2021 3, м3/ч 10,000 м3 10,000 0,000 1:00 0:00 10,000000 03.03.2021 00:00:00 10,000000 03.03.2021 00:00:00"}}}},
+        {"no unit", normal, {}, 1, {}},
+        {"no plottable frame", {}, m3h, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = MakeArchive(24, c.frames);
+        std::vector<std::uint8_t> pdf;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
+        ASSERT_EQ(MakeReport(dir / "a.arc", {bytes, archive.size()}, Created, PdfFontFolder(), pdf, &c.settings),
+                  std::nullopt);
+        const ReadBack r = ReadPdf(dir, pdf);
+        EXPECT_NE(r.info.find("Pages:           " + std::to_string(c.pages) + "\n"), std::string::npos) << r.info;
+        EXPECT_EQ(r.warnings, "");
+        ExpectEveryFontEmbedded(r.fonts);
+        // The pages after the plot's: pdftotext ends each with a form feed.
+        const std::string table = r.text.substr(std::min(r.text.find('\f'), r.text.size()));
+        for (const auto& [first, lines] : c.rows) {
+            EXPECT_EQ(LinesStartingWith(table, first), lines) << table;
+        }
+        if (c.pages > 1) {
+            EXPECT_NE(r.text.find("Страница 2 из " + std::to_string(c.pages)), std::string::npos) << r.text;
+        }
+    }
+}
+
+// Many days: the header on every page, each day once and in order, the
+// totals last, the days without data shaded and no other row; a table wider
+// than A4 on a page of A4's shape.
+TEST(Report, DaysTableIsPaginatedWithItsHeaderOnEveryPage) {
+    auto document = Document();
+    ASSERT_TRUE(document);
+    Volumes days;
+    days.codes.push_back({3, {"м3", "ч", 3600}, {}});
+    const int dayCount = 100;
+    for (int d = 0; d < dayCount; ++d) {
+        PeriodVolume p;
+        p.start = 1614556800 + d * SecondsPerDay;  // from 01.03.2021
+        p.unit = 3;
+        // Every seventh day without data; a wide figure on the last.
+        if (d % 7 != 3) {
+            p.figures.forward = d == dayCount - 1 ? 1e12 : d;
+            p.figures.framesWithData = 1;
+            p.figures.secondsWithData = SecondsPerDay;
+        } else {
+            p.figures.secondsWithoutData = SecondsPerDay;
+        }
+        days.periods.push_back(p);
+        days.codes[0].figures.forward += p.figures.forward;
+        days.codes[0].figures.framesWithData += p.figures.framesWithData;
+    }
+    const std::vector<Scene> pages = DayTablePages("a.arc", days, 8, *document);
+    ASSERT_GT(pages.size(), 2u);
+    std::vector<std::string> dates;
+    std::size_t shaded = 0, totals = 0;
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Scene& page = pages[k];
+        EXPECT_NEAR(page.height / page.width, PdfPageHeight / PdfPageWidth, 1e-9);
+        std::vector<std::string> texts;
+        for (const SceneItem& item : page.items) {
+            if (const auto* t = std::get_if<TextItem>(&item)) {
+                texts.push_back(t->text);
+                EXPECT_LE(t->x + document->Width(t->text, t->font), page.width) << t->text;
+                EXPECT_LE(t->top + document->LineHeight(t->font), page.height) << t->text;
+            }
+            if (const auto* f = std::get_if<FillItem>(&item); f && f->colour == style::GapShade) shaded += f->boxes.size();
+        }
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Сутки"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Время максимума"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Объемы по суткам, сутки с 8:00; сутки без данных выделены серым"),
+                  texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(),
+                            "Страница " + std::to_string(k + 2) + " из " + std::to_string(pages.size() + 1)),
+                  texts.end());
+        for (const std::string& t : texts) {
+            if (std::regex_match(t, std::regex("\\d\\d\\.\\d\\d\\.2021"))) dates.push_back(t);
+            totals += t == "Итого";
+        }
+    }
+    std::vector<std::string> expected;
+    for (int d = 0; d < dayCount; ++d) expected.push_back(DateTimeText(1614556800 + d * SecondsPerDay, ClockDetail::Day));
+    EXPECT_EQ(dates, expected);
+    EXPECT_EQ(totals, 1u);
+    EXPECT_EQ(shaded, static_cast<std::size_t>((dayCount + 3) / 7));
+    EXPECT_GT(pages.back().width, PdfPageWidth);
+    EXPECT_TRUE(DayTablePages("a.arc", Volumes{}, 0, *document).empty());
+
+    // Days too many to list, as the workbook's day sheet says: the totals alone, and why.
+    Volumes omitted;
+    omitted.codes = days.codes;
+    omitted.periodsOmitted = true;
+    omitted.periodCount = 1'000'000;
+    const std::vector<Scene> one = DayTablePages("a.arc", omitted, 0, *document);
+    ASSERT_EQ(one.size(), 1u);
+    std::vector<std::string> texts;
+    for (const SceneItem& item : one[0].items) {
+        if (const auto* t = std::get_if<TextItem>(&item)) texts.push_back(t->text);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Объемы по суткам не перечислены: суток 1\u2009000\u2009000 на каждый код единиц"),
+              texts.end());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Итого"), 1);
 }
 
 }  // namespace

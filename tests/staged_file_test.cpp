@@ -162,6 +162,38 @@ TEST(StagedFile, LeftoverFoldersAreRemovedButNotOneInUse) {
     EXPECT_EQ(FileNames(dir), (std::vector<std::string>{".flowarc-notafolder", "a.csv", "b.csv"}));
 }
 
+#ifdef _WIN32
+// Where no private folder could be made the temporary file lies beside its
+// output: one a process that has ended left, and that no one has open, goes
+// as its folder would; one of a live process, one held open and others'
+// files stay.
+TEST(StagedFile, LeftoverFilesBesideTheOutputAreRemovedButNotOneInUse) {
+    TempDir dir;
+    const std::string live = std::to_string(GetCurrentProcessId());
+    // Windows gives process ids in multiples of four, and never this one.
+    const std::string gone = "4294967292";
+    for (const std::string& name : {".flowarc-" + gone + "-7.a.xlsx", ".flowarc-" + gone + "-8.b.xlsx",
+                                    ".flowarc-" + live + "-9.c.xlsx", ".flowarc-" + gone + "-x.d.xlsx",
+                                    ".flowarc-" + gone + "-10"}) {
+        WriteFileBytes(dir / name, "cut short");
+    }
+    const std::wstring held = (dir.path() / (".flowarc-" + gone + "-8.b.xlsx")).wstring();
+    const HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    StagedFile file;
+    ASSERT_FALSE(file.Create(dir / "e.csv"));
+    ASSERT_FALSE(file.Close());
+    CloseHandle(h);
+    std::vector<std::string> kept = {".flowarc-" + gone + "-10", ".flowarc-" + gone + "-8.b.xlsx",
+                                     ".flowarc-" + gone + "-x.d.xlsx", ".flowarc-" + live + "-9.c.xlsx", "e.csv"};
+    std::vector<std::string> names = FileNames(dir);
+    std::sort(kept.begin(), kept.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, kept);
+}
+#endif
+
 // Interrupted while a library holds the temporary file open by its name, as
 // libxlsxwriter holds the workbook it packs: Windows removes no file while
 // it is open, so the clean-up waits for the writer, which, its file
@@ -216,6 +248,30 @@ TEST(StagedFileDeathTest, InterruptionWaitsForAWriterThatHoldsItsFileOpen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(InterruptWhileAWriterHoldsItsFile(), testing::ExitedWithCode(0), "");
 }
+
+#ifndef _WIN32
+// Interrupted while a writer, not yet aware of it, has its library's own
+// temporary file in the folder: the program ends before the writer could
+// remove it, so the clean-up empties the folder itself.
+[[noreturn]] void InterruptWhileALibraryFileLiesInTheFolder() {
+    TempDir dir;
+    const std::string path = dir / "arch.xlsx";
+    WriteFileBytes(path, "previous");
+    StagedFile file;
+    if (file.Create(path) || file.Write("half", 4)) std::exit(2);
+    const std::string folder = fs::path(file.TempPath()).parent_path();
+    WriteFileBytes(folder + "/xlsx_temp", "the library's");
+    StagedFile::RemoveAllInProgress();
+    const std::vector<std::string> left = FileNames(dir);
+    for (const std::string& name : left) std::fprintf(stderr, "left: %s\n", name.c_str());
+    std::exit(left == std::vector<std::string>{"arch.xlsx"} && ReadFileBytes(path) == "previous" ? 0 : 1);
+}
+
+TEST(StagedFileDeathTest, InterruptionEmptiesTheFolderOfALibrarysFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(InterruptWhileALibraryFileLiesInTheFolder(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(StagedFile, WhatCannotBeReplacedIsRefusedWithTheReason) {
     TempDir dir;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
+#include "archive/flow_units.h"
 #include "presenter/messages.h"
 #include "test_support.h"
 
@@ -295,8 +298,10 @@ TEST_F(Presenter, DialogsAreTitledAfterTheirCommandAndTheStatusLineSaysWhatWasWr
     WriteFileBytes(dir / "other.bin", Archive('K'));
     presenter.ConvertChosenArchive();
     presenter.ConvertChosenArchive(OutputFormat::Xlsx);
+    presenter.ConvertChosenArchive(OutputFormat::Pdf);
     presenter.ViewChosenArchive();
-    EXPECT_EQ(surface.titles, (std::vector<std::string>{MenuOpenArchive, MenuExportExcel, MenuViewArchive}));
+    EXPECT_EQ(surface.titles,
+              (std::vector<std::string>{MenuOpenArchive, MenuExportExcel, MenuReport, MenuViewArchive}));
     EXPECT_TRUE(surface.statuses.empty()) << "a cancelled dialog starts no run";
 
     const struct {
@@ -306,6 +311,7 @@ TEST_F(Presenter, DialogsAreTitledAfterTheirCommandAndTheStatusLineSaysWhatWasWr
         {OutputFormat::Table, dir / "a.bin", "Записан текстовый файл архива: " + (dir / "a.txt")},
         {OutputFormat::Xlsx, dir / "a.bin", "Записан файл Excel: " + (dir / "a.xlsx")},
         {OutputFormat::Csv, dir / "a.bin", "Записан файл CSV: " + (dir / "a.csv")},
+        {OutputFormat::Pdf, dir / "a.bin", "Записан отчет PDF: " + (dir / "a.pdf")},
         {OutputFormat::Table, dir / "other.bin", ""},
         {OutputFormat::Table, dir / "missing.bin", ""},
     };
@@ -319,6 +325,45 @@ TEST_F(Presenter, DialogsAreTitledAfterTheirCommandAndTheStatusLineSaysWhatWasWr
         EXPECT_EQ(surface.statuses, statuses);
     }
 }
+
+#ifndef _WIN32
+// The report's days follow the user's units file as it is at the command,
+// as the workbook's do.
+TEST_F(Presenter, TheReportsDaysTakeTheUsersUnitsFile) {
+    std::vector<FrameBytes> frames(3);
+    for (std::uint8_t k = 0; k < 3; ++k) {
+        frames[k].year = 2024;
+        frames[k].month = 3;
+        frames[k].day = 14;
+        frames[k].min = k;
+        frames[k].flowBits = 0x42700000;  // 60 units an hour: one a minute
+        frames[k].unit = 3;
+    }
+    WriteFileBytes(dir / "a.bin", MakeArchive(24, frames));
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const auto daysOfReport = [&] {
+        presenter.ConvertArchive(dir / "a.bin", OutputFormat::Pdf);
+        std::string text;
+        if (FILE* p = popen(("pdftotext -layout '" + (dir / "a.pdf") + "' - 2>&1").c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) != 0;) text.append(buf, n);
+            pclose(p);
+        }
+        const std::size_t table = text.find("Итого");
+        return table == std::string::npos ? std::string() : text.substr(table, text.find('\n', table) - table);
+    };
+    EXPECT_EQ(daysOfReport(), "") << "no units, no days' table";
+    ASSERT_EQ(WriteUnitsFile(UserUnitsPath(), {{3, {"м3", "ч", 3600}}}), std::nullopt);
+    EXPECT_NE(daysOfReport().find("3,000 м3"), std::string::npos);
+    if (old) {
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+#endif
 
 // A run of one after a run of several clears the line of which archive.
 TEST_F(Presenter, ArchiveOfARunOfSeveralIsClearedForARunOfOne) {

@@ -149,6 +149,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
     connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
     connect(N3, &QAction::triggered, this, [this] { RunHandler(this, [this] { N3Click(); }); });
+    ReportAction = N1->addAction(QString::fromUtf8(flowarc::MenuReport));
+    ReportAction->setObjectName("ReportAction");
+    connect(ReportAction, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Pdf); }); });
     ViewArchiveAction = N1->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
     ViewArchiveAction->setObjectName("ViewArchiveAction");
     connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveClick(); }); });
@@ -380,6 +384,7 @@ void TForm1::HandlePendingEvents() {
 void TForm1::EnableCommands(bool enabled) {
     N2->setEnabled(enabled);
     N3->setEnabled(enabled);
+    ReportAction->setEnabled(enabled);
     ViewArchiveAction->setEnabled(enabled);
 }
 

@@ -60,6 +60,7 @@ public:
     // Made in code: Designer has no file dialog component.
     QFileDialog* OpenDialog1 = nullptr;
     // Made in code, after the commands of the form's design.
+    QAction* ReportAction = nullptr;
     QAction* ViewArchiveAction = nullptr;
     QAction* UnitsAction = nullptr;
     // Made in code, below Label2: which archive of a run of several.

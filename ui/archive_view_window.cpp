@@ -28,6 +28,7 @@
 #include "units_dialog.h"
 #include "presenter/messages.h"
 #include "platform/staged_file.h"
+#include "report/report.h"
 #include "view/view_style.h"
 
 namespace {
@@ -264,22 +265,8 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
         return std::nullopt;
     }
 
-    // The printer writes the staged file by its name.
-    flowarc::StagedFile file;
-    std::optional<flowarc::FileError> error = file.Create(target);
-    if (!error) error = file.CloseHandle();
-    if (error) return failed(error->reason);
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.OpenPath())));
-        printer.setPageOrientation(QPageLayout::Landscape);
-        if (Print(printer)) return failed("документ PDF не создаётся в этой папке");
-    }
-    if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.OpenPath()))).size() == 0) {
-        return failed("документ PDF не удалось записать");
-    }
-    if (auto closed = file.Close()) return failed(closed->reason);
+    // The report's own page, the same from both windows and the command line.
+    if (auto error = flowarc::SaveViewPage(screen_, target, flowarc::LocalClockNow())) return failed(error->reason);
     return std::nullopt;
 }
 

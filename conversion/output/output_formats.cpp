@@ -40,7 +40,7 @@ constexpr OutputFormatDescription Formats[] = {
     {OutputFormat::Table, "table", ".txt", false, false, OpenTable},
     {OutputFormat::Xlsx, "xlsx", ".xlsx", true, true, OpenWorkbook},
     {OutputFormat::Csv, "csv", ".csv", true, false, OpenCsv},
-    {OutputFormat::Pdf, "pdf", ".pdf", true, false, OpenReportOutput},
+    {OutputFormat::Pdf, "pdf", ".pdf", true, true, OpenReportOutput},
 };
 
 constexpr bool InEnumOrder() {

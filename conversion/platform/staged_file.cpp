@@ -175,6 +175,10 @@ void StagedFile::RemoveTemp() {
             if (staged::RemoveFolder(folder_, folderFd_)) break;
             if (errno == ENOTEMPTY) {
                 staged::Remove(openPath_);
+                // Ending, a writer the grace period did not see out may still
+                // hold its library's temporary file there: the program ends
+                // before it would remove it.
+                if (ending) staged::EmptyFolder(folderFd_);
                 std::this_thread::yield();
             } else if (errno == EBUSY) {
                 // On Windows another program may look into it for a moment:

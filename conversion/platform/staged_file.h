@@ -124,6 +124,10 @@ void RemoveLeftovers(const std::string& path);
 // errno (ENOTEMPTY while something is in it). handle is its handle, which on
 // Windows keeps it from being removed and so is closed first.
 bool RemoveFolder(const std::string& folder, int& handle);
+// Removes what the private folder holds, through its handle, not its path:
+// what the path names may no longer be the folder made. On Windows, where no
+// open file can be removed, nothing: a later run removes the folder.
+void EmptyFolder(int handle);
 }  // namespace staged
 
 // The name of the temporary file for finalPath, attempt n, where no private

@@ -47,7 +47,7 @@ constexpr FormatWords Words[] = {
     {OutputFormat::Csv, "файл CSV", "Файл CSV", "Записан файл CSV: ", CsvStatusText, CsvFileLabel, nullptr,
      MenuOpenArchive},
     {OutputFormat::Pdf, "отчет PDF", "Отчет PDF", "Записан отчет PDF: ", PdfStatusText, PdfFileLabel, nullptr,
-     MenuOpenArchive},
+     MenuReport},
 };
 
 constexpr bool EveryFormatInOrder() {

@@ -23,6 +23,7 @@ inline constexpr const char* ExportFileLabel = "Имя текстового фа
 
 inline constexpr const char* MenuExportExcel = "Экспорт архивного файла в Excel";
 inline constexpr const char* MenuViewArchive = "Просмотр архивного файла";
+inline constexpr const char* MenuReport = "Отчёт по архивному файлу (PDF)";
 inline constexpr const char* XlsxStatusText = "Идет формирование файла Excel";
 inline constexpr const char* XlsxFileLabel = "Имя файла Excel: ";
 // While the workbook is packed after its last row: a second or more with no

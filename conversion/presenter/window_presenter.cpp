@@ -69,8 +69,8 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& chosen, Ou
     for (const SharedOutput& shared : FindSharedOutputs(archivePaths, formats)) {
         refused[shared.archive] = RefusedOutputText(shared, archivePaths);
     }
-    // The workbook's volumes follow the user's units file as it is now; its
-    // broken lines are the view's to tell.
+    // The workbook's and the report's volumes follow the user's units file
+    // as it is now; its broken lines are the view's to tell.
     if (Describe(format).takesVolumes) converter_.SetVolumeSettings(UserVolumeSettings());
     for (std::size_t i = 0; i < archivePaths.size(); ++i) {
         if (closeRequested_) break;

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
 
+#include "platform/paths.h"
 #include "view/view_style.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/paths.h"
 #include "platform/utf16.h"
 #endif
 
@@ -91,11 +94,70 @@ void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* data) {
 
 }  // namespace
 
+namespace {
+
+using FontBytes = std::vector<HPDF_BYTE>;
+
+// A TrueType file's table directory, each table within the file: libharu
+// reads the tables by it unchecked, and crashes on a file cut short.
+bool IsTrueType(const FontBytes& f) {
+    const auto word = [&](std::size_t at) { return std::uint32_t{f[at]} << 8 | f[at + 1]; };
+    const auto dword = [&](std::size_t at) { return word(at) << 16 | word(at + 2); };
+    if (f.size() < 12 || (dword(0) != 0x00010000 && dword(0) != 0x74727565)) return false;
+    const std::size_t tables = word(4);
+    if (tables == 0 || 12 + 16 * tables > f.size()) return false;
+    for (std::size_t k = 0; k < tables; ++k) {
+        const std::uint64_t offset = dword(12 + 16 * k + 8), length = dword(12 + 16 * k + 12);
+        if (offset + length > f.size()) return false;
+    }
+    return true;
+}
+
+// The font files, read once a process through our own file API: libharu's
+// fopen takes the ANSI code page on Windows, which cannot spell every folder.
+std::shared_ptr<const FontBytes> ReadFont(const std::string& path, FileError& error) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const FontBytes>> read;
+    const std::lock_guard lock(mutex);
+    if (auto it = read.find(path); it != read.end()) return it->second;
+    ArchiveFileReader reader;
+    auto bytes = std::make_shared<FontBytes>();
+    std::size_t got = 0;
+    std::optional<FileError> failure = reader.Open(path);
+    // No font is near this size: a larger file is not one.
+    if (!failure && (reader.Size() == 0 || reader.Size() > 64u << 20)) failure = FileError{"не файл шрифта"};
+    if (!failure) {
+        try {
+            bytes->resize(static_cast<std::size_t>(reader.Size()));
+        } catch (const std::bad_alloc&) {
+            failure = FileError{"недостаточно памяти"};
+        }
+    }
+    if (!failure) failure = reader.Read(bytes->data(), bytes->size(), got);
+    if (!failure && got != bytes->size()) failure = FileError{"файл шрифта изменился при чтении"};
+    if (!failure && !IsTrueType(*bytes)) failure = FileError{"не файл шрифта"};
+    if (failure) {
+        error = {"нет шрифта " + path + ": " + failure->reason};
+        return nullptr;
+    }
+    return read[path] = std::move(bytes);
+}
+
+}  // namespace
+
 std::string PdfFontFolder() {
 #ifdef _WIN32
-    wchar_t module[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    return FolderPart(Utf8(std::wstring(module, n))) + "fonts";
+    // Past the old limit of 260 characters too: the manifest is longPathAware.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return FolderPart(Utf8(path)) + "fonts";
 #else
     return FLOWARC_FONT_FOLDER;
 #endif
@@ -115,11 +177,14 @@ std::unique_ptr<PdfDocument> PdfDocument::Create(const std::string& fontFolder, 
     HPDF_UseUTFEncodings(h->doc);
     const char* faces[2] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"};
     for (int k = 0; k < 2; ++k) {
-        const std::string path = fontFolder + "/" + faces[k];
-        const char* name = HPDF_LoadTTFontFromFile(h->doc, path.c_str(), HPDF_TRUE);
+        const std::string path = InFolder(fontFolder, faces[k]);
+        const std::shared_ptr<const FontBytes> bytes = ReadFont(path, error);
+        if (!bytes) return nullptr;
+        const char* name = HPDF_LoadTTFontFromMemory(h->doc, bytes->data(), static_cast<HPDF_UINT>(bytes->size()),
+                                                     HPDF_TRUE);
         h->fonts[k] = name ? HPDF_GetFont(h->doc, name, "UTF-8") : nullptr;
         if (!h->fonts[k]) {
-            error = {"нет шрифта " + path};
+            error = {h->error == HPDF_FAILD_TO_ALLOC_MEM ? std::string("недостаточно памяти") : "нет шрифта " + path};
             return nullptr;
         }
         h->ascent[k] = HPDF_Font_GetAscent(h->fonts[k]);

@@ -30,7 +30,7 @@ std::string TwoDigits(std::int64_t v) { return (v < 10 ? "0" : "") + std::to_str
 std::string DefaultImagePath(const std::string& archivePath) { return OutputPathFor(archivePath, ".png"); }
 
 std::string ImageReplaceQuestionText(const std::string& path) {
-    return "Изображение сохраняется только в формате PNG, в файл \"" + path + "\". Он уже существует. Заменить его?";
+    return "Изображение сохраняется в файл \"" + path + "\". Он уже существует. Заменить его?";
 }
 
 std::string ImageSaveFailedText(const std::string& path, const std::string& reason) {

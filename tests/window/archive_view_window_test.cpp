@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPdfWriter>
+
+#include <cstdio>
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
@@ -282,7 +284,17 @@ TEST_F(ViewWindow, SavesThePageAsPngAndPdfOnlyOnceComplete) {
     ASSERT_EQ(window->SaveImage(QString::fromStdString(pdf)), std::nullopt);
     const std::string bytes = flowarc::test::ReadFileBytes(pdf);
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
-    EXPECT_GT(bytes.size(), 1000u);
+    // The report's page, made by the core's writer rather than Qt's printer:
+    // saved, not printed.
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) != 0;) text.append(buf, n);
+        pclose(pipe);
+    }
+    EXPECT_NE(text.find("Создано: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Напечатано"), std::string::npos) << text;
+    EXPECT_NE(text.find("Показано: "), std::string::npos) << text;
 
     // Nothing but the archive and the two pictures: no staged file left.
     std::vector<std::string> names;

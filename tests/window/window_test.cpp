@@ -259,7 +259,9 @@ TEST_F(Window, MenuHoldsTheOpenAndExcelCommandsWithoutMnemonics) {
     ASSERT_EQ(form.MainMenu1->actions().size(), 1);
     EXPECT_EQ(form.MainMenu1->actions().first(), form.N1->menuAction());
     EXPECT_EQ(form.N1->title(), U("Файл"));
-    EXPECT_EQ(form.N1->actions(), (QList<QAction*>{form.N2, form.N3, form.ViewArchiveAction, form.UnitsAction}));
+    EXPECT_EQ(form.N1->actions(),
+              (QList<QAction*>{form.N2, form.N3, form.ReportAction, form.ViewArchiveAction, form.UnitsAction}));
+    EXPECT_EQ(form.ReportAction->text(), U("Отчёт по архивному файлу (PDF)"));
     EXPECT_EQ(form.UnitsAction->text(), U("Единицы кодов…"));
     EXPECT_EQ(form.N2->text(), U("Открыть архивный файл"));
     EXPECT_EQ(form.N3->text(), U("Экспорт архивного файла в Excel"));

@@ -17,6 +17,7 @@
 #include "platform/utf16.h"
 #include "platform/user_locale.h"
 #include "presenter/messages.h"
+#include "report/report.h"
 #include "view/view_style.h"
 #include "window_support.h"
 
@@ -444,34 +445,40 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
 void ArchiveViewWindow::ChooseAndSaveImage() {
     std::vector<wchar_t> name(DialogNameLength, L'\0');
     Wide(DefaultImagePath(screen_.View().ArchivePath())).copy(name.data(), DialogNameLength - 1);
-    const std::wstring filter = Wide("Изображение PNG (*.png)") + L'\0' + L"*.png" + L'\0' + L'\0';
+    const std::wstring filter = Wide("Изображение PNG (*.png)") + L'\0' + L"*.png" + L'\0' +
+                                Wide("Документ PDF (*.pdf)") + L'\0' + L"*.pdf" + L'\0' + L'\0';
     const std::wstring title = Wide(SaveImageCommand);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
     dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = DialogNameLength;
     dialog.lpstrTitle = title.c_str();
-    dialog.lpstrDefExt = L"png";
     // The working folder stays, as for the main window's dialog.
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
                    OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) return;
-    // Only PNG is written here, the one kind the dialog offers: a name ending
-    // ".pdf" has ".png" in its place, so the file says what it is. The user
-    // asked for the picture, and gets it under the name given; refused, they
-    // would only be sent back to type what could have been made for them.
+    // The name's own extension says the kind, else the filter chosen; no
+    // default extension, which the dialog would add to "view.pdf" under PNG.
     const std::string chosen = Utf8(name.data());
-    const std::string path = ImageSaveTarget(chosen, false, false).path;
+    const ImageTarget target = ImageSaveTarget(chosen, dialog.nFilterIndex == 2, true);
+    const std::string& path = target.path;
     // The dialog asked about the name typed, not this one.
-    if (path != chosen + ".png" && path != chosen &&
+    if (path != chosen &&
         GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES &&
         MessageBoxW(window_, Wide(ImageReplaceQuestionText(path)).c_str(), title.c_str(),
                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
         return;
     }
-    if (const auto error = SaveImage(path)) MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+    std::optional<std::string> error;
+    if (target.pdf) {
+        if (auto failure = SaveViewPage(screen_, path, LocalClockNow())) error = ImageSaveFailedText(path, failure->reason);
+    } else {
+        error = SaveImage(path);
+    }
+    if (error) MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 std::optional<std::string> ArchiveViewWindow::Print(HDC printer) {

@@ -158,6 +158,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     SetMenuText(menu_, 0, TRUE, MenuFile);
     SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
     SetMenuText(menu_, IDM_EXPORT_EXCEL, FALSE, MenuExportExcel);
+    SetMenuText(menu_, IDM_REPORT, FALSE, MenuReport);
     SetMenuText(menu_, IDM_VIEW_ARCHIVE, FALSE, MenuViewArchive);
     SetMenuText(menu_, IDM_UNITS, FALSE, MenuUnits);
 
@@ -270,6 +271,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) != 0) return 0;
             if (LOWORD(wParam) == IDM_OPEN_ARCHIVE) presenter_.ConvertChosenArchive();
             if (LOWORD(wParam) == IDM_EXPORT_EXCEL) presenter_.ConvertChosenArchive(OutputFormat::Xlsx);
+            if (LOWORD(wParam) == IDM_REPORT) presenter_.ConvertChosenArchive(OutputFormat::Pdf);
             if (LOWORD(wParam) == IDM_VIEW_ARCHIVE) presenter_.ViewChosenArchive();
             if (LOWORD(wParam) == IDM_UNITS) RunUnitsDialog(window_);
             return 0;
@@ -466,7 +468,7 @@ void MainWindow::HandlePendingEvents() {
 }
 
 void MainWindow::EnableCommands(bool enabled) {
-    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL, IDM_VIEW_ARCHIVE}) {
+    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL, IDM_REPORT, IDM_VIEW_ARCHIVE}) {
         EnableMenuItem(menu_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
 }

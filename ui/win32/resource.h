@@ -8,3 +8,4 @@
 #define IDM_EXPORT_EXCEL 102
 #define IDM_VIEW_ARCHIVE 103
 #define IDM_UNITS 104
+#define IDM_REPORT 105

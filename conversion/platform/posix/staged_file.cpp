@@ -103,6 +103,20 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
     return fd;
 }
 
+void EmptyFolder(int handle) {
+    const int copy = handle >= 0 ? dup(handle) : -1;
+    if (DIR* inside = copy >= 0 ? fdopendir(copy) : nullptr) {
+        while (const dirent* file = readdir(inside)) {
+            if (std::strcmp(file->d_name, ".") != 0 && std::strcmp(file->d_name, "..") != 0) {
+                unlinkat(handle, file->d_name, 0);
+            }
+        }
+        closedir(inside);
+    } else if (copy >= 0) {
+        close(copy);
+    }
+}
+
 void RemoveLeftovers(const std::string& path) {
     const std::string at = FolderOf(path);
     const int folderFd = open(at.empty() ? "." : at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -135,19 +149,8 @@ void RemoveLeftovers(const std::string& path) {
             close(fd);
             continue;
         }
-        // What a run leaves there: its temporary file and its library's,
-        // removed through the folder held, not by a path.
-        const int copy = dup(fd);
-        if (DIR* inside = copy >= 0 ? fdopendir(copy) : nullptr) {
-            while (const dirent* file = readdir(inside)) {
-                if (std::strcmp(file->d_name, ".") != 0 && std::strcmp(file->d_name, "..") != 0) {
-                    unlinkat(fd, file->d_name, 0);
-                }
-            }
-            closedir(inside);
-        } else if (copy >= 0) {
-            close(copy);
-        }
+        // What a run leaves there: its temporary file and its library's.
+        EmptyFolder(fd);
         unlinkat(folderFd, entry->d_name, AT_REMOVEDIR);
         close(fd);
     }

@@ -97,6 +97,27 @@ void InheritFromFolder(const std::wstring& path) {
                           &empty, nullptr);
 }
 
+// A temporary file laid beside its output (StagedTempPath) by a process
+// that has ended and that no one holds open: ".flowarc-PID-N.NAME".
+bool LeftoverBeside(const wchar_t* name) {
+    const wchar_t* at = name + 9;
+    DWORD pid = 0;
+    const wchar_t* digits = at;
+    while (*at >= L'0' && *at <= L'9') pid = pid * 10 + static_cast<DWORD>(*at++ - L'0');
+    if (at == digits || at - digits > 10 || *at++ != L'-') return false;
+    digits = at;
+    while (*at >= L'0' && *at <= L'9') ++at;
+    if (at == digits || *at++ != L'.' || *at == L'\0') return false;
+    // A process id Windows may have given anew since is taken as alive: the
+    // file stays, never one of a live run.
+    if (const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid)) {
+        const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        return ended;
+    }
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
 }  // namespace
 
 int CreateNew(const std::string& path) {
@@ -206,11 +227,29 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
 void RemoveLeftovers(const std::string& path) {
     const std::wstring prefix = Wide(FolderPart(path));
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileExW((prefix + L".flowarc-*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchLimitToDirectories, nullptr, 0);
+    const HANDLE search =
+        FindFirstFileExW((prefix + L".flowarc-*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || wcslen(found.cFileName) != 15) continue;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (!LeftoverBeside(found.cFileName)) continue;
+            // Opened sharing nothing: refused while anyone has it open.
+            const std::wstring file = prefix + found.cFileName;
+            const HANDLE h = CreateFileW(file.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (h == INVALID_HANDLE_VALUE) continue;
+            BY_HANDLE_FILE_INFORMATION info{};
+            const bool plain = GetFileInformationByHandle(h, &info) &&
+                               (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            const bool marked =
+                plain && SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+            CloseHandle(h);
+            // Where its handle's deletion did not take it (wine), by its name.
+            if (plain && !marked) DeleteFileW(file.c_str());
+            continue;
+        }
+        if (wcslen(found.cFileName) != 15) continue;
         const std::wstring folder = prefix + found.cFileName;
         // What it holds, listed before the folder is held: a search opens
         // the folder without sharing the deletion the hold asks for.
@@ -243,6 +282,8 @@ void RemoveLeftovers(const std::string& path) {
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
+
+void EmptyFolder(int) {}
 
 bool RemoveFolder(const std::string& folder, int& handle) {
     if (handle >= 0) _close(handle);
