@@ -132,11 +132,7 @@ std::optional<int> ParseDayStartHour(std::string_view text) {
 std::string UserUnitsPath() {
     const std::string folder = UserConfigFolder();
     if (folder.empty()) return {};
-#ifdef _WIN32
-    return folder + "\\flowarc\\units.conf";
-#else
-    return folder + "/flowarc/units.conf";
-#endif
+    return InFolder(InFolder(folder, "flowarc"), "units.conf");
 }
 
 UnitsFileRead ReadUnitsFile(const std::string& path) {
