@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "main_window.h"
 #include "bench_archive.h"
 #include "run/conversion_run.h"
 
@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
     }
     flowarc::ArchiveConverter converter;
 
-    TForm1 form;
-    Form1 = &form;
+    MainWindow form;
     form.show();
     QCoreApplication::processEvents();
 
@@ -92,7 +91,6 @@ int main(int argc, char** argv) {
         silentMs.push_back(time(throughSilentView));
     }
     const double passes = static_cast<double>(form.Presenter().EventPasses() - passesBefore) / runs;
-    Form1 = nullptr;
     std::filesystem::remove(table);
     std::filesystem::remove(archive);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -86,6 +87,32 @@ TEST(UserDecimalSeparator, IsTheRegionalSettingsOne) {
         EXPECT_EQ(UserDecimalSeparator(), ".");
     } else {
         GTEST_SKIP() << "LC_ALL names no locale whose separator this test knows";
+    }
+}
+#else
+// The environment's numeric locale, whatever the process's own stays.
+TEST(UserDecimalSeparator, IsTheEnvironmentsLocalesOne) {
+    const locale_t russian = newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", static_cast<locale_t>(0));
+    if (russian == static_cast<locale_t>(0)) GTEST_SKIP() << "no ru_RU.UTF-8 locale here";
+    freelocale(russian);
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    const struct {
+        const char* locale;
+        const char* separator;
+    } cases[] = {{"ru_RU.UTF-8", ","}, {"C", "."}, {"xx_NOWHERE.UTF-8", "."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(UserDecimalSeparator(), c.separator);
+        char printed[16];
+        std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+        EXPECT_STREQ(printed, "1.5");
+    }
+    if (saved) {
+        setenv("LC_ALL", before.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
     }
 }
 #endif

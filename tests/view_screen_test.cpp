@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -556,6 +558,81 @@ TEST(ScreenPage, TheTitlePlotAndSummaryFitThePageForOneThreeAndEightUnits) {
             EXPECT_EQ(scene.width, width);
             EXPECT_TRUE(HasText(scene, "Расход, код единицы " + std::to_string(units)));
         }
+    }
+}
+
+// A picture is saved through a staged file, whichever way its toolkit
+// writes it: the previous file stays until the new one is whole, and a
+// failure, or a writer that leaves nothing, keeps it and leaves nothing else.
+TEST(SavePicture, ReplacesThePictureOnlyOnceWholeAndKeepsThePreviousOnFailure) {
+    const struct {
+        const char* name;
+        const char* file;
+        bool pdf;
+        std::optional<std::string> written;  // what the writer writes; nothing: it writes nothing
+        std::optional<std::string> reason;   // what the writer says went wrong
+        std::optional<std::string> failure;  // the reason told
+    } cases[] = {
+        {"written", "v.png", false, "PNG bytes", std::nullopt, std::nullopt},
+        {"written as PDF", "v.pdf", true, "%PDF-1.4", std::nullopt, std::nullopt},
+        {"writer fails", "v.png", false, "part", PictureNotEncodedReason, PictureNotEncodedReason},
+        {"writer leaves nothing", "v.png", false, std::nullopt, std::nullopt, PictureNotWrittenReason},
+        {"printer leaves nothing", "v.pdf", true, std::nullopt, std::nullopt, PdfNotWrittenReason},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const ImageTarget target{dir / c.file, c.pdf};
+        test::WriteFileBytes(target.path, "previous");
+        std::string seenMeanwhile;
+        const auto error = ViewScreen::SavePicture(target, [&](const std::string& stagedPath) {
+            EXPECT_NE(stagedPath, target.path);
+            seenMeanwhile = test::ReadFileBytes(target.path);
+            if (c.written) test::WriteFileBytes(stagedPath, *c.written);
+            return c.reason;
+        });
+        EXPECT_EQ(seenMeanwhile, "previous");
+        if (c.failure) {
+            EXPECT_EQ(error, ImageSaveFailedText(target.path, *c.failure));
+            EXPECT_EQ(test::ReadFileBytes(target.path), "previous");
+        } else {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(test::ReadFileBytes(target.path), *c.written);
+        }
+        EXPECT_EQ(test::FileNames(dir), std::vector<std::string>{c.file});
+    }
+}
+
+TEST(SavePicture, TheEncodedBytesOrWhyTheFolderTakesNone) {
+    test::TempDir dir;
+    const ImageTarget target{dir / "v.png", false};
+    const std::string png = "\x89PNG";
+    EXPECT_EQ(ViewScreen::SavePicture(target, std::span<const char>(png.data(), png.size())), std::nullopt);
+    EXPECT_EQ(test::ReadFileBytes(target.path), png);
+    const ImageTarget missing{dir / "no/such/v.png", false};
+    EXPECT_EQ(ViewScreen::SavePicture(missing, std::span<const char>(png.data(), png.size())),
+              ImageSaveFailedText(missing.path, "нет такого файла или папки"));
+    EXPECT_EQ(test::FileNames(dir), std::vector<std::string>{"v.png"});
+}
+
+// The save dialog asked about the name typed; a picture saved under another
+// name must ask before replacing a file there.
+TEST(ImageReplaceQuestion, AskedOnlyOfAnotherNameThatHoldsAFile) {
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "there.png", "x");
+    const struct {
+        std::string chosen, path;
+        bool asked;
+    } cases[] = {
+        {dir / "there.png", dir / "there.png", false},  // the dialog asked of it
+        {dir / "there", dir / "there.png", false},      // as did its default extension
+        {dir / "there.pdf", dir / "there.png", true},
+        {dir / "absent.pdf", dir / "absent.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const std::optional<std::string> question = ImageReplaceQuestion(c.chosen, {c.path, false});
+        EXPECT_EQ(question, c.asked ? std::optional(ImageReplaceQuestionText(c.path)) : std::nullopt);
     }
 }
 

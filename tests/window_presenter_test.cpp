@@ -26,9 +26,10 @@ using test::WriteFileBytes;
 // A window that records what the presenter asks of it, one line a call.
 class RecordingSurface : public WindowSurface {
 public:
-    std::vector<std::string> ChooseArchives(OutputFormat command, const std::string& title) override {
-        calls.push_back(command == OutputFormat::Xlsx ? "dialog xlsx" : "dialog");
+    std::vector<std::string> ChooseArchives(const std::string& title, const std::string& offered) override {
+        calls.push_back(title == MenuExportExcel ? "dialog xlsx" : "dialog");
         titles.push_back(title);
+        offers.push_back(offered);
         return chosen;
     }
     void SetPanelVisible(bool visible) override { calls.push_back(visible ? "panel shown" : "panel hidden"); }
@@ -47,16 +48,27 @@ public:
     void ShowReport(const std::string& text, bool warning) override {
         calls.push_back((warning ? "report warning " : "report information ") + text);
     }
-    void EnableCommands(bool enabled) override { calls.push_back(enabled ? "commands on" : "commands off"); }
+    // The window's menu as it would draw it: the open command stands for
+    // those a run turns off, and the units command must stay on.
+    void CommandsChanged() override {
+        EXPECT_TRUE(presenter->CommandEnabled(WindowCommand::Units));
+        calls.push_back(presenter->CommandEnabled(WindowCommand::ConvertArchive) ? "commands on" : "commands off");
+        EXPECT_EQ(presenter->CommandEnabled(WindowCommand::ExportExcel),
+                  presenter->CommandEnabled(WindowCommand::ConvertArchive));
+        EXPECT_EQ(presenter->CommandEnabled(WindowCommand::ViewArchive),
+                  presenter->CommandEnabled(WindowCommand::ConvertArchive));
+    }
+    void ShowUnitsDialog() override { calls.push_back("units dialog"); }
     void ShowArchiveView(const std::string& archivePath) override { calls.push_back("view " + archivePath); }
     void Close() override {
         calls.push_back("close");
         if (onClose) onClose();
     }
 
+    const WindowPresenter* presenter = nullptr;
     std::vector<std::string> chosen;
     std::function<void()> onEvents, onClose;
-    std::vector<std::string> calls, titles, statuses;
+    std::vector<std::string> calls, titles, offers, statuses;
 };
 
 std::string Archive(char kind = 'k') {
@@ -81,6 +93,7 @@ protected:
     TempDir dir;
     RecordingSurface surface;
     WindowPresenter presenter{surface};
+    void SetUp() override { surface.presenter = &presenter; }
 };
 
 TEST_F(Presenter, ExportShowsThePanelSetsWhatChangedInFrameOrderAndHandlesEventsOnlyThen) {
@@ -503,6 +516,7 @@ TEST_F(Presenter, CloseDuringARunOfSeveralEndsItOnceTheCurrentOutputIsCompleteWi
         SCOPED_TRACE(c.closedDuring);
         TempDir run;
         WindowPresenter fresh{surface};
+        surface.presenter = &fresh;
         surface.calls.clear();
         surface.chosen.clear();
         for (const std::string& name : archives) {
@@ -568,6 +582,113 @@ TEST_F(Presenter, ViewCommandOpensAViewOfEachChosenArchiveInTurn) {
                                             "view " + (dir / "b.bin")};
     EXPECT_EQ(surface.calls, calls);
     EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"a.bin", "b.bin"}));
+}
+
+// What each command's dialog offers: the last archive chosen for its
+// output, by a dialog, a drop or the start; the view's dialog shares the
+// table's; a cancelled dialog keeps its offer.
+TEST_F(Presenter, EachDialogOffersTheLastArchiveOfItsOutputAndADropOrTheStartSetsTheTables) {
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}) WriteFileBytes(dir / name, Archive());
+    const struct {
+        const char* step;
+        WindowCommand command;
+        std::vector<std::string> chosen;  // what the dialog answers; nothing: cancelled
+        std::string offered;
+    } steps[] = {
+        {"first open", WindowCommand::ConvertArchive, {dir / "a.bin"}, ""},
+        {"open again, cancelled", WindowCommand::ConvertArchive, {}, dir / "a.bin"},
+        {"open after a cancel", WindowCommand::ConvertArchive, {}, dir / "a.bin"},
+        {"first export", WindowCommand::ExportExcel, {dir / "b.bin"}, ""},
+        {"open after the export", WindowCommand::ConvertArchive, {}, dir / "a.bin"},
+        {"view offers the table's", WindowCommand::ViewArchive, {dir / "c.bin"}, dir / "a.bin"},
+        {"open after the view", WindowCommand::ConvertArchive, {}, dir / "c.bin"},
+        {"export keeps its own", WindowCommand::ExportExcel, {}, dir / "b.bin"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        surface.chosen = s.chosen;
+        surface.offers.clear();
+        presenter.Run(s.command);
+        EXPECT_EQ(surface.offers, std::vector<std::string>{s.offered});
+    }
+    // A drop of several: the table's dialog offers the last, the workbook's keeps its own.
+    presenter.OpenArchives({dir / "d.bin", dir / "e.bin"});
+    EXPECT_EQ(ReadFileBytes(dir / "e.txt"), CoreTable(dir / "e.bin"));
+    EXPECT_EQ(presenter.OfferedArchive(OutputFormat::Table), dir / "e.bin");
+    EXPECT_EQ(presenter.OfferedArchive(OutputFormat::Xlsx), dir / "b.bin");
+    surface.chosen.clear();
+    surface.offers.clear();
+    presenter.Run(WindowCommand::ViewArchive);
+    EXPECT_EQ(surface.offers, std::vector<std::string>{dir / "e.bin"});
+}
+
+// A drop that comes while a run handles events converts nothing and changes
+// no offer; the window is told not to take one meanwhile.
+TEST_F(Presenter, ADropDuringARunIsIgnored) {
+    WriteFileBytes(dir / "arch.bin", Archive());
+    WriteFileBytes(dir / "dropped.bin", Archive());
+    EXPECT_TRUE(presenter.TakesDrops());
+    std::vector<bool> takesDrops;
+    surface.chosen = {dir / "arch.bin"};
+    surface.onEvents = [&] {
+        takesDrops.push_back(presenter.TakesDrops());
+        presenter.OpenArchives({dir / "dropped.bin"});
+    };
+    presenter.Run(WindowCommand::ConvertArchive);
+    surface.onEvents = nullptr;
+    ASSERT_FALSE(takesDrops.empty());
+    EXPECT_EQ(std::count(takesDrops.begin(), takesDrops.end(), true), 0);
+    EXPECT_TRUE(presenter.TakesDrops());
+    EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "panel shown"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "dropped.txt"));
+    EXPECT_EQ(presenter.OfferedArchive(OutputFormat::Table), dir / "arch.bin");
+    // After the run the same drop is taken.
+    presenter.OpenArchives({dir / "dropped.bin"});
+    EXPECT_EQ(ReadFileBytes(dir / "dropped.txt"), CoreTable(dir / "dropped.bin"));
+}
+
+// Each menu command does its own thing; during a run only the units dialog
+// opens, the others being off.
+TEST_F(Presenter, MenuCommandsRunTheirCommandAndOnlyTheUnitsDialogOpensDuringARun) {
+    const struct {
+        WindowCommand command;
+        const char* call;
+        const char* title;  // of the dialog, if any
+    } cases[] = {
+        {WindowCommand::ConvertArchive, "dialog", MenuOpenArchive},
+        {WindowCommand::ExportExcel, "dialog xlsx", MenuExportExcel},
+        {WindowCommand::ViewArchive, "dialog", MenuViewArchive},
+        {WindowCommand::Units, "units dialog", nullptr},
+    };
+    WriteFileBytes(dir / "arch.bin", Archive());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        surface.calls.clear();
+        surface.titles.clear();
+        surface.chosen.clear();
+        EXPECT_TRUE(presenter.CommandEnabled(c.command));
+        presenter.Run(c.command);
+        EXPECT_EQ(surface.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(surface.titles, c.title ? std::vector<std::string>{c.title} : std::vector<std::string>{});
+
+        // The same command from inside a run's event pass.
+        surface.calls.clear();
+        surface.chosen = {dir / "arch.bin"};
+        bool asked = false;
+        surface.onEvents = [&] {
+            if (asked) return;
+            asked = true;
+            EXPECT_EQ(presenter.CommandEnabled(c.command), c.command == WindowCommand::Units);
+            surface.chosen.clear();
+            presenter.Run(c.command);
+        };
+        presenter.Run(WindowCommand::ConvertArchive);
+        surface.onEvents = nullptr;
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "units dialog"),
+                  c.command == WindowCommand::Units ? 1 : 0);
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog"), 1);
+        EXPECT_EQ(std::count(surface.calls.begin(), surface.calls.end(), "dialog xlsx"), 0);
+    }
 }
 
 }  // namespace

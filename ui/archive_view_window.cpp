@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
+#include <QHideEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
@@ -21,13 +23,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <span>
 #include <variant>
 #include <vector>
 
 #include "exception_box.h"
 #include "units_dialog.h"
 #include "presenter/messages.h"
-#include "platform/staged_file.h"
 #include "report/report.h"
 #include "view/view_style.h"
 
@@ -49,8 +52,7 @@ Qt::PenStyle PenStyle(flowarc::Stroke stroke) {
 // A page of the logical size the core lays out, on a device of any resolution.
 void PaintPage(QPainter& painter, const flowarc::ViewScreen& screen, const ViewFonts& fonts, QSizeF device,
                double devicePerPixel) {
-    const flowarc::Scene page = screen.Page(device.width() / devicePerPixel, device.height() / devicePerPixel,
-                                            flowarc::LocalClockNow());
+    const flowarc::Scene page = screen.PageNow(device.width() / devicePerPixel, device.height() / devicePerPixel);
     painter.save();
     painter.scale(devicePerPixel, devicePerPixel);
     PaintScene(painter, page, fonts);
@@ -139,6 +141,9 @@ void ArchiveCanvas::mousePressEvent(QMouseEvent* event) {
 }
 
 void ArchiveCanvas::mouseMoveEvent(QMouseEvent* event) {
+    // The button came up where the canvas did not hear it (over another
+    // window, or while a box was open): the drag ended there.
+    if (!(event->buttons() & Qt::LeftButton)) LoseDrag();
     React(screen_.Move(event->position().x(), event->position().y()));
 }
 
@@ -176,6 +181,20 @@ void ArchiveCanvas::keyPressEvent(QKeyEvent* event) {
 }
 
 void ArchiveCanvas::leaveEvent(QEvent*) { React(screen_.Leave()); }
+
+// Another window took the input (a box, a menu, the desktop's window
+// switch): Qt sends the canvas no release of the button it held.
+void ArchiveCanvas::focusOutEvent(QFocusEvent* event) {
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) LoseDrag();
+    QWidget::focusOutEvent(event);
+}
+
+void ArchiveCanvas::hideEvent(QHideEvent* event) {
+    LoseDrag();
+    QWidget::hideEvent(event);
+}
+
+void ArchiveCanvas::LoseDrag() { React(screen_.CaptureLost()); }
 
 ArchiveViewWindow::ArchiveViewWindow(const std::string& archivePath, QWidget* parent)
     : QWidget(parent), screen_(fonts_) {
@@ -244,9 +263,9 @@ void ArchiveViewWindow::EnableCommands() {
 }
 
 std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
-    const std::string target = QFile::encodeName(path).toStdString();
-    const auto failed = [&](const std::string& reason) { return Q(flowarc::ImageSaveFailedText(target, reason)); };
-    if (!path.endsWith(".pdf", Qt::CaseInsensitive)) {
+    const flowarc::ImageTarget target{QFile::encodeName(path).toStdString(), path.endsWith(".pdf", Qt::CaseInsensitive)};
+    std::optional<std::string> error;
+    if (!target.pdf) {
         // Whatever the name, PNG bytes: the dialog gives every other name its extension.
         const QSize size(screen_.PictureSize().first, screen_.PictureSize().second);
         QImage image(size, QImage::Format_RGB32);
@@ -256,27 +275,23 @@ std::optional<QString> ArchiveViewWindow::SaveImage(const QString& path) {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) return failed("изображение не удалось закодировать в PNG");
-        flowarc::StagedFile file;
-        std::optional<flowarc::FileError> error = file.Create(target);
-        if (!error) error = file.Write(png.constData(), static_cast<std::size_t>(png.size()));
-        if (!error) error = file.Close();
-        if (error) return failed(error->reason);
-        return std::nullopt;
+        if (!image.save(&buffer, "PNG")) return Q(flowarc::ImageSaveFailedText(target.path, flowarc::PictureNotEncodedReason));
+        error = flowarc::ViewScreen::SavePicture(target, std::span<const char>(png.constData(), static_cast<std::size_t>(png.size())));
+    } else if (auto failure = flowarc::SaveViewPage(screen_, target.path)) {
+        // The report's own page, the same from both windows and the command line.
+        error = flowarc::ImageSaveFailedText(target.path, failure->reason);
     }
-
-    // The report's own page, the same from both windows and the command line.
-    if (auto error = flowarc::SaveViewPage(screen_, target, flowarc::LocalClockNow())) return failed(error->reason);
+    if (error) return Q(*error);
     return std::nullopt;
 }
 
 std::optional<QString> ArchiveViewWindow::Print(QPrinter& printer) {
     printer.setDocName(Q(screen_.View().Title()));
     QPainter painter;
-    if (!painter.begin(&printer)) return Q(flowarc::PrintFailedText("принтер не принял документ"));
+    if (!painter.begin(&printer)) return Q(flowarc::PrintFailedText(flowarc::PrinterRefusedDocumentReason));
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     PaintPage(painter, screen_, fonts_, page.size(), printer.resolution() / 96.0);
-    if (!painter.end()) return Q(flowarc::PrintFailedText("документ не удалось передать принтеру"));
+    if (!painter.end()) return Q(flowarc::PrintFailedText(flowarc::DocumentNotPrintedReason));
     return std::nullopt;
 }
 
@@ -287,8 +302,8 @@ void ArchiveViewWindow::Warn(const QString& caption, const QString& text) {
 }
 
 void ArchiveViewWindow::ChooseAndSaveImage() {
-    const QString png = QString::fromUtf8("Изображение PNG (*.png)");
-    const QString pdf = QString::fromUtf8("Документ PDF (*.pdf)");
+    const QString png = QString::fromUtf8(flowarc::PngFilter.text);
+    const QString pdf = QString::fromUtf8(flowarc::PdfFilter.text);
     QFileDialog dialog(this, QString::fromUtf8(flowarc::SaveImageCommand));
     dialog.setObjectName("SaveImageDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -326,18 +341,18 @@ std::vector<std::string> ArchiveViewWindow::ExportRange(const QString& path, flo
 }
 
 void ArchiveViewWindow::ChooseAndExportRange() {
-    const QString xlsx = QString::fromUtf8("Книга Excel (*.xlsx)");
-    const QString csv = QString::fromUtf8("Файл CSV (*.csv)");
+    QStringList filters;
+    for (const flowarc::ExportChoice& choice : flowarc::RangeExportChoices) filters << QString::fromUtf8(choice.filter.text);
     QFileDialog dialog(this, QString::fromUtf8(flowarc::ExportRangeCommand));
     dialog.setObjectName("ExportRangeDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters({xlsx, csv});
+    dialog.setNameFilters(filters);
     dialog.selectFile(QFile::decodeName(
         QByteArray::fromStdString(View().DefaultRangeExportPath(flowarc::OutputFormat::Xlsx))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const flowarc::OutputFormat format =
-        dialog.selectedNameFilter() == csv ? flowarc::OutputFormat::Csv : flowarc::OutputFormat::Xlsx;
+        flowarc::RangeExportChoices[std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0)].format;
     for (const std::string& warning : ExportRange(dialog.selectedFiles().first(), format)) {
         Warn(QString::fromUtf8(flowarc::WarningCaption), Q(warning));
     }

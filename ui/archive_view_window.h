@@ -53,9 +53,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void React(const flowarc::Reaction& reaction);
+    // The canvas no longer holds the pointer: a drag ends where it was.
+    void LoseDrag();
 
     flowarc::ViewScreen& screen_;
     const ViewFonts& fonts_;

@@ -6,7 +6,7 @@
 #include <clocale>
 #include <exception>
 
-#include "Unit1.h"
+#include "main_window.h"
 #include "exception_box.h"
 
 int main(int argc, char** argv) {
@@ -16,20 +16,16 @@ int main(int argc, char** argv) {
     // core and by libraries keep '.' as the decimal point.
     std::setlocale(LC_NUMERIC, "C");
     try {
-        TForm1 form;
-        Form1 = &form;
-        form.show();
+        MainWindow window;
+        window.show();
         // "Open with", or files dropped on the program's icon: the archives are
         // converted once the window is up. Qt has taken its own options out.
         const QStringList arguments = QCoreApplication::arguments();
-        if (arguments.size() > 1) form.OpenArchiveFiles(arguments.mid(1));
+        if (arguments.size() > 1) window.OpenArchiveFiles(arguments.mid(1));
         application.exec();
-        Form1 = nullptr;
     } catch (const std::exception& e) {
-        Form1 = nullptr;
         ShowExceptionBox(nullptr, e.what());
     } catch (...) {
-        Form1 = nullptr;
         ShowExceptionBox(nullptr, std::string());
     }
     return 0;

@@ -1,4 +1,5 @@
 #include "units_dialog.h"
+#include "view/view_texts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

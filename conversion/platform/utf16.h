@@ -1,14 +1,13 @@
 #pragma once
 
-// UTF-8 and UTF-16, for the Windows wide-character API. Built for Windows
-// only (windows/utf16.cpp).
+// Paths for the Windows wide-character API. Built for Windows only
+// (windows/utf16.cpp).
 
 #include <string>
 
-namespace flowarc {
+#include "text/utf16.h"
 
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
+namespace flowarc {
 
 // The path in the "\\?\" form, which the wide calls take at any length where
 // the system's long paths are switched off: absolute, "." and ".." resolved,

@@ -310,4 +310,36 @@ std::string BadUnitText(const std::string& unit) {
 }
 
 
+std::string ImageReplaceQuestionText(const std::string& path) {
+    return "Изображение сохраняется в файл \"" + path + "\". Он уже существует. Заменить его?";
+}
+
+std::string ImageSaveFailedText(const std::string& path, const std::string& reason) {
+    return "Не удалось сохранить изображение \"" + path + "\": " + reason;
+}
+
+std::string PrintFailedText(const std::string& reason) { return "Не удалось напечатать: " + reason; }
+
+std::string NoWholeFrameText(const std::string& path) { return path + ": в архиве нет ни одного целого кадра"; }
+
+std::string NoValidTimeText(const std::string& path, std::size_t framesHeld) {
+    return path + ": ни у одного из " + Counted(framesHeld, nouns::FrameOf) +
+           " нет верной даты и времени, и на оси времени их не показать";
+}
+
+std::string OneTimedFrameText(const std::string& path, const std::string& time) {
+    return path + ": верная дата и время есть только у одного кадра (" + time +
+           "), а графику нужны хотя бы два момента времени";
+}
+
+std::string OneMomentText(const std::string& path, std::size_t frames, const std::string& time) {
+    return path + ": все " + Counted(frames, nouns::Frame) + " с верной датой и временем записаны в один момент (" +
+           time + "), а графику нужны хотя бы два момента времени";
+}
+
+std::string NoFlowValueText(const std::string& path, std::size_t frames) {
+    return path + ": ни у одного из " + Counted(frames, nouns::FrameOf) +
+           " нет числового значения расхода (только NaN и бесконечности), и рисовать нечего";
+}
+
 }  // namespace flowarc

@@ -24,6 +24,7 @@ inline constexpr const char* ExportFileLabel = "Имя текстового фа
 inline constexpr const char* MenuExportExcel = "Экспорт архивного файла в Excel";
 inline constexpr const char* MenuViewArchive = "Просмотр архивного файла";
 inline constexpr const char* MenuReport = "Отчёт по архивному файлу (PDF)";
+inline constexpr const char* MenuUnits = "Единицы кодов…";
 inline constexpr const char* XlsxStatusText = "Идет формирование файла Excel";
 inline constexpr const char* XlsxFileLabel = "Имя файла Excel: ";
 // While the workbook is packed after its last row: a second or more with no
@@ -138,5 +139,46 @@ std::string BatchCountText(std::size_t archives, std::size_t converted);
 // Backslashes and spaces stay as they are: a backslash is the Windows
 // separator, and the messages quote their names.
 std::string EscapedForTerminal(std::string_view text);
+
+std::string ImageSaveFailedText(const std::string& path, const std::string& reason);
+// Before replacing a picture the save dialog did not name (ImageSaveTarget).
+std::string ImageReplaceQuestionText(const std::string& path);
+std::string PrintFailedText(const std::string& reason);
+
+// Why the view plots nothing of an archive: no whole frame; none of the
+// frames held with a valid time; a valid time (given as its text) of only
+// one frame, or of all the frames timed at one moment; none of the frames
+// with a numeric flow.
+std::string NoWholeFrameText(const std::string& path);
+std::string NoValidTimeText(const std::string& path, std::size_t framesHeld);
+std::string OneTimedFrameText(const std::string& path, const std::string& time);
+std::string OneMomentText(const std::string& path, std::size_t frames, const std::string& time);
+std::string NoFlowValueText(const std::string& path, std::size_t frames);
+
+// Why the view's picture was not saved or its page not printed, as
+// ImageSaveFailedText and PrintFailedText tell it.
+inline constexpr const char* PictureNotEncodedReason = "изображение не удалось закодировать в PNG";
+inline constexpr const char* PictureNotWrittenReason = "изображение не удалось закодировать в PNG и записать";
+inline constexpr const char* PictureNoMemoryReason = "не хватило памяти для изображения";
+inline constexpr const char* PngEncoderMissingReason = "кодировщик PNG системы недоступен";
+inline constexpr const char* FileNotCreatedHereReason = "файл не создаётся в этой папке";
+inline constexpr const char* PdfNotCreatedReason = "документ PDF не создаётся в этой папке";
+inline constexpr const char* PdfNotWrittenReason = "документ PDF не удалось записать";
+inline constexpr const char* PrinterRefusedDocumentReason = "принтер не принял документ";
+inline constexpr const char* PrinterRefusedPageReason = "принтер не принял страницу";
+inline constexpr const char* PageNotPrintedReason = "страница не ушла на принтер";
+inline constexpr const char* DocumentNotPrintedReason = "документ не удалось передать принтеру";
+inline constexpr const char* PrintDialogFailedReason = "окно выбора принтера не открылось";
+
+// A save dialog's kind of file: its name in the dialog's list and the
+// names it shows.
+struct FileFilter {
+    const char* text;
+    const char* pattern;
+};
+inline constexpr FileFilter PngFilter{"Изображение PNG (*.png)", "*.png"};
+inline constexpr FileFilter PdfFilter{"Документ PDF (*.pdf)", "*.pdf"};
+inline constexpr FileFilter XlsxFilter{"Книга Excel (*.xlsx)", "*.xlsx"};
+inline constexpr FileFilter CsvFilter{"Файл CSV (*.csv)", "*.csv"};
 
 }  // namespace flowarc

@@ -16,16 +16,6 @@
 
 namespace flowarc {
 
-inline constexpr const char* MenuUnits = "Единицы кодов…";
-// The dialog's title: the command without its dots.
-inline constexpr const char* UnitsDialogTitle = "Единицы кодов";
-inline constexpr const char* UnitsCodeColumn = "Код";
-inline constexpr const char* UnitsUnitColumn = "Единица (объем/время)";
-inline constexpr const char* UnitsDayStartLabel = "Час начала суток (0–23):";
-inline constexpr const char* UnitsHintText = "Например: м3/ч, л/с, м3/сут; пусто — без единицы";
-inline constexpr const char* UnitsSaveButton = "Сохранить";
-inline constexpr const char* UnitsCancelButton = "Отмена";
-
 // The codes of the archives viewed in this run of the program, ascending.
 // A view notes its archive's codes as it opens it.
 void NoteCodesMet(const ArchiveTimeline& timeline);

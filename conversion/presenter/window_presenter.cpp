@@ -14,13 +14,13 @@ class WindowPresenter::RunInProgress {
 public:
     explicit RunInProgress(WindowPresenter& presenter) : presenter_(presenter) {
         presenter_.running_ = true;
-        presenter_.surface_.EnableCommands(false);
+        presenter_.surface_.CommandsChanged();
     }
     ~RunInProgress() {
         WindowSurface& surface = presenter_.surface_;
         surface.SetPanelVisible(false);
-        surface.EnableCommands(true);
         presenter_.running_ = false;
+        surface.CommandsChanged();
         presenter_.severalArchives_ = false;
         if (presenter_.closeRequested_) {
             presenter_.closeRequested_ = false;
@@ -34,17 +34,49 @@ private:
     WindowPresenter& presenter_;
 };
 
+void WindowPresenter::Run(WindowCommand command) {
+    switch (command) {
+        case WindowCommand::ConvertArchive: ConvertChosenArchive(); break;
+        case WindowCommand::ExportExcel: ConvertChosenArchive(OutputFormat::Xlsx); break;
+        case WindowCommand::Report: ConvertChosenArchive(OutputFormat::Pdf); break;
+        case WindowCommand::ViewArchive: ViewChosenArchive(); break;
+        // The dialog writes only the units file, which a run reads at its start.
+        case WindowCommand::Units: surface_.ShowUnitsDialog(); break;
+    }
+}
+
+bool WindowPresenter::CommandEnabled(WindowCommand command) const {
+    return command == WindowCommand::Units || !running_;
+}
+
+std::vector<std::string> WindowPresenter::ChooseArchives(OutputFormat format, const char* title) {
+    std::vector<std::string> chosen = surface_.ChooseArchives(title, OfferedArchive(format));
+    // A cancelled dialog keeps what it offered.
+    if (!chosen.empty()) offered_[format] = chosen.back();
+    return chosen;
+}
+
+const std::string& WindowPresenter::OfferedArchive(OutputFormat format) const {
+    static const std::string none;
+    const auto found = offered_.find(format);
+    return found == offered_.end() ? none : found->second;
+}
+
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    ConvertArchives(surface_.ChooseArchives(format, ChooseArchivesTitleFor(format)), format);
+    ConvertArchives(ChooseArchives(format, ChooseArchivesTitleFor(format)), format);
 }
 
 void WindowPresenter::ViewChosenArchive() {
     if (running_) return;
     // The view offers the archive last opened for the table.
-    for (const std::string& path : surface_.ChooseArchives(OutputFormat::Table, MenuViewArchive)) {
-        surface_.ShowArchiveView(path);
-    }
+    for (const std::string& path : ChooseArchives(OutputFormat::Table, MenuViewArchive)) surface_.ShowArchiveView(path);
+}
+
+void WindowPresenter::OpenArchives(const std::vector<std::string>& archivePaths) {
+    if (running_ || archivePaths.empty()) return;
+    offered_[OutputFormat::Table] = archivePaths.back();
+    ConvertArchives(archivePaths);
 }
 
 void WindowPresenter::ConvertArchive(const std::string& archivePath, OutputFormat format) {
@@ -130,10 +162,10 @@ void WindowPresenter::ReportOutcome(const OutputOutcome& outcome) {
 
 void WindowPresenter::BeginExport(const std::string& path, OutputFormat format) {
     format_ = format;
-    surface_.SetLabel(PanelLabel::Label1, ExportStatusTextFor(format));
-    surface_.SetLabel(PanelLabel::Label2, ExportFileLabelFor(format) + path);
-    surface_.SetLabel(PanelLabel::Label3, "0%");
-    surface_.SetLabel(PanelLabel::Label4, severalArchives_ ? ArchiveOfRunText(archiveNumber_, archives_) : "");
+    surface_.SetLabel(PanelLabel::Status, ExportStatusTextFor(format));
+    surface_.SetLabel(PanelLabel::FileName, ExportFileLabelFor(format) + path);
+    surface_.SetLabel(PanelLabel::Percent, "0%");
+    surface_.SetLabel(PanelLabel::ArchiveOfRun, severalArchives_ ? ArchiveOfRunText(archiveNumber_, archives_) : "");
     surface_.SetBarWidth(0);
     surface_.SetPanelVisible(true);
     progress_.Start(surface_.TroughWidth());
@@ -144,7 +176,7 @@ void WindowPresenter::ReportProgress(float ratio) {
     // figure changes 99 times an export and the bar 416, while this runs
     // 131,071 times, and every pass of a dispatcher costs a system call.
     const ProgressTracker::Change change = progress_.Update(ratio);
-    if (change.percent) surface_.SetLabel(PanelLabel::Label3, std::to_string(progress_.Percent()) + "%");
+    if (change.percent) surface_.SetLabel(PanelLabel::Percent, std::to_string(progress_.Percent()) + "%");
     if (change.bar) surface_.SetBarWidth(progress_.BarWidth());
     if (change.Any()) HandlePendingEvents();
 }
@@ -152,7 +184,7 @@ void WindowPresenter::ReportProgress(float ratio) {
 void WindowPresenter::ReportFinishing() {
     const char* finishing = ExportFinishingTextFor(format_);
     if (!finishing) return;
-    surface_.SetLabel(PanelLabel::Label1, finishing);
+    surface_.SetLabel(PanelLabel::Status, finishing);
     // Shown before the packing starts, which handles no events until it ends.
     HandlePendingEvents();
 }

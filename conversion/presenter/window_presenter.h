@@ -8,21 +8,38 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "presenter/messages.h"
+#include "presenter/units_dialog.h"
 #include "run/conversion_run.h"
 
 namespace flowarc {
 
-// Label4, below the output's name: which archive of a run of several.
-enum class PanelLabel { Label1, Label2, Label3, Label4 };
+// The progress panel's lines: what is being written, the output's name, the
+// percentage in the trough, and below the name which archive of a run of several.
+enum class PanelLabel { Status, FileName, Percent, ArchiveOfRun };
+
+// The main window's commands, in its menu's order, with their texts.
+enum class WindowCommand { ConvertArchive, ExportExcel, Report, ViewArchive, Units };
+struct MenuCommand {
+    WindowCommand command;
+    const char* text;
+};
+inline constexpr MenuCommand MainMenuCommands[] = {
+    {WindowCommand::ConvertArchive, MenuOpenArchive},
+    {WindowCommand::ExportExcel, MenuExportExcel},
+    {WindowCommand::Report, MenuReport},
+    {WindowCommand::ViewArchive, MenuViewArchive},
+    {WindowCommand::Units, MenuUnits},
+};
 
 class WindowSurface {
 public:
     virtual ~WindowSurface() = default;
-    // The file dialog of the command that writes this output, titled after
-    // the command, offering the last archive chosen by that command: the
-    // archives chosen, in the dialog's order; none when cancelled.
-    virtual std::vector<std::string> ChooseArchives(OutputFormat command, const std::string& title) = 0;
+    // The file dialog of a command, titled after it, its name box holding
+    // offered: the archives chosen, in the dialog's order; none when cancelled.
+    virtual std::vector<std::string> ChooseArchives(const std::string& title, const std::string& offered) = 0;
     virtual void SetPanelVisible(bool visible) = 0;
     virtual void SetLabel(PanelLabel label, const std::string& text) = 0;
     virtual int TroughWidth() const = 0;
@@ -37,7 +54,10 @@ public:
     // The modal box that ends a run of several archives, captioned with the
     // window's caption: a warning icon when some failed, else an information one.
     virtual void ShowReport(const std::string& text, bool warning) = 0;
-    virtual void EnableCommands(bool enabled) = 0;
+    // Which commands are on has changed: the window asks CommandEnabled of each.
+    virtual void CommandsChanged() = 0;
+    // The units dialog, modal over the window.
+    virtual void ShowUnitsDialog() = 0;
     // Opens a view window of the archive beside this one.
     virtual void ShowArchiveView(const std::string& archivePath) = 0;
     // Closes the window for good.
@@ -50,12 +70,27 @@ public:
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // A conversion command: the dialog, then the run. Ignored during a run,
-    // which may be handling events inside its progress reports.
+    // A command of the main menu. The commands that start a dialog and a
+    // run are off during a run, which may be handling events inside its
+    // progress reports, and ignored if they come all the same.
+    void Run(WindowCommand command);
+    bool CommandEnabled(WindowCommand command) const;
+    // A conversion command: the dialog, then the run.
     void ConvertChosenArchive(OutputFormat format = OutputFormat::Table);
     // The view command: the dialog, then a view window of each archive.
     // Ignored during a run, as the dialog would run inside its progress reports.
     void ViewChosenArchive();
+    // Archives dropped on the window or named at start, once the event that
+    // brought them has been answered: converted as by the open command, and
+    // the last of them offered by its dialog next. Ignored during a run.
+    void OpenArchives(const std::vector<std::string>& archivePaths);
+    // Whether a drop would be taken now: not during a run.
+    bool TakesDrops() const { return !running_; }
+    // What the dialogs for this output offer next: the last archive chosen
+    // for it, by a dialog, a drop or the start (the view's dialog shares the
+    // table's); empty before any.
+    const std::string& OfferedArchive(OutputFormat format) const;
+
     // The run for an archive the window already has a path for.
     void ConvertArchive(const std::string& archivePath, OutputFormat format = OutputFormat::Table);
     // One run for several: each archive in turn as by ConvertArchive, except
@@ -89,6 +124,9 @@ private:
     // A failure of the archive in progress: warned of at once, or kept for
     // the report of a run of several.
     void Fail(const std::string& text);
+    // The dialog of a command offering this output's last archive, which
+    // the archives chosen then replace.
+    std::vector<std::string> ChooseArchives(OutputFormat format, const char* title);
 
     WindowSurface& surface_;
     ArchiveConverter converter_;
@@ -103,6 +141,7 @@ private:
     std::size_t archiveNumber_ = 0, archives_ = 0;
     std::string archiveInProgress_;
     std::vector<ArchiveFailure> failures_;
+    std::map<OutputFormat, std::string> offered_;
 };
 
 }  // namespace flowarc

@@ -5,6 +5,7 @@
 
 #include "archive/volumes.h"
 #include "output/output_formats.h"
+#include "platform/local_clock.h"
 #include "platform/staged_file.h"
 #include "report/pdf_document.h"
 #include "text/local_figures.h"
@@ -190,6 +191,10 @@ std::optional<FileError> SaveViewPage(const ViewScreen& screen, const std::strin
     if (!failure) return file.Close();
     file.Discard();
     return failure;
+}
+
+std::optional<FileError> SaveViewPage(const ViewScreen& screen, const std::string& path) {
+    return SaveViewPage(screen, path, LocalClockNow());
 }
 
 namespace {

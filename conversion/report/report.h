@@ -41,6 +41,8 @@ class ViewScreen;
 // shown, laid out in the report's fonts as the report's first page, made at
 // createdAt and staged at path.
 std::optional<FileError> SaveViewPage(const ViewScreen& screen, const std::string& path, std::int64_t createdAt);
+// The same, made now by the local clock, for the windows.
+std::optional<FileError> SaveViewPage(const ViewScreen& screen, const std::string& path);
 
 // The report as an output of a run: it takes no frames, but the image the
 // run holds once they would have been fed, staged at path.

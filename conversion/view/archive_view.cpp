@@ -5,6 +5,7 @@
 #include <new>
 
 #include "output/output.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "presenter/messages.h"
 #include "run/conversion_run.h"
@@ -29,27 +30,17 @@ std::string TwoDigits(std::int64_t v) { return (v < 10 ? "0" : "") + std::to_str
 
 std::string DefaultImagePath(const std::string& archivePath) { return OutputPathFor(archivePath, ".png"); }
 
-std::string ImageReplaceQuestionText(const std::string& path) {
-    return "Изображение сохраняется в файл \"" + path + "\". Он уже существует. Заменить его?";
-}
-
-std::string ImageSaveFailedText(const std::string& path, const std::string& reason) {
-    return "Не удалось сохранить изображение \"" + path + "\": " + reason;
-}
-
-std::string PrintFailedText(const std::string& reason) { return "Не удалось напечатать: " + reason; }
-
 std::string DurationText(std::int64_t seconds) {
     seconds = std::max<std::int64_t>(seconds, 0);
     const std::int64_t days = seconds / 86'400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60,
                        rest = seconds % 60;
     if (days != 0) {
-        return std::to_string(days) + " сут " + TwoDigits(hours) + " ч " + TwoDigits(minutes) + " мин " +
-               TwoDigits(rest) + " с";
+        return std::to_string(days) + DaysWord + TwoDigits(hours) + HoursWord + TwoDigits(minutes) + MinutesWord +
+               TwoDigits(rest) + SecondsWord;
     }
-    if (hours != 0) return std::to_string(hours) + " ч " + TwoDigits(minutes) + " мин " + TwoDigits(rest) + " с";
-    if (minutes != 0) return std::to_string(minutes) + " мин " + TwoDigits(rest) + " с";
-    return std::to_string(rest) + " с";
+    if (hours != 0) return std::to_string(hours) + HoursWord + TwoDigits(minutes) + MinutesWord + TwoDigits(rest) + SecondsWord;
+    if (minutes != 0) return std::to_string(minutes) + MinutesWord + TwoDigits(rest) + SecondsWord;
+    return std::to_string(rest) + SecondsWord;
 }
 
 namespace {
@@ -74,6 +65,14 @@ ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfW
     if (EndsWith(chosen, ".pdf")) return {chosen.substr(0, chosen.size() - 4) + ".png", false};
     const bool pdf = pdfWritable && pdfChosen;
     return {chosen + (pdf ? ".pdf" : ".png"), pdf};
+}
+
+std::optional<std::string> ImageReplaceQuestion(const std::string& chosen, const ImageTarget& target) {
+    // A dialog that adds its default extension has asked about that name too.
+    if (target.path == chosen || target.path == chosen + ".png" || !SameExistingFile(target.path, target.path)) {
+        return std::nullopt;
+    }
+    return ImageReplaceQuestionText(target.path);
 }
 
 ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat) {
@@ -166,37 +165,31 @@ void ArchiveView::Read(const ArchiveImage& image) {
 void ArchiveView::Examine() {
     const ArchiveTimeline& t = timeline_;
     if (t.FramesHeld() == 0) {
-        problem_ = path_ + ": в архиве нет ни одного целого кадра";
+        problem_ = NoWholeFrameText(path_);
     } else if (t.Empty()) {
-        problem_ = path_ + ": ни у одного из " + Counted(t.FramesHeld(), nouns::FrameOf) +
-                   " нет верной даты и времени, и на оси времени их не показать";
+        problem_ = NoValidTimeText(path_, t.FramesHeld());
     } else if (t.Size() == 1) {
-        problem_ = path_ + ": верная дата и время есть только у одного кадра (" + DateTimeText(t.Times().front()) +
-                   "), а графику нужны хотя бы два момента времени";
+        problem_ = OneTimedFrameText(path_, DateTimeText(t.Times().front()));
     } else if (t.TypicalStep() == 0) {
-        problem_ = path_ + ": все " + Counted(t.Size(), nouns::Frame) +
-                   " с верной датой и временем записаны в один момент (" + DateTimeText(t.Times().front()) +
-                   "), а графику нужны хотя бы два момента времени";
+        problem_ = OneMomentText(path_, t.Size(), DateTimeText(t.Times().front()));
     } else if (t.FiniteFlows() == 0) {
-        problem_ = path_ + ": ни у одного из " + Counted(t.Size(), nouns::FrameOf) +
-                   " нет числового значения расхода (только NaN и бесконечности), и рисовать нечего";
+        problem_ = NoFlowValueText(path_, t.Size());
     }
     if (problem_) return;
     if (t.InvalidTimestamps() != 0) {
-        notes_.push_back("Без верной даты и времени и не показаны: " + Count(t.InvalidTimestamps()) + " из " +
+        notes_.push_back(InvalidTimesNote + Count(t.InvalidTimestamps()) + OfWord +
                          Counted(t.FramesHeld(), nouns::FrameOf));
     }
     if (t.BackwardSteps() != 0) {
-        notes_.push_back("Кадры записаны не по порядку времени (шагов назад: " + Count(t.BackwardSteps()) +
-                         "), показаны по времени");
+        notes_.push_back(BackwardStepsNote + Count(t.BackwardSteps()) + BackwardStepsNoteEnd);
     }
     if (t.FiniteFlows() != t.Size()) {
-        notes_.push_back("Без числового значения расхода (NaN, бесконечность): " +
+        notes_.push_back(NoValuesNote +
                          Counted(t.Size() - t.FiniteFlows(), nouns::Frame));
     }
     if (!t.Gaps().empty()) {
-        notes_.push_back("Пропусков в записи (шаг больше " + Count(GapFactor) + " обычных по " +
-                         Count(static_cast<std::size_t>(t.TypicalStep())) + " с): " + Count(t.Gaps().size()));
+        notes_.push_back(GapsNote + Count(GapFactor) + GapsNoteSteps + Count(static_cast<std::size_t>(t.TypicalStep())) +
+                         GapsNoteEnd + Count(t.Gaps().size()));
     }
 }
 
@@ -253,15 +246,14 @@ std::string ArchiveView::FrameText(std::size_t i) const {
     if (const auto unit = settings_.units.find(w.unit); unit != settings_.units.end()) {
         flowText += " " + unit->second.Name();
     }
-    if (!std::isfinite(flow)) flowText += " — нет значения";
-    return "Кадр " + Count(w.number) + "   " + DateTimeText(timeline_.Times()[i]) + "   расход " + flowText +
-           "   ошибка " + Word(w.errorHigh) + " " + Word(w.errorLow) + "   состояние " + Word(w.state) + "   код единицы " +
-           Count(w.unit);
+    if (!std::isfinite(flow)) flowText += NoValueWords;
+    return FrameWord + Count(w.number) + "   " + DateTimeText(timeline_.Times()[i]) + FlowWord + flowText + ErrorWord +
+           Word(w.errorHigh) + " " + Word(w.errorLow) + StateWord + Word(w.state) + UnitCodeWords + Count(w.unit);
 }
 
 std::string ArchiveView::GapText(std::size_t gap) const {
     const TimeSpan& g = timeline_.Gaps()[gap];
-    return "Пропуск в записи: " + DateTimeText(g.first) + " – " + DateTimeText(g.last) + ", " +
+    return GapWords + DateTimeText(g.first) + " – " + DateTimeText(g.last) + ", " +
            DurationText(g.last - g.first);
 }
 
@@ -304,39 +296,39 @@ std::vector<std::string> ArchiveView::RangeSummary() const {
     if (!Plottable()) return lines;
     const FrameSpan in = FramesIn(timeline_, shown_);
     if (in.Size() == 0) {
-        lines.push_back("Показано: " + ShownText());
-        lines.push_back("Кадров: 0");
+        lines.push_back(ShownWords + ShownText());
+        lines.push_back(FramesWords + std::string("0"));
         return lines;
     }
     const FrameTally tally = timeline_.Tally(in.first, in.last);
-    lines.push_back("Период:");
+    lines.push_back(PeriodWords);
     lines.push_back("  " + DateTimeText(timeline_.Times()[in.first]));
     lines.push_back("  " + DateTimeText(timeline_.Times()[in.last - 1]));
-    lines.push_back("Кадров: " + figures_.Count(tally.Frames()));
-    lines.push_back("С ошибкой: " + figures_.Count(tally.ErrorFrames()));
+    lines.push_back(FramesWords + figures_.Count(tally.Frames()));
+    lines.push_back(ErrorFramesWords + figures_.Count(tally.ErrorFrames()));
     const std::vector<TimeSpan>& gaps = timeline_.Gaps();
     const auto gapsIn = std::count_if(gaps.begin(), gaps.end(), [&](const TimeSpan& g) {
         return g.first >= timeline_.Times()[in.first] && g.last <= timeline_.Times()[in.last - 1];
     });
-    if (gapsIn != 0) lines.push_back("Пропусков в записи: " + figures_.Count(static_cast<std::size_t>(gapsIn)));
+    if (gapsIn != 0) lines.push_back(GapsWords + figures_.Count(static_cast<std::size_t>(gapsIn)));
     const Volumes volumes = ComputeVolumes(timeline_, settings_, std::nullopt, in.first, in.last);
     for (const UnitFigures& u : tally.Units()) {
         const CodeVolume* volume = volumes.Code(u.unit);
-        lines.push_back((volume ? FlowNameText(u.unit, &volume->flowUnit) : "Код единицы " + Count(u.unit)) +
-                        ": кадров " + figures_.Count(u.flow.frames));
+        lines.push_back((volume ? FlowNameText(u.unit, &volume->flowUnit) : UnitCodeTitle + Count(u.unit)) +
+                        UnitFramesWords + figures_.Count(u.flow.frames));
         if (u.flow.finite == 0) {
-            lines.push_back("  числовых значений нет");
+            lines.push_back(NoNumbersWords);
         } else {
-            lines.push_back("  мин  " + figures_.Flow(static_cast<float>(u.flow.min)));
-            lines.push_back("  сред " + figures_.Fixed(u.flow.Mean(), 6));
-            lines.push_back("  макс " + figures_.Flow(static_cast<float>(u.flow.max)));
+            lines.push_back(MinimumWords + figures_.Flow(static_cast<float>(u.flow.min)));
+            lines.push_back(MeanWords + figures_.Fixed(u.flow.Mean(), 6));
+            lines.push_back(MaximumWords + figures_.Flow(static_cast<float>(u.flow.max)));
             if (u.flow.finite != u.flow.frames) {
-                lines.push_back("  без значения: " + figures_.Count(u.flow.frames - u.flow.finite));
+                lines.push_back(WithoutValueWords + figures_.Count(u.flow.frames - u.flow.finite));
             }
         }
         if (volume) {
-            lines.push_back("  объем " + figures_.Fixed(volume->figures.Net(), 3) + " " + volume->flowUnit.volume);
-            lines.push_back("  с данными " + DurationText(volume->figures.secondsWithData));
+            lines.push_back(VolumeWords + figures_.Fixed(volume->figures.Net(), 3) + " " + volume->flowUnit.volume);
+            lines.push_back(WithDataWords + DurationText(volume->figures.secondsWithData));
         }
     }
     return lines;

@@ -21,20 +21,12 @@
 #include "presenter/messages.h"
 #include "text/local_figures.h"
 #include "view/plot_model.h"
+#include "view/view_texts.h"
 
 namespace flowarc {
 
-inline constexpr const char* SaveImageCommand = "Сохранить изображение";
-inline constexpr const char* PrintCommand = "Печать…";
-inline constexpr const char* ExportRangeCommand = "Экспорт диапазона…";
-inline constexpr const char* ResetViewCommand = "Весь архив";
-
 // Beside the archive, named after it.
 std::string DefaultImagePath(const std::string& archivePath);
-std::string ImageSaveFailedText(const std::string& path, const std::string& reason);
-// Before replacing a picture the save dialog did not name (ImageSaveTarget).
-std::string ImageReplaceQuestionText(const std::string& path);
-std::string PrintFailedText(const std::string& reason);
 
 // A wheel notch shows this share of the range.
 inline constexpr double ZoomPerNotch = 0.8;
@@ -56,6 +48,10 @@ struct ImageTarget {
     bool pdf = false;
 };
 ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfWritable);
+// The question to ask before saving the picture at target's path, when the
+// dialog asked about the name chosen instead and a file is there; nothing
+// when there is nothing to ask.
+std::optional<std::string> ImageReplaceQuestion(const std::string& chosen, const ImageTarget& target);
 
 // The formats the view exports a range to, as its dialog offers them.
 inline constexpr OutputFormat RangeExportFormats[] = {OutputFormat::Xlsx, OutputFormat::Csv};
@@ -68,6 +64,12 @@ struct ExportTarget {
     OutputFormat format = OutputFormat::Xlsx;
 };
 ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat);
+// The range export dialog's kinds, in its order, and the format of each.
+struct ExportChoice {
+    FileFilter filter;
+    OutputFormat format;
+};
+inline constexpr ExportChoice RangeExportChoices[] = {{XlsxFilter, OutputFormat::Xlsx}, {CsvFilter, OutputFormat::Csv}};
 
 // "45 с", "12 мин 05 с", "1 ч 00 мин 00 с", "3 сут 04 ч 00 мин 00 с".
 std::string DurationText(std::int64_t seconds);

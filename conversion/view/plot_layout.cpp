@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "view/view_style.h"
+#include "view/view_texts.h"
 
 namespace flowarc {
 namespace {
 
-constexpr const char* LegendTexts[] = {"расход", "кадры с ошибкой", "пропуск в записи", "нет значения",
-                                       "смена кода единицы"};
+
 constexpr LegendMark LegendMarks[] = {LegendMark::Flow, LegendMark::Error, LegendMark::Gap, LegendMark::NoValue,
                                       LegendMark::UnitChange};
 
@@ -159,12 +159,12 @@ PlotFrame LayOutPlot(const ArchiveTimeline& timeline, TimeRange range, Box block
     return frame;
 }
 
-void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timeline, const PlotOverlay& overlay,
-              const TextMeasure& measure) {
-    const PlotModel& m = frame.model;
-    const double line = measure.LineHeight(FontRole::Text);
-    const double tick = style::TickLength;
+namespace {
 
+// The shading under the lines: gaps, runs without values, errors, the
+// selection being dragged and the grid.
+void DrawShading(Scene& scene, const PlotFrame& frame, const PlotOverlay& overlay) {
+    const PlotModel& m = frame.model;
     FillItem gaps{style::GapShade, {}}, noValue{style::NoValueShade, {}}, errors{style::ErrorShade, {}},
         selection{style::Selection, {}}, grid{style::Grid, {}};
     for (std::size_t k = 0; k < frame.panes.size(); ++k) {
@@ -185,7 +185,11 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
     for (FillItem* f : {&gaps, &noValue, &errors, &selection, &grid}) {
         if (!f->boxes.empty()) Add(scene, std::move(*f));
     }
+}
 
+// Each pane's flow: its runs and joins, and the points at the greatest zoom.
+void DrawFlow(Scene& scene, const PlotFrame& frame) {
+    const PlotModel& m = frame.model;
     FillItem runs{style::FlowLine, {}}, points{style::FlowLine, {}};
     LineItem joins{style::FlowLine, style::LineWidth, Stroke::Solid, {}};
     for (std::size_t k = 0; k < frame.panes.size(); ++k) {
@@ -202,77 +206,92 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
     if (!runs.boxes.empty()) Add(scene, std::move(runs));
     if (!joins.segments.empty()) Add(scene, std::move(joins));
     if (!points.boxes.empty()) Add(scene, std::move(points));
+}
 
-    if (!m.unitMarks.empty() && !frame.panes.empty()) {
-        LineItem marks{style::UnitMark, style::LineWidth, Stroke::Dashed, {}};
-        for (const UnitMark& mark : m.unitMarks) {
-            const double x = std::floor(frame.panes.front().left + mark.x) + 0.5;
-            for (const Box& a : frame.panes) marks.segments.push_back({x, a.top + 0.5, x, a.Bottom() - 0.5});
-        }
-        Add(scene, std::move(marks));
-        // Labels of changes close together go a line lower each, never over
-        // one another; one that finds no line left in its pane is left out
-        // (the readout names the code of every frame).
-        std::vector<std::vector<double>> rowEnds(frame.panes.size());
-        for (const UnitMark& mark : m.unitMarks) {
-            const std::size_t k = std::min(m.PaneOf(mark.unit), frame.panes.size() - 1);
+// The dashed lines of a change of unit code, and their labels.
+void DrawUnitChanges(Scene& scene, const PlotFrame& frame, const TextMeasure& measure) {
+    const PlotModel& m = frame.model;
+    const double line = measure.LineHeight(FontRole::Text);
+    if (m.unitMarks.empty() || frame.panes.empty()) return;
+    LineItem marks{style::UnitMark, style::LineWidth, Stroke::Dashed, {}};
+    for (const UnitMark& mark : m.unitMarks) {
+        const double x = std::floor(frame.panes.front().left + mark.x) + 0.5;
+        for (const Box& a : frame.panes) marks.segments.push_back({x, a.top + 0.5, x, a.Bottom() - 0.5});
+    }
+    Add(scene, std::move(marks));
+    // Labels of changes close together go a line lower each, never over
+    // one another; one that finds no line left in its pane is left out
+    // (the readout names the code of every frame).
+    std::vector<std::vector<double>> rowEnds(frame.panes.size());
+    for (const UnitMark& mark : m.unitMarks) {
+        const std::size_t k = std::min(m.PaneOf(mark.unit), frame.panes.size() - 1);
+        const Box& a = frame.panes[k];
+        const std::string text = UnitChangeWords + std::to_string(mark.unit);
+        const double width = measure.Width(text, FontRole::Text);
+        double x = std::floor(a.left + mark.x) + 4;
+        if (x + width > a.Right()) x = std::floor(a.left + mark.x) - 4 - width;
+        std::vector<double>& ends = rowEnds[k];
+        std::size_t row = 0;
+        while (row < ends.size() && ends[row] + 4 > x) ++row;
+        if (2 + static_cast<double>(row + 1) * line > a.height) continue;
+        if (row == ends.size()) ends.push_back(0);
+        ends[row] = x + width;
+        AddText(scene, x, a.top + 2 + static_cast<double>(row) * line, text, style::UnitMark);
+    }
+}
+
+// The mark the volume is read from, dashed across the panes.
+void DrawVolumeMark(Scene& scene, const PlotFrame& frame, const PlotOverlay& overlay) {
+    const PlotModel& m = frame.model;
+    if (!overlay.mark || frame.panes.empty()) return;
+    const double x = m.X(*overlay.mark);
+    if (x >= 0 && x <= m.width) {
+        LineItem mark{style::Hover, style::LineWidth, Stroke::Dashed, {}};
+        const double at = std::floor(frame.Area().left + std::min(x, m.width - 1.0)) + 0.5;
+        for (const Box& a : frame.panes) mark.segments.push_back({at, a.top + 0.5, at, a.Bottom() - 0.5});
+        Add(scene, std::move(mark));
+    }
+}
+
+// What lies under the pointer: the frame's time and ring, or the gap's ends.
+void DrawHover(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timeline, const PlotOverlay& overlay) {
+    const PlotModel& m = frame.model;
+    if (!overlay.hover || frame.panes.empty()) return;
+    LineItem hover{style::Hover, style::LineWidth, Stroke::Dotted, {}};
+    const Box area = frame.Area();
+    const auto vertical = [&](double time) {
+        const double x = m.X(time);
+        if (x < 0 || x > m.width) return;
+        const double at = std::floor(area.left + std::min(x, m.width - 1.0)) + 0.5;
+        for (const Box& a : frame.panes) hover.segments.push_back({at, a.top + 0.5, at, a.Bottom() - 0.5});
+    };
+    std::optional<RingItem> ring;
+    if (overlay.hover->kind == HoverTarget::Kind::Gap) {
+        const TimeSpan& g = timeline.Gaps()[overlay.hover->index];
+        vertical(static_cast<double>(g.first));
+        vertical(static_cast<double>(g.last));
+    } else {
+        const std::size_t i = overlay.hover->index;
+        const double time = static_cast<double>(timeline.Times()[i]);
+        vertical(time);
+        const std::size_t k = m.PaneOf(timeline.Words(i).unit);
+        const float flow = timeline.Flows()[i];
+        if (k < frame.panes.size() && std::isfinite(flow)) {
             const Box& a = frame.panes[k];
-            const std::string text = "код единицы " + std::to_string(mark.unit);
-            const double width = measure.Width(text, FontRole::Text);
-            double x = std::floor(a.left + mark.x) + 4;
-            if (x + width > a.Right()) x = std::floor(a.left + mark.x) - 4 - width;
-            std::vector<double>& ends = rowEnds[k];
-            std::size_t row = 0;
-            while (row < ends.size() && ends[row] + 4 > x) ++row;
-            if (2 + static_cast<double>(row + 1) * line > a.height) continue;
-            if (row == ends.size()) ends.push_back(0);
-            ends[row] = x + width;
-            AddText(scene, x, a.top + 2 + static_cast<double>(row) * line, text, style::UnitMark);
+            const double x = a.left + m.X(time), y = a.top + m.panes[k].Y(flow);
+            if (a.Contains(x, y)) ring = RingItem{style::Hover, std::floor(x) + 0.5, std::floor(y) + 0.5,
+                                                  style::HoverRing};
         }
     }
+    if (!hover.segments.empty()) Add(scene, std::move(hover));
+    if (ring) Add(scene, *ring);
+}
 
-    if (overlay.mark && !frame.panes.empty()) {
-        const double x = m.X(*overlay.mark);
-        if (x >= 0 && x <= m.width) {
-            LineItem mark{style::Hover, style::LineWidth, Stroke::Dashed, {}};
-            const double at = std::floor(frame.Area().left + std::min(x, m.width - 1.0)) + 0.5;
-            for (const Box& a : frame.panes) mark.segments.push_back({at, a.top + 0.5, at, a.Bottom() - 0.5});
-            Add(scene, std::move(mark));
-        }
-    }
-
-    if (overlay.hover && !frame.panes.empty()) {
-        LineItem hover{style::Hover, style::LineWidth, Stroke::Dotted, {}};
-        const Box area = frame.Area();
-        const auto vertical = [&](double time) {
-            const double x = m.X(time);
-            if (x < 0 || x > m.width) return;
-            const double at = std::floor(area.left + std::min(x, m.width - 1.0)) + 0.5;
-            for (const Box& a : frame.panes) hover.segments.push_back({at, a.top + 0.5, at, a.Bottom() - 0.5});
-        };
-        std::optional<RingItem> ring;
-        if (overlay.hover->kind == HoverTarget::Kind::Gap) {
-            const TimeSpan& g = timeline.Gaps()[overlay.hover->index];
-            vertical(static_cast<double>(g.first));
-            vertical(static_cast<double>(g.last));
-        } else {
-            const std::size_t i = overlay.hover->index;
-            const double time = static_cast<double>(timeline.Times()[i]);
-            vertical(time);
-            const std::size_t k = m.PaneOf(timeline.Words(i).unit);
-            const float flow = timeline.Flows()[i];
-            if (k < frame.panes.size() && std::isfinite(flow)) {
-                const Box& a = frame.panes[k];
-                const double x = a.left + m.X(time), y = a.top + m.panes[k].Y(flow);
-                if (a.Contains(x, y)) ring = RingItem{style::Hover, std::floor(x) + 0.5, std::floor(y) + 0.5,
-                                                      style::HoverRing};
-            }
-        }
-        if (!hover.segments.empty()) Add(scene, std::move(hover));
-        if (ring) Add(scene, *ring);
-    }
-
-    // The panes' frames, the ticks and the labels.
+// The panes' frames, the ticks and the labels.
+void DrawFramesAndAxes(Scene& scene, const PlotFrame& frame, const TextMeasure& measure) {
+    const PlotModel& m = frame.model;
+    const double line = measure.LineHeight(FontRole::Text);
+    const double tick = style::TickLength;
     FillItem borders{style::Frame, {}}, ticks{style::Text, {}};
     for (std::size_t k = 0; k < frame.panes.size(); ++k) {
         const Box& a = frame.panes[k];
@@ -300,7 +319,9 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
     }
     Add(scene, std::move(borders));
     Add(scene, std::move(ticks));
+}
 
+void DrawLegend(Scene& scene, const PlotFrame& frame) {
     FillItem swatches[3] = {{style::ErrorShade, {}}, {style::GapShade, {}}, {style::NoValueShade, {}}};
     FillItem flowSwatch{style::FlowLine, {}}, swatchFrames{style::Frame, {}};
     LineItem unitSwatch{style::UnitMark, style::LineWidth, Stroke::Dashed, {}};
@@ -329,6 +350,20 @@ void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timel
     Add(scene, std::move(swatchFrames));
     Add(scene, std::move(unitSwatch));
     for (const LegendEntry& e : frame.legend) AddText(scene, e.textX, e.textTop, e.text);
+}
+
+}  // namespace
+
+// In this order: each step is drawn over those before it.
+void DrawPlot(Scene& scene, const PlotFrame& frame, const ArchiveTimeline& timeline, const PlotOverlay& overlay,
+              const TextMeasure& measure) {
+    DrawShading(scene, frame, overlay);
+    DrawFlow(scene, frame);
+    DrawUnitChanges(scene, frame, measure);
+    DrawVolumeMark(scene, frame, overlay);
+    DrawHover(scene, frame, timeline, overlay);
+    DrawFramesAndAxes(scene, frame, measure);
+    DrawLegend(scene, frame);
 }
 
 std::vector<std::string> WrapText(std::string_view text, double width, const TextMeasure& measure, FontRole font) {

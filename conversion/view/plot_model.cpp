@@ -5,6 +5,7 @@
 
 #include "view/time_ticks.h"
 #include "view/view_style.h"
+#include "view/view_texts.h"
 
 namespace flowarc {
 namespace {
@@ -376,7 +377,7 @@ std::string PaneLabel(std::uint16_t unit, const UnitTable* names) {
     if (names) {
         if (const auto named = names->find(unit); named != names->end()) return FlowNameText(unit, &named->second);
     }
-    return "Расход, " + FlowNameText(unit, nullptr);
+    return FlowPaneWords + FlowNameText(unit, nullptr);
 }
 
 PlotModel ModelPlot(const ArchiveTimeline& timeline, TimeRange range, const RangeUnits& units, int width,

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
+#include "platform/file_io.h"
+#include "platform/staged_file.h"
+#include "platform/user_locale.h"
 #include "text/calendar.h"
 #include "text/plural.h"
 #include "text/time_text.h"
 #include "view/view_style.h"
+#include "view/view_texts.h"
 
 namespace flowarc {
 namespace {
-
-constexpr const char* HintText =
-    "Колесо мыши — масштаб, перетаскивание — сдвиг, с Shift — выбор диапазона, щелчок с Shift — метка объема, "
-    "двойной щелчок — весь архив";
 
 // Lines wrapped to the width, each its own line.
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double width, const TextMeasure& measure) {
@@ -26,14 +25,11 @@ std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double w
 }
 
 std::string LeftOutText(std::size_t units) {
-    return "Без своей панели (меньше всего кадров): " + Counted(units, nouns::UnitCode);
+    return LeftOutWords + Counted(units, nouns::UnitCode);
 }
 
-constexpr const char* ChooseUnitText = "Щелчок по коду даёт ему панель:";
-constexpr const char* ArchiveNotesText = "Во всём архиве:";
-
 std::string LeftOutUnitText(const UnitFrames& u, const LocalFigures& figures) {
-    return "  код единицы " + std::to_string(u.unit) + ": " + figures.Count(u.frames) + " " +
+    return LeftOutUnitWords + std::to_string(u.unit) + ": " + figures.Count(u.frames) + " " +
            PluralForm(u.frames, nouns::Frame);
 }
 
@@ -88,6 +84,8 @@ void ViewScreen::SetDecimalSeparator(std::string separator) {
     leftMargin_ = InitialLeftMargin(measure_, scale_);
     Changed(true);
 }
+
+void ViewScreen::UseUserDecimalSeparator() { SetDecimalSeparator(UserDecimalSeparator()); }
 
 void ViewScreen::SetVolumeSettings(VolumeSettings settings) {
     view_.SetVolumeSettings(std::move(settings));
@@ -325,11 +323,11 @@ ViewCursor ViewScreen::Cursor() const {
 std::string ViewScreen::MarkText() const {
     const double from = std::min(*mark_, *pointerTime_), to = std::max(*mark_, *pointerTime_);
     const FrameSpan in = FramesIn(view_.Timeline(), {from, to});
-    std::string text = "От метки: " + DateTimeText(std::llround(from)) + " – " + DateTimeText(std::llround(to));
+    std::string text = FromMarkWords + DateTimeText(std::llround(from)) + " – " + DateTimeText(std::llround(to));
     const Volumes volumes = ComputeVolumes(view_.Timeline(), view_.Settings(), std::nullopt, in.first, in.last);
-    if (volumes.codes.empty()) return text + ", объем: у кодов нет единиц (" + MenuUnits + ")";
+    if (volumes.codes.empty()) return text + NoUnitsWords + MenuUnits + ")";
     for (const CodeVolume& code : volumes.codes) {
-        text += "   " + FlowNameText(code.unit, &code.flowUnit) + ": объем " +
+        text += "   " + FlowNameText(code.unit, &code.flowUnit) + MarkVolumeWords +
                 view_.Figures().Fixed(code.figures.Net(), 3) + " " + code.flowUnit.volume;
     }
     return text;
@@ -393,7 +391,7 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     page.page = {0, 0, width, height};
     const double inner = std::max(width - 2 * margin, 1.0);
     const std::string printed =
-        (stamp == PageStamp::Created ? "Создано: " : "Напечатано: ") + DateTimeText(printedAt, ClockDetail::Minute);
+        (stamp == PageStamp::Created ? CreatedWords : PrintedWords) + DateTimeText(printedAt, ClockDetail::Minute);
     const double printedWidth = measure.Width(printed, FontRole::Text);
     page.title.push_back(MakeText(margin, margin,
                               ElideText(view_.FileName(), inner - printedWidth - 2 * pad, measure, FontRole::Title),
@@ -401,7 +399,7 @@ PageLayout ViewScreen::LayOutPage(double width, double height, std::int64_t prin
     page.title.push_back(MakeText(width - margin - printedWidth, margin + titleLine - line, printed));
     double top = margin + titleLine + 2;
     if (view_.Plottable()) {
-        page.title.push_back(MakeText(margin, top, "Показано: " + view_.ShownText()));
+        page.title.push_back(MakeText(margin, top, ShownWords + view_.ShownText()));
         top += line;
     }
     page.title.push_back(MakeText(margin, top, ElideText(view_.ArchivePath(), inner, measure), style::Hint));
@@ -462,25 +460,42 @@ Scene ViewScreen::Page(double width, double height, std::int64_t printedAt, cons
     return scene;
 }
 
+Scene ViewScreen::PageNow(double width, double height, const TextMeasure* measure) const {
+    return Page(width, height, LocalClockNow(), measure);
+}
+
+std::optional<std::string> ViewScreen::SavePicture(const ImageTarget& target, std::span<const char> bytes) {
+    StagedFile file;
+    std::optional<FileError> error = file.Create(target.path);
+    if (!error) error = file.Write(bytes.data(), bytes.size());
+    if (!error) error = file.Close();
+    if (error) return ImageSaveFailedText(target.path, error->reason);
+    return std::nullopt;
+}
+
+std::optional<std::string> ViewScreen::SavePicture(const ImageTarget& target, const PictureWriter& write) {
+    const auto failed = [&](const std::string& reason) { return ImageSaveFailedText(target.path, reason); };
+    StagedFile file;
+    std::optional<FileError> error = file.Create(target.path);
+    if (!error) error = file.CloseHandle();
+    if (error) return failed(error->reason);
+    if (const std::optional<std::string> reason = write(file.OpenPath())) return failed(*reason);
+    {
+        // A printer driver may say it wrote and leave nothing.
+        ArchiveFileReader written;
+        if (written.Open(file.OpenPath()) || written.Size() == 0) {
+            return failed(target.pdf ? PdfNotWrittenReason : PictureNotWrittenReason);
+        }
+    }
+    if (const auto closed = file.Close()) return failed(closed->reason);
+    return std::nullopt;
+}
+
 Box ViewWindowBox(Box workArea, double frameWidth, double frameHeight) {
     const double width = std::min(ViewWindowWidth + frameWidth, workArea.width);
     const double height = std::min(ViewWindowHeight + frameHeight, workArea.height);
     return {std::floor(workArea.left + (workArea.width - width) / 2), std::floor(workArea.top + (workArea.height - height) / 2),
             width, height};
-}
-
-std::int64_t LocalClockNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                         static_cast<unsigned>(local.tm_mday)) *
-               SecondsPerDay +
-           local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
 }
 
 }  // namespace flowarc

@@ -10,11 +10,13 @@
 // beside it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/local_clock.h"
 #include "presenter/units_dialog.h"
 #include "view/archive_view.h"
 #include "view/plot_layout.h"
@@ -103,6 +105,9 @@ public:
     void OpenBytes(const std::string& archivePath, std::span<const std::uint8_t> bytes);
     // The user's decimal separator, for every number shown.
     void SetDecimalSeparator(std::string separator);
+    // The separator of the system's regional settings, for a toolkit that
+    // does not say it.
+    void UseUserDecimalSeparator();
 
     const ArchiveView& View() const { return view_; }
     // The codes' units and the day start, as the units dialog saved them:
@@ -159,6 +164,17 @@ public:
                PageStamp stamp = PageStamp::Printed) const;
     PageLayout LayOutPage(double width, double height, std::int64_t printedAt,
                           const TextMeasure* measure = nullptr, PageStamp stamp = PageStamp::Printed) const;
+    // The page printed or saved now, by the local clock.
+    Scene PageNow(double width, double height, const TextMeasure* measure = nullptr) const;
+
+    // Saves a picture at the target's path through a staged file, so that it
+    // appears there only once whole and a file there stays as it was until
+    // then: the bytes a toolkit encoded, or a writer that writes the file at
+    // the path it is given, by name (nothing when written, else why not, a
+    // reason of messages.h). Nothing when saved, else the sentence to show.
+    using PictureWriter = std::function<std::optional<std::string>(const std::string& stagedPath)>;
+    static std::optional<std::string> SavePicture(const ImageTarget& target, std::span<const char> bytes);
+    static std::optional<std::string> SavePicture(const ImageTarget& target, const PictureWriter& write);
 
 private:
     struct PlotPlace {
@@ -194,8 +210,5 @@ private:
 // larger than the work area, centred in it, so no part is off the screen.
 inline constexpr double ViewWindowWidth = 1280, ViewWindowHeight = 640;
 Box ViewWindowBox(Box workArea, double frameWidth, double frameHeight);
-
-// The local clock's reading now, as FrameTime counts seconds.
-std::int64_t LocalClockNow();
 
 }  // namespace flowarc

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLocale>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "archive/archive_summary.h"
@@ -227,6 +229,45 @@ TEST_F(ViewWindow, WheelZoomsAboutThePointerDragPansShiftDragSelectsAndResetShow
     EXPECT_NEAR(selected.end, static_cast<double>(T0) + 260, 1e-6);
     const std::vector<std::string> lines = window->Screen().PanelLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Кадров: 61"), lines.end());
+}
+
+// Qt sends no release when another window takes the input during a drag,
+// nor when the button comes up where the canvas does not hear it: the drag
+// ends where it was, and the pointer's next moves only hover.
+TEST_F(ViewWindow, ADragEndsWhereItWasWhenTheCanvasLosesThePointer) {
+    const auto focusOut = [this](Qt::FocusReason reason) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(canvas(), &out);
+    };
+    const struct {
+        const char* way;
+        std::function<void(QPointF)> lose;
+    } cases[] = {
+        {"another window takes the input", [&](QPointF) { focusOut(Qt::ActiveWindowFocusReason); }},
+        {"a menu opens", [&](QPointF) { focusOut(Qt::PopupFocusReason); }},
+        {"the button came up unheard", [this](QPointF at) { Mouse(QEvent::MouseMove, at, Qt::NoButton); }},
+    };
+    const double y = pane().top + 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        window->Button(flowarc::ViewCommand::Reset)->click();
+        const QPointF at(XOf(150), y);
+        QWheelEvent wheel(at, canvas()->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas(), &wheel);
+        const flowarc::TimeRange zoomed = window->View().Shown();
+        canvas()->setFocus();
+        Mouse(QEvent::MouseButtonPress, QPointF(500, y), Qt::LeftButton);
+        Mouse(QEvent::MouseMove, QPointF(450, y), Qt::LeftButton);
+        ASSERT_EQ(window->Screen().Cursor(), flowarc::ViewCursor::Grabbing);
+        c.lose(QPointF(450, y));
+        EXPECT_EQ(window->Screen().Cursor(), flowarc::ViewCursor::Arrow);
+        const flowarc::TimeRange left = window->View().Shown();
+        EXPECT_NEAR(left.begin - zoomed.begin, 50.0 / pane().width * zoomed.Span(), 1e-6);
+        Mouse(QEvent::MouseMove, QPointF(300, y), Qt::NoButton);
+        EXPECT_EQ(window->View().Shown(), left);
+        EXPECT_TRUE(window->Screen().Hovered().has_value());
+    }
 }
 
 TEST_F(ViewWindow, TheRangeExportOnlyWhileTheRangeShownHoldsFrames) {

@@ -38,7 +38,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Unit1.h"
+#include "main_window.h"
 #include "archive_view_window.h"
 #include "run/conversion_run.h"
 #include "jpeg_picture.h"
@@ -186,15 +186,15 @@ protected:
     void SetUp() override { form.show(); }
 
     // Runs the menu command as the user does; it returns when the run has ended.
-    void ChooseMenuCommand() { form.N2->trigger(); }
+    void ChooseMenuCommand() { form.OpenArchiveAction->trigger(); }
 
     TempDir dir;
-    TForm1 form;
+    MainWindow form;
 };
 
-TEST_F(Window, FormCreateSetsTheCaption) {
+TEST_F(Window, ShowCaptionSetsTheCaption) {
     form.setWindowTitle("Form1");
-    form.FormCreate();
+    form.ShowCaption();
     EXPECT_EQ(form.windowTitle(), U("Разбор архивного файла  V003"));
 }
 
@@ -257,16 +257,16 @@ TEST_F(Window, IconIsARedAndTealWaveformOnTransparentGround) {
 
 TEST_F(Window, MenuHoldsTheOpenAndExcelCommandsWithoutMnemonics) {
     ASSERT_EQ(form.MainMenu1->actions().size(), 1);
-    EXPECT_EQ(form.MainMenu1->actions().first(), form.N1->menuAction());
-    EXPECT_EQ(form.N1->title(), U("Файл"));
-    EXPECT_EQ(form.N1->actions(),
-              (QList<QAction*>{form.N2, form.N3, form.ReportAction, form.ViewArchiveAction, form.UnitsAction}));
+    EXPECT_EQ(form.MainMenu1->actions().first(), form.FileMenu->menuAction());
+    EXPECT_EQ(form.FileMenu->title(), U("Файл"));
+    EXPECT_EQ(form.FileMenu->actions(), (QList<QAction*>{form.OpenArchiveAction, form.ExportExcelAction, form.ReportAction,
+                                                         form.ViewArchiveAction, form.UnitsAction}));
     EXPECT_EQ(form.ReportAction->text(), U("Отчёт по архивному файлу (PDF)"));
     EXPECT_EQ(form.UnitsAction->text(), U("Единицы кодов…"));
-    EXPECT_EQ(form.N2->text(), U("Открыть архивный файл"));
-    EXPECT_EQ(form.N3->text(), U("Экспорт архивного файла в Excel"));
-    EXPECT_TRUE(form.N2->isEnabled());
-    EXPECT_TRUE(form.N3->isEnabled());
+    EXPECT_EQ(form.OpenArchiveAction->text(), U("Открыть архивный файл"));
+    EXPECT_EQ(form.ExportExcelAction->text(), U("Экспорт архивного файла в Excel"));
+    EXPECT_TRUE(form.OpenArchiveAction->isEnabled());
+    EXPECT_TRUE(form.ExportExcelAction->isEnabled());
     EXPECT_EQ(form.ViewArchiveAction->text(), U("Просмотр архивного файла"));
     EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
 }
@@ -513,7 +513,7 @@ TEST_F(Window, CancelledDialogDoesNothingAndTheNextOffersTheLastPath) {
 }
 
 // A drop as Qt delivers it: the enter, then the drop, both to the form.
-bool DropFiles(TForm1& form, const QList<QUrl>& urls) {
+bool DropFiles(MainWindow& form, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
     const QPointF at(100, 100);
@@ -617,7 +617,7 @@ TEST_F(Window, DialogAnsweredWithSeveralArchivesConvertsEachAndEndsInOneReport) 
         EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
         EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
         EXPECT_FALSE(form.Panel1->isVisible());
-        EXPECT_TRUE(form.N2->isEnabled());
+        EXPECT_TRUE(form.OpenArchiveAction->isEnabled());
     }
     // The dialog offers the last archive of the last command next.
     QStringList offered;
@@ -847,7 +847,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
         if (!form.Panel1->isVisible()) return;
         ++during.taken;
         during.panelShown = true;
-        during.commandEnabled |= form.N2->isEnabled() || form.ViewArchiveAction->isEnabled();
+        during.commandEnabled |= form.OpenArchiveAction->isEnabled() || form.ViewArchiveAction->isEnabled();
         if (during.percentages.isEmpty() || during.percentages.back() != form.Label3->text()) {
             during.percentages << form.Label3->text();
         }
@@ -855,7 +855,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
             // A second run from inside this one's progress report must not start.
             secondDialogAttempted = true;
             // Queued, so that a dialog it wrongly opened would meet the answering timer.
-            QMetaObject::invokeMethod(form.N2, &QAction::trigger, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(form.OpenArchiveAction, &QAction::trigger, Qt::QueuedConnection);
             QMetaObject::invokeMethod(form.ViewArchiveAction, &QAction::trigger, Qt::QueuedConnection);
         }
     });
@@ -868,7 +868,7 @@ TEST_F(Window, ExportWritesTheCoresTableWithTheCommandOffAndHidesThePanel) {
     EXPECT_FALSE(during.commandEnabled);
     EXPECT_FALSE(during.percentages.contains("100%"));
     EXPECT_FALSE(form.Panel1->isVisible());
-    EXPECT_TRUE(form.N2->isEnabled());
+    EXPECT_TRUE(form.OpenArchiveAction->isEnabled());
     EXPECT_TRUE(form.ViewArchiveAction->isEnabled());
     EXPECT_TRUE(form.findChildren<ArchiveViewWindow*>().isEmpty());
     EXPECT_EQ(form.Label3->text(), "99%");
@@ -885,10 +885,10 @@ TEST_F(Window, ExcelCommandWritesTheWorkbookWithItsOwnTextsAndRemembersItsOwnPat
         if (!form.Panel1->isVisible()) return;
         if (label1.isEmpty() || label1.back() != form.Label1->text()) label1 << form.Label1->text();
         if (label2.isEmpty() || label2.back() != form.Label2->text()) label2 << form.Label2->text();
-        commandsEnabled |= form.N2->isEnabled() || form.N3->isEnabled();
+        commandsEnabled |= form.OpenArchiveAction->isEnabled() || form.ExportExcelAction->isEnabled();
     });
     answers.Then(AcceptPath(archive));
-    form.N3->trigger();
+    form.ExportExcelAction->trigger();
     EXPECT_TRUE(answers.AllAnswered());
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
     EXPECT_EQ(ReadFileBytes(dir / "arch.xlsx").substr(0, 2), "PK");
@@ -904,7 +904,7 @@ TEST_F(Window, ExcelCommandWritesTheWorkbookWithItsOwnTextsAndRemembersItsOwnPat
     answers.Then(AcceptPath(other));
     ChooseMenuCommand();
     answers.Then(Cancel(&offeredByExcel));
-    form.N3->trigger();
+    form.ExportExcelAction->trigger();
     answers.Then(Cancel(&offeredByOpen));
     ChooseMenuCommand();
     EXPECT_TRUE(answers.AllAnswered());
@@ -1011,7 +1011,7 @@ TEST_F(Window, PanelIsDrawnWithEachPhasesStatusAndTheFigureNeverGoesBack) {
     PaintedTexts status(form.Label1), figure(form.Label3);
     ModalAnswers answers;
     answers.Then(AcceptPath(archive));
-    form.N3->trigger();
+    form.ExportExcelAction->trigger();
     EXPECT_TRUE(answers.AllAnswered());
     // The packing follows the rows within a display frame, and handles no
     // events until it ends: its notice must still be drawn before it.
@@ -1026,7 +1026,7 @@ TEST_F(Window, PanelIsDrawnWithEachPhasesStatusAndTheFigureNeverGoesBack) {
 }
 
 // Counts the pixels of the percentage's area that are not the bar's colour.
-int UncoveredPercentPixels(TForm1& form) {
+int UncoveredPercentPixels(MainWindow& form) {
     const QImage trough = form.Panel2->grab().toImage();
     const QRect area = form.Label3->geometry() & QRect(1, 1, trough.width() - 2, trough.height() - 2);
     int uncovered = 0;
@@ -1047,12 +1047,12 @@ TEST_F(Window, BarCoversThePercentage) {
 
 // A form whose run fails by an exception half way through the table.
 template <typename Thrown>
-class FailingForm : public TForm1 {
+class FailingForm : public MainWindow {
 public:
     explicit FailingForm(Thrown thrown) : thrown_(std::move(thrown)) {}
     void SetBarWidth(int width) override {
         if (width >= Panel2->width() / 2) throw thrown_;
-        TForm1::SetBarWidth(width);
+        MainWindow::SetBarWidth(width);
     }
 
 private:
@@ -1070,7 +1070,7 @@ void ExpectExceptionBox(Thrown thrown, const QString& expectedText) {
     ModalAnswers answers;
     answers.Then(AcceptPath(archive));
     answers.Then(PressOk(box));
-    form.N2->trigger();
+    form.OpenArchiveAction->trigger();
     EXPECT_TRUE(answers.AllAnswered());
     EXPECT_EQ(box.text, expectedText);
     // The title rule applied to this program's executable name.
@@ -1081,7 +1081,7 @@ void ExpectExceptionBox(Thrown thrown, const QString& expectedText) {
     // The program goes on: the window is usable again.
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.Panel1->isVisible());
-    EXPECT_TRUE(form.N2->isEnabled());
+    EXPECT_TRUE(form.OpenArchiveAction->isEnabled());
 }
 
 TEST(WindowExceptions, ExceptionOutOfTheMenuCommandIsShownAndTheProgramGoesOn) {

@@ -4,7 +4,7 @@
 
 #include <clocale>
 
-#include "Unit1.h"
+#include "main_window.h"
 
 int main(int argc, char** argv) {
     // The form is driven without a display unless a platform is asked for.

@@ -8,16 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
-#include "main_window.h"
-#include "platform/staged_file.h"
-#include "platform/utf16.h"
-#include "platform/user_locale.h"
 #include "presenter/messages.h"
 #include "report/report.h"
+#include "text/utf16.h"
 #include "view/view_style.h"
 #include "window_support.h"
 
@@ -58,6 +56,13 @@ HPEN Pen(const LineItem& line, bool onScreen) {
     LOGBRUSH brush{BS_SOLID, Colour(line.colour), 0};
     return ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | style, static_cast<DWORD>(Round(line.width)), &brush, 0,
                         nullptr);
+}
+
+// A file dialog's list of kinds: each one's name and pattern, then the end.
+std::wstring Filters(std::span<const FileFilter> filters) {
+    std::wstring list;
+    for (const FileFilter& f : filters) list += Wide(f.text) + L'\0' + Wide(f.pattern) + L'\0';
+    return list + L'\0';
 }
 
 }  // namespace
@@ -212,7 +217,7 @@ int ScreenDpi() {
 
 ArchiveViewWindow::ArchiveViewWindow(HINSTANCE instance, const std::string& archivePath)
     : instance_(instance), dpi_(ScreenDpi()), fonts_(dpi_), screen_(fonts_, dpi_ / 96.0) {
-    screen_.SetDecimalSeparator(UserDecimalSeparator());
+    screen_.UseUserDecimalSeparator();
     screen_.Open(archivePath);
 }
 
@@ -223,8 +228,10 @@ LRESULT CALLBACK ArchiveViewWindow::WindowProc(HWND window, UINT message, WPARAM
 int ArchiveViewWindow::CanvasTop() const { return Scaled(8 + ButtonHeight + 4); }
 
 LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto x = [&] { return static_cast<double>(GET_X_LPARAM(lParam)); };
-    const auto y = [&] { return static_cast<double>(GET_Y_LPARAM(lParam) - CanvasTop()); };
+    if (const std::optional<Reaction> reaction = MouseReaction(message, wParam, lParam)) {
+        React(*reaction);
+        return 0;
+    }
     switch (message) {
         case WM_NCDESTROY: {
             // The window is gone and no longer names this object.
@@ -233,14 +240,7 @@ LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return DefWindowProcW(window, message, wParam, lParam);
         }
         case WM_CREATE:
-            for (std::size_t k = 0; k < std::size(ViewCommands); ++k) {
-                buttons_[k] = CreateWindowExW(0, L"BUTTON", Wide(ViewCommands[k].text).c_str(),
-                                              WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, window_,
-                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstCommandId + k)),
-                                              instance_, nullptr);
-                SendMessageW(buttons_[k], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Font(FontRole::Text)), FALSE);
-            }
-            EnableCommands();
+            MakeButtons();
             return 0;
         case WM_SIZE:
             Layout();
@@ -252,73 +252,95 @@ LRESULT ArchiveViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) != HTCLIENT) return DefWindowProcW(window_, message, wParam, lParam);
-            switch (screen_.Cursor()) {
-                case ViewCursor::Arrow: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */)); break;
-                case ViewCursor::Grabbing: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32646) /* IDC_SIZEALL */)); break;
-                case ViewCursor::Selecting: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32644) /* IDC_SIZEWE */)); break;
-            }
+            ShowCursorShape();
             return TRUE;
-        case WM_COMMAND: {
-            const int k = LOWORD(wParam) - FirstCommandId;
-            if (k >= 0 && k < static_cast<int>(std::size(ViewCommands))) Run(ViewCommands[k].command);
-            SetFocus(window_);
+        case WM_COMMAND:
+            PressButton(LOWORD(wParam));
             return 0;
-        }
+        case WM_KEYDOWN:
+            PressKey(wParam);
+            return 0;
+        default:
+            return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+std::optional<Reaction> ArchiveViewWindow::MouseReaction(UINT message, WPARAM wParam, LPARAM lParam) {
+    // In the canvas's pixels, below the buttons.
+    const double x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam) - CanvasTop();
+    switch (message) {
         case WM_MOUSEWHEEL: {
+            // The wheel's point is the screen's.
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(window_, &at);
-            React(screen_.Wheel(at.x, at.y - CanvasTop(), GET_WHEEL_DELTA_WPARAM(wParam) / static_cast<double>(WHEEL_DELTA)));
-            return 0;
+            return screen_.Wheel(at.x, at.y - CanvasTop(), GET_WHEEL_DELTA_WPARAM(wParam) / static_cast<double>(WHEEL_DELTA));
         }
         case WM_LBUTTONDOWN:
             SetFocus(window_);
-            React(screen_.Press(x(), y(), {(wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0}));
-            return 0;
+            return screen_.Press(x, y, {(wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0});
         case WM_MOUSEMOVE:
+            // Windows says the pointer left only to a window that asked.
             if (!tracking_) {
                 TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
                 tracking_ = TrackMouseEvent(&track) != 0;
             }
-            React(screen_.Move(x(), y()));
-            return 0;
-        case WM_LBUTTONUP:
-            React(screen_.Release(x(), y()));
-            return 0;
-        case WM_CAPTURECHANGED:
-            React(screen_.CaptureLost());
-            return 0;
-        case WM_LBUTTONDBLCLK:
-            React(screen_.DoubleClick(x(), y()));
-            return 0;
+            return screen_.Move(x, y);
+        case WM_LBUTTONUP: return screen_.Release(x, y);
+        case WM_CAPTURECHANGED: return screen_.CaptureLost();
+        case WM_LBUTTONDBLCLK: return screen_.DoubleClick(x, y);
         case WM_MOUSELEAVE:
             tracking_ = false;
-            React(screen_.Leave());
-            return 0;
-        case WM_KEYDOWN: {
-            if (wParam >= 'A' && wParam <= 'Z') {
-                const Modifiers modifiers{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0};
-                const auto command = ShortcutCommand(static_cast<char>(wParam), modifiers);
-                if (command && screen_.CommandEnabled(*command)) Run(*command);
-                return 0;
-            }
-            std::optional<ViewKey> key;
-            switch (wParam) {
-                case VK_HOME: key = ViewKey::Home; break;
-                case VK_ESCAPE: key = ViewKey::Escape; break;
-                case VK_ADD:
-                case VK_OEM_PLUS: key = ViewKey::Plus; break;
-                case VK_SUBTRACT:
-                case VK_OEM_MINUS: key = ViewKey::Minus; break;
-                case VK_LEFT: key = ViewKey::Left; break;
-                case VK_RIGHT: key = ViewKey::Right; break;
-                default: break;
-            }
-            if (key) React(screen_.Key(*key));
-            return 0;
-        }
-        default:
-            return DefWindowProcW(window_, message, wParam, lParam);
+            return screen_.Leave();
+        default: return std::nullopt;
     }
+}
+
+void ArchiveViewWindow::MakeButtons() {
+    for (std::size_t k = 0; k < std::size(ViewCommands); ++k) {
+        buttons_[k] = CreateWindowExW(0, L"BUTTON", Wide(ViewCommands[k].text).c_str(),
+                                      WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, window_,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstCommandId + k)), instance_,
+                                      nullptr);
+        SendMessageW(buttons_[k], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Font(FontRole::Text)), FALSE);
+    }
+    EnableCommands();
+}
+
+void ArchiveViewWindow::ShowCursorShape() {
+    switch (screen_.Cursor()) {
+        case ViewCursor::Arrow: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */)); break;
+        case ViewCursor::Grabbing: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32646) /* IDC_SIZEALL */)); break;
+        case ViewCursor::Selecting: SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32644) /* IDC_SIZEWE */)); break;
+    }
+}
+
+void ArchiveViewWindow::PressButton(int id) {
+    const int k = id - FirstCommandId;
+    if (k >= 0 && k < static_cast<int>(std::size(ViewCommands))) Run(ViewCommands[k].command);
+    // The keys go to the canvas again.
+    SetFocus(window_);
+}
+
+void ArchiveViewWindow::PressKey(WPARAM key) {
+    if (key >= 'A' && key <= 'Z') {
+        const Modifiers modifiers{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0};
+        const auto command = ShortcutCommand(static_cast<char>(key), modifiers);
+        if (command && screen_.CommandEnabled(*command)) Run(*command);
+        return;
+    }
+    std::optional<ViewKey> viewKey;
+    switch (key) {
+        case VK_HOME: viewKey = ViewKey::Home; break;
+        case VK_ESCAPE: viewKey = ViewKey::Escape; break;
+        case VK_ADD:
+        case VK_OEM_PLUS: viewKey = ViewKey::Plus; break;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS: viewKey = ViewKey::Minus; break;
+        case VK_LEFT: viewKey = ViewKey::Left; break;
+        case VK_RIGHT: viewKey = ViewKey::Right; break;
+        default: break;
+    }
+    if (viewKey) React(screen_.Key(*viewKey));
 }
 
 void ArchiveViewWindow::React(const Reaction& reaction) {
@@ -389,13 +411,12 @@ void ArchiveViewWindow::Run(ViewCommand command) {
     }
 }
 
-std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path) {
-    const auto failed = [&](const std::string& reason) { return ImageSaveFailedText(path, reason); };
+std::optional<std::string> ArchiveViewWindow::SaveImage(const ImageTarget& target) {
     const auto [width, height] = screen_.PictureSize();
-    const Scene page = screen_.Page(width, height, LocalClockNow());
+    const Scene page = screen_.PageNow(width, height);
     void* bits = nullptr;
     Gdi bitmap(TopDownBitmap(width, height, &bits));
-    if (!bitmap.get()) return failed("не хватило памяти для изображения");
+    if (!bitmap.get()) return ImageSaveFailedText(target.path, PictureNoMemoryReason);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap.get());
     PaintScene(dc, page, fonts_, true);
@@ -404,12 +425,7 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
     DeleteDC(dc);
 
     // WIC writes the staged file by its name.
-    StagedFile file;
-    std::optional<FileError> error = file.Create(path);
-    if (!error) error = file.CloseHandle();
-    if (error) return failed(error->reason);
-    bool encoded = false;
-    {
+    return ViewScreen::SavePicture(target, [&](const std::string& stagedPath) -> std::optional<std::string> {
         Com<IWICImagingFactory> factory;
         Com<IWICStream> stream;
         Com<IWICBitmapEncoder> encoder;
@@ -419,34 +435,32 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const std::string& path)
         if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                     reinterpret_cast<void**>(&factory))) ||
             FAILED(factory->CreateStream(&stream))) {
-            return failed("кодировщик PNG системы недоступен");
+            return PngEncoderMissingReason;
         }
-        if (FAILED(stream->InitializeFromFilename(Wide(file.OpenPath()).c_str(), GENERIC_WRITE))) {
-            return failed("файл не создаётся в этой папке");
+        if (FAILED(stream->InitializeFromFilename(Wide(stagedPath).c_str(), GENERIC_WRITE))) {
+            return FileNotCreatedHereReason;
         }
-        encoded = SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-                  SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
-                  SUCCEEDED(encoder->CreateNewFrame(&frame, &properties)) &&
-                  SUCCEEDED(frame->Initialize(properties.get())) &&
-                  SUCCEEDED(factory->CreateBitmapFromMemory(static_cast<UINT>(width), static_cast<UINT>(height),
-                                                            GUID_WICPixelFormat32bppBGR, static_cast<UINT>(width) * 4,
-                                                            static_cast<UINT>(width) * 4 * static_cast<UINT>(height),
-                                                            static_cast<BYTE*>(bits), &source)) &&
-                  SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
-                  SUCCEEDED(frame->WriteSource(source.get(), nullptr)) && SUCCEEDED(frame->Commit()) &&
-                  SUCCEEDED(encoder->Commit());
-    }
-    // Not encoded, the staged file goes with its object.
-    if (!encoded) return failed("изображение не удалось закодировать в PNG и записать");
-    if (auto closed = file.Close()) return failed(closed->reason);
-    return std::nullopt;
+        const bool encoded =
+            SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+            SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
+            SUCCEEDED(encoder->CreateNewFrame(&frame, &properties)) && SUCCEEDED(frame->Initialize(properties.get())) &&
+            SUCCEEDED(factory->CreateBitmapFromMemory(static_cast<UINT>(width), static_cast<UINT>(height),
+                                                      GUID_WICPixelFormat32bppBGR, static_cast<UINT>(width) * 4,
+                                                      static_cast<UINT>(width) * 4 * static_cast<UINT>(height),
+                                                      static_cast<BYTE*>(bits), &source)) &&
+            SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
+            SUCCEEDED(frame->WriteSource(source.get(), nullptr)) && SUCCEEDED(frame->Commit()) &&
+            SUCCEEDED(encoder->Commit());
+        if (!encoded) return PictureNotWrittenReason;
+        return std::nullopt;
+    });
 }
 
 void ArchiveViewWindow::ChooseAndSaveImage() {
     std::vector<wchar_t> name(DialogNameLength, L'\0');
     Wide(DefaultImagePath(screen_.View().ArchivePath())).copy(name.data(), DialogNameLength - 1);
-    const std::wstring filter = Wide("Изображение PNG (*.png)") + L'\0' + L"*.png" + L'\0' +
-                                Wide("Документ PDF (*.pdf)") + L'\0' + L"*.pdf" + L'\0' + L'\0';
+    const FileFilter filters[] = {PngFilter, PdfFilter};
+    const std::wstring filter = Filters(filters);
     const std::wstring title = Wide(SaveImageCommand);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -464,19 +478,16 @@ void ArchiveViewWindow::ChooseAndSaveImage() {
     // default extension, which the dialog would add to "view.pdf" under PNG.
     const std::string chosen = Utf8(name.data());
     const ImageTarget target = ImageSaveTarget(chosen, dialog.nFilterIndex == 2, true);
-    const std::string& path = target.path;
-    // The dialog asked about the name typed, not this one.
-    if (path != chosen &&
-        GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES &&
-        MessageBoxW(window_, Wide(ImageReplaceQuestionText(path)).c_str(), title.c_str(),
-                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+    if (const auto question = ImageReplaceQuestion(chosen, target);
+        question && MessageBoxW(window_, Wide(*question).c_str(), title.c_str(),
+                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
         return;
     }
     std::optional<std::string> error;
     if (target.pdf) {
-        if (auto failure = SaveViewPage(screen_, path, LocalClockNow())) error = ImageSaveFailedText(path, failure->reason);
+        if (auto failure = SaveViewPage(screen_, target.path)) error = ImageSaveFailedText(target.path, failure->reason);
     } else {
-        error = SaveImage(path);
+        error = SaveImage(target);
     }
     if (error) MessageBoxW(window_, Wide(*error).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
 }
@@ -486,10 +497,10 @@ std::optional<std::string> ArchiveViewWindow::Print(HDC printer) {
     DOCINFOW document{};
     document.cbSize = sizeof document;
     document.lpszDocName = title.c_str();
-    if (StartDocW(printer, &document) <= 0) return PrintFailedText("принтер не принял документ");
+    if (StartDocW(printer, &document) <= 0) return PrintFailedText(PrinterRefusedDocumentReason);
     if (StartPage(printer) <= 0) {
         AbortDoc(printer);
-        return PrintFailedText("принтер не принял страницу");
+        return PrintFailedText(PrinterRefusedPageReason);
     }
     // The page in units of 1/96 inch, as the core lays it out.
     const int dpiX = GetDeviceCaps(printer, LOGPIXELSX), dpiY = GetDeviceCaps(printer, LOGPIXELSY);
@@ -501,13 +512,13 @@ std::optional<std::string> ArchiveViewWindow::Print(HDC printer) {
     {
         // Fonts of the page's units: 12 of them tall.
         GdiFonts pageFonts(96);
-        PaintScene(printer, screen_.Page(width, height, LocalClockNow(), &pageFonts), pageFonts, false);
+        PaintScene(printer, screen_.PageNow(width, height, &pageFonts), pageFonts, false);
     }
     if (EndPage(printer) <= 0) {
         AbortDoc(printer);
-        return PrintFailedText("страница не ушла на принтер");
+        return PrintFailedText(PageNotPrintedReason);
     }
-    if (EndDoc(printer) <= 0) return PrintFailedText("документ не удалось передать принтеру");
+    if (EndDoc(printer) <= 0) return PrintFailedText(DocumentNotPrintedReason);
     return std::nullopt;
 }
 
@@ -529,7 +540,7 @@ void ArchiveViewWindow::ChooseAndPrint() {
     const HRESULT shown = PrintDlgExW(&dialog);
     std::optional<std::string> error;
     if (FAILED(shown)) {
-        error = PrintFailedText("окно выбора принтера не открылось");
+        error = PrintFailedText(PrintDialogFailedReason);
     } else if (dialog.dwResultAction == PD_RESULT_PRINT && dialog.hDC) {
         error = Print(dialog.hDC);
     }
@@ -542,8 +553,9 @@ void ArchiveViewWindow::ChooseAndPrint() {
 void ArchiveViewWindow::ChooseAndExportRange() {
     std::vector<wchar_t> name(DialogNameLength, L'\0');
     Wide(screen_.View().DefaultRangeExportPath(OutputFormat::Xlsx)).copy(name.data(), DialogNameLength - 1);
-    const std::wstring filter = Wide("Книга Excel (*.xlsx)") + L'\0' + L"*.xlsx" + L'\0' + Wide("Файл CSV (*.csv)") +
-                                L'\0' + L"*.csv" + L'\0' + L'\0';
+    FileFilter filters[std::size(RangeExportChoices)];
+    for (std::size_t k = 0; k < std::size(RangeExportChoices); ++k) filters[k] = RangeExportChoices[k].filter;
+    const std::wstring filter = Filters(filters);
     const std::wstring title = Wide(ExportRangeCommand);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -558,8 +570,9 @@ void ArchiveViewWindow::ChooseAndExportRange() {
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
                    OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) return;
-    const ExportTarget target =
-        RangeExportTarget(Utf8(name.data()), dialog.nFilterIndex == 2 ? OutputFormat::Csv : OutputFormat::Xlsx);
+    // The dialog counts its kinds from 1.
+    const std::size_t kind = std::clamp<std::size_t>(dialog.nFilterIndex, 1, std::size(RangeExportChoices)) - 1;
+    const ExportTarget target = RangeExportTarget(Utf8(name.data()), RangeExportChoices[kind].format);
     HCURSOR old = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
     const std::vector<std::string> warnings = screen_.ExportShownRange(target);
     SetCursor(old);

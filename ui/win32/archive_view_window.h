@@ -53,6 +53,12 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // What the screen makes of a mouse message; nothing for any other.
+    std::optional<Reaction> MouseReaction(UINT message, WPARAM wParam, LPARAM lParam);
+    void MakeButtons();
+    void ShowCursorShape();
+    void PressButton(int id);
+    void PressKey(WPARAM key);
 
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
     // The canvas below the buttons.
@@ -66,7 +72,7 @@ private:
     void ChooseAndPrint();
     void ChooseAndExportRange();
     // Nothing when saved or printed, else why not.
-    std::optional<std::string> SaveImage(const std::string& path);
+    std::optional<std::string> SaveImage(const ImageTarget& target);
     std::optional<std::string> Print(HDC printer);
 
     HINSTANCE instance_;

@@ -156,11 +156,9 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
 
     menu_ = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
     SetMenuText(menu_, 0, TRUE, MenuFile);
-    SetMenuText(menu_, IDM_OPEN_ARCHIVE, FALSE, MenuOpenArchive);
-    SetMenuText(menu_, IDM_EXPORT_EXCEL, FALSE, MenuExportExcel);
-    SetMenuText(menu_, IDM_REPORT, FALSE, MenuReport);
-    SetMenuText(menu_, IDM_VIEW_ARCHIVE, FALSE, MenuViewArchive);
-    SetMenuText(menu_, IDM_UNITS, FALSE, MenuUnits);
+    for (std::size_t k = 0; k < std::size(MainMenuCommands); ++k) {
+        SetMenuText(menu_, IDM_FIRST_COMMAND + static_cast<UINT>(k), FALSE, MainMenuCommands[k].text);
+    }
 
     window_ = CreateWindowExW(0, WindowClass, L"Form1", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.x,
                               FormPosition.y, Scaled(FormSize.cx), Scaled(FormSize.cy), nullptr, menu_, instance, this);
@@ -267,17 +265,14 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_COMMAND:
-            if (HIWORD(wParam) != 0) return 0;
-            if (LOWORD(wParam) == IDM_OPEN_ARCHIVE) presenter_.ConvertChosenArchive();
-            if (LOWORD(wParam) == IDM_EXPORT_EXCEL) presenter_.ConvertChosenArchive(OutputFormat::Xlsx);
-            if (LOWORD(wParam) == IDM_REPORT) presenter_.ConvertChosenArchive(OutputFormat::Pdf);
-            if (LOWORD(wParam) == IDM_VIEW_ARCHIVE) presenter_.ViewChosenArchive();
-            if (LOWORD(wParam) == IDM_UNITS) RunUnitsDialog(window_);
+        case WM_COMMAND: {
+            const UINT k = LOWORD(wParam) - IDM_FIRST_COMMAND;
+            if (HIWORD(wParam) == 0 && k < std::size(MainMenuCommands)) presenter_.Run(MainMenuCommands[k].command);
             return 0;
+        }
         case WM_DROPFILES: {
             const auto drop = reinterpret_cast<HDROP>(wParam);
-            if (!presenter_.Running()) {
+            if (presenter_.TakesDrops()) {
                 std::vector<std::wstring> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
                 for (UINT i = 0; i < paths.size(); ++i) {
                     paths[i].resize(DragQueryFileW(drop, i, nullptr, 0));
@@ -288,14 +283,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             DragFinish(drop);
             return 0;
         }
-        case WM_OPEN_ARCHIVE_FILE:
-            if (!presenter_.Running() && !openedFiles_.empty()) {
-                const std::vector<std::wstring> files = std::move(openedFiles_);
-                openedFiles_.clear();
-                fileNames_[OutputFormat::Table] = files.back();
-                presenter_.ConvertArchives(Utf8Paths(files));
-            }
+        case WM_OPEN_ARCHIVE_FILE: {
+            const std::vector<std::wstring> files = std::move(openedFiles_);
+            openedFiles_.clear();
+            presenter_.OpenArchives(Utf8Paths(files));
             return 0;
+        }
         case WM_PAINT:
             Paint();
             return 0;
@@ -393,11 +386,10 @@ void MainWindow::Scroll(int bar, WORD request) {
                    nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-std::vector<std::string> MainWindow::ChooseArchives(OutputFormat command, const std::string& title) {
-    // The command's previous archive is offered again, whatever its length.
-    std::wstring& fileName = fileNames_[command];
+std::vector<std::string> MainWindow::ChooseArchives(const std::string& title, const std::string& offered) {
+    // Whatever its length.
     std::vector<wchar_t> names(ChosenNamesLength, L'\0');
-    fileName.copy(names.data(), ChosenNamesLength - 1);
+    Wide(offered).copy(names.data(), ChosenNamesLength - 1);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
@@ -414,8 +406,6 @@ std::vector<std::string> MainWindow::ChooseArchives(OutputFormat command, const 
     dialog.lpfnHook = PlaceDialog;
     if (!GetOpenFileNameW(&dialog)) return {};
     const std::vector<std::wstring> files = ChosenFiles(names.data(), dialog.nFileOffset);
-    if (files.empty()) return {};
-    fileName = files.back();
     return Utf8Paths(files);
 }
 
@@ -432,10 +422,10 @@ void MainWindow::SetPanelVisible(bool visible) { ShowWindow(panel1_.window, visi
 
 void MainWindow::SetLabel(PanelLabel label, const std::string& text) {
     switch (label) {
-        case PanelLabel::Label1: SetPanelText(panel1_, 0, Wide(text)); break;
-        case PanelLabel::Label2: SetPanelText(panel1_, 1, Wide(text)); break;
-        case PanelLabel::Label3: SetPanelText(panel2_, 0, Wide(text)); break;
-        case PanelLabel::Label4: SetPanelText(panel1_, 2, Wide(text)); break;
+        case PanelLabel::Status: SetPanelText(panel1_, 0, Wide(text)); break;
+        case PanelLabel::FileName: SetPanelText(panel1_, 1, Wide(text)); break;
+        case PanelLabel::Percent: SetPanelText(panel2_, 0, Wide(text)); break;
+        case PanelLabel::ArchiveOfRun: SetPanelText(panel1_, 2, Wide(text)); break;
     }
 }
 
@@ -467,11 +457,14 @@ void MainWindow::HandlePendingEvents() {
     }
 }
 
-void MainWindow::EnableCommands(bool enabled) {
-    for (const UINT command : {IDM_OPEN_ARCHIVE, IDM_EXPORT_EXCEL, IDM_REPORT, IDM_VIEW_ARCHIVE}) {
-        EnableMenuItem(menu_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+void MainWindow::CommandsChanged() {
+    for (std::size_t k = 0; k < std::size(MainMenuCommands); ++k) {
+        EnableMenuItem(menu_, IDM_FIRST_COMMAND + static_cast<UINT>(k),
+                       MF_BYCOMMAND | (presenter_.CommandEnabled(MainMenuCommands[k].command) ? MF_ENABLED : MF_GRAYED));
     }
 }
+
+void MainWindow::ShowUnitsDialog() { RunUnitsDialog(window_); }
 
 void MainWindow::ShowArchiveView(const std::string& archivePath) {
     ArchiveViewWindow::Open(instance_, window_, archivePath);

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/utf16.h"
+#include "text/utf16.h"
 #include "presenter/window_presenter.h"
 #include "window_support.h"
 
@@ -26,12 +25,11 @@ public:
 
     HWND Handle() const { return window_; }
 
-    // Archives dropped on the window or named on the program's command line:
-    // converted as by the menu command, once the message that brought them
-    // has been answered, and the last offered by the dialog next.
+    // Archives dropped on the window or named on the program's command line,
+    // handed to the presenter once the message that brought them has been answered.
     void OpenArchiveFiles(std::vector<std::wstring> paths);
 
-    std::vector<std::string> ChooseArchives(OutputFormat command, const std::string& title) override;
+    std::vector<std::string> ChooseArchives(const std::string& title, const std::string& offered) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -40,7 +38,8 @@ public:
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void ShowReport(const std::string& text, bool warning) override;
-    void EnableCommands(bool enabled) override;
+    void CommandsChanged() override;
+    void ShowUnitsDialog() override;
     void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
 
@@ -86,9 +85,6 @@ private:
     int scrollX_ = 0, scrollY_ = 0;
 
     WindowPresenter presenter_{*this};
-    // The dialog's file name per command: offered again by that command's next
-    // dialog, kept when it is cancelled.
-    std::map<OutputFormat, std::wstring> fileNames_;
     // Waiting for their posted message to be converted.
     std::vector<std::wstring> openedFiles_;
 };

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf16.h"
+#include "text/utf16.h"
 #include "presenter/units_dialog.h"
 #include "window_support.h"
+#include "view/view_texts.h"
 
 namespace flowarc::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "main_window.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -32,8 +32,6 @@
 #include "units_dialog.h"
 #include "jpeg_picture.h"
 #include "presenter/messages.h"
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -114,7 +112,7 @@ private:
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     move(StoredPosition);
     // Each size drawn for itself: the title bar, the task bar and the
@@ -122,9 +120,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     QIcon icon(":/flowarc.png");
     for (const char* size : {"16", "48", "256"}) icon.addFile(QString(":/flowarc-%1.png").arg(size));
     setWindowIcon(icon);
-    N1->setTitle(QString::fromUtf8(flowarc::MenuFile));
-    N2->setText(QString::fromUtf8(flowarc::MenuOpenArchive));
-    N3->setText(QString::fromUtf8(flowarc::MenuExportExcel));
+    FileMenu->setTitle(QString::fromUtf8(flowarc::MenuFile));
 
     // The form's ground is the system's button face; the bar keeps its stored colour.
     QPalette palette = this->palette();
@@ -147,27 +143,31 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     OpenDialog1 = MakeOpenDialog();
 
     setAcceptDrops(true);
-    connect(N2, &QAction::triggered, this, [this] { RunHandler(this, [this] { N2Click(); }); });
-    connect(N3, &QAction::triggered, this, [this] { RunHandler(this, [this] { N3Click(); }); });
-    ReportAction = N1->addAction(QString::fromUtf8(flowarc::MenuReport));
+    // The form's design has the first two; the rest are made here, in the menu's order.
+    for (const flowarc::MenuCommand& c : flowarc::MainMenuCommands) {
+        QAction* action = c.command == flowarc::WindowCommand::ConvertArchive ? OpenArchiveAction
+                          : c.command == flowarc::WindowCommand::ExportExcel  ? ExportExcelAction
+                                                                              : FileMenu->addAction(QString());
+        action->setText(QString::fromUtf8(c.text));
+        const flowarc::WindowCommand command = c.command;
+        connect(action, &QAction::triggered, this, [this, command] { RunHandler(this, [this, command] { presenter_.Run(command); }); });
+        commands_[command] = action;
+    }
+    ViewArchiveAction = commands_.at(flowarc::WindowCommand::ViewArchive);
+    ReportAction = commands_.at(flowarc::WindowCommand::Report);
     ReportAction->setObjectName("ReportAction");
-    connect(ReportAction, &QAction::triggered, this,
-            [this] { RunHandler(this, [this] { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Pdf); }); });
-    ViewArchiveAction = N1->addAction(QString::fromUtf8(flowarc::MenuViewArchive));
     ViewArchiveAction->setObjectName("ViewArchiveAction");
-    connect(ViewArchiveAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { ViewArchiveClick(); }); });
-    UnitsAction = N1->addAction(QString::fromUtf8(flowarc::MenuUnits));
+    UnitsAction = commands_.at(flowarc::WindowCommand::Units);
     UnitsAction->setObjectName("UnitsAction");
-    connect(UnitsAction, &QAction::triggered, this, [this] { RunHandler(this, [this] { RunUnitsDialog(this); }); });
 
     QFile photograph(":/flow_meter.jpg");
     ShowPhotograph(photograph.open(QIODevice::ReadOnly) ? photograph.readAll() : QByteArray());
-    FormCreate();
+    ShowCaption();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-QFileDialog* TForm1::MakeOpenDialog() {
+QFileDialog* MainWindow::MakeOpenDialog() {
     auto* dialog = new ArchivesDialog(this);
     dialog->setObjectName("OpenDialog1");
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -200,17 +200,11 @@ bool LoadQtTranslations() {
     return true;
 }
 
-void TForm1::FormCreate() {
+void MainWindow::ShowCaption() {
     setWindowTitle(QString::fromUtf8(flowarc::WindowCaption));
 }
 
-void TForm1::N2Click() { presenter_.ConvertChosenArchive(); }
-
-void TForm1::N3Click() { presenter_.ConvertChosenArchive(flowarc::OutputFormat::Xlsx); }
-
-void TForm1::ViewArchiveClick() { presenter_.ViewChosenArchive(); }
-
-void TForm1::ShowArchiveView(const std::string& archivePath) {
+void MainWindow::ShowArchiveView(const std::string& archivePath) {
     auto* view = new ArchiveViewWindow(archivePath, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
@@ -227,15 +221,11 @@ std::vector<std::string> EncodedNames(const QStringList& paths) {
 
 }  // namespace
 
-void TForm1::OpenArchiveFiles(const QStringList& paths) {
+void MainWindow::OpenArchiveFiles(const QStringList& paths) {
     // After the drop or the start has returned to the event loop: the run
     // handles events itself, and the sender of a drop waits for its answer.
     QTimer::singleShot(0, this, [this, paths] {
-        RunHandler(this, [this, &paths] {
-            if (presenter_.Running() || paths.isEmpty()) return;
-            fileNames_[flowarc::OutputFormat::Table] = paths.last();
-            presenter_.ConvertArchives(EncodedNames(paths));
-        });
+        RunHandler(this, [this, &paths] { presenter_.OpenArchives(EncodedNames(paths)); });
     });
 }
 
@@ -253,12 +243,12 @@ QStringList DroppedFiles(const QMimeData* data) {
 
 }  // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    draggedFiles_ = presenter_.Running() ? QStringList() : DroppedFiles(event->mimeData());
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    draggedFiles_ = presenter_.TakesDrops() ? DroppedFiles(event->mimeData()) : QStringList();
     if (!draggedFiles_.isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     // The data is asked of the sender again at the drop, and with some senders
     // that second answer is empty; the drag's files cannot have changed since.
     QStringList paths = DroppedFiles(event->mimeData());
@@ -269,7 +259,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     OpenArchiveFiles(paths);
 }
 
-std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command, const std::string& title) {
+std::vector<std::string> MainWindow::ChooseArchives(const std::string& title, const std::string& offered) {
     // A new dialog each time, with the last one's folder history and view:
     // a dialog's file list keeps each file as it first saw it, and would show
     // the table just written at the size it had when it was created, 0 bytes.
@@ -277,13 +267,11 @@ std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command, c
     OpenDialog1 = MakeOpenDialog();
     OpenDialog1->restoreState(previous->saveState());
     delete previous;
-    QString& fileName = fileNames_[command];
-    OpenDialog1->selectFile(fileName);
+    OpenDialog1->selectFile(QFile::decodeName(QByteArray::fromStdString(offered)));
     OpenDialog1->setWindowTitle(QString::fromStdString(title));
     if (OpenDialog1->exec() != QDialog::Accepted) return {};
     const QStringList files = static_cast<ArchivesDialog*>(OpenDialog1)->Chosen();
     if (files.isEmpty()) return {};
-    fileName = files.last();
     // The dialog's name completion list may outlive the dialog on a desktop
     // without a window manager; it must not cover the window during the run.
     for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>()) {
@@ -292,7 +280,7 @@ std::vector<std::string> TForm1::ChooseArchives(flowarc::OutputFormat command, c
     return EncodedNames(files);
 }
 
-void TForm1::ShowPhotograph(const QByteArray& jpeg) {
+void MainWindow::ShowPhotograph(const QByteArray& jpeg) {
     const QImage picture = DecodeJpeg(jpeg);
     if (picture.isNull()) {
         Image1->clear();
@@ -301,46 +289,46 @@ void TForm1::ShowPhotograph(const QByteArray& jpeg) {
     }
 }
 
-void TForm1::ShowWarning(const std::string& text) {
+void MainWindow::ShowWarning(const std::string& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(flowarc::WarningCaption), QString::fromStdString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void TForm1::ShowReport(const std::string& text, bool warning) {
+void MainWindow::ShowReport(const std::string& text, bool warning) {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
                     QString::fromUtf8(flowarc::WindowCaption), QString::fromStdString(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void TForm1::SetPanelVisible(bool visible) {
+void MainWindow::SetPanelVisible(bool visible) {
     ShowHeldPanelValues();
     panelDrawn_.invalidate();
     Panel1->setVisible(visible);
 }
 
-void TForm1::SetLabel(flowarc::PanelLabel label, const std::string& text) {
+void MainWindow::SetLabel(flowarc::PanelLabel label, const std::string& text) {
     HeldPanelValues::Label& held = heldPanel_.labels[static_cast<int>(label)];
     held.text = text;
     held.pending = true;
     // The status line changes as a phase begins, after which the panel may
     // stand still for seconds (a workbook's packing): drawn at the next pass.
-    if (label == flowarc::PanelLabel::Label1) panelDrawn_.invalidate();
+    if (label == flowarc::PanelLabel::Status) panelDrawn_.invalidate();
     if (PanelFrameOver()) ShowHeldPanelValues();
 }
 
-int TForm1::TroughWidth() const { return Panel2->width(); }
+int MainWindow::TroughWidth() const { return Panel2->width(); }
 
-void TForm1::SetStatus(const std::string& text) {
+void MainWindow::SetStatus(const std::string& text) {
     // The folder is the part a long path would lose: cut in the middle.
     StatusLine->setText(StatusLine->fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideMiddle,
                                                              StatusLine->width()));
     StatusLine->setToolTip(QString::fromStdString(text));
 }
 
-void TForm1::SetBarWidth(int width) {
+void MainWindow::SetBarWidth(int width) {
     heldPanel_.barWidth = width;
     heldPanel_.barPending = true;
     if (PanelFrameOver()) ShowHeldPanelValues();
@@ -355,9 +343,9 @@ void TForm1::SetBarWidth(int width) {
 // the pass itself, and no screen would show the values in between.
 constexpr qint64 DisplayFrameMs = 16;
 
-bool TForm1::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
+bool MainWindow::PanelFrameOver() const { return !panelDrawn_.isValid() || panelDrawn_.elapsed() >= DisplayFrameMs; }
 
-void TForm1::ShowHeldPanelValues() {
+void MainWindow::ShowHeldPanelValues() {
     QLabel* const labels[] = {Label1, Label2, Label3, Label4};
     for (int n = 0; n < 4; ++n) {
         HeldPanelValues::Label& held = heldPanel_.labels[n];
@@ -373,7 +361,7 @@ void TForm1::ShowHeldPanelValues() {
 }
 
 // The run has no thread of its own: the window repaints and takes input here.
-void TForm1::HandlePendingEvents() {
+void MainWindow::HandlePendingEvents() {
     if (Panel1->isVisible() && PanelFrameOver()) {
         ShowHeldPanelValues();
         panelDrawn_.start();
@@ -381,16 +369,15 @@ void TForm1::HandlePendingEvents() {
     QCoreApplication::processEvents();
 }
 
-void TForm1::EnableCommands(bool enabled) {
-    N2->setEnabled(enabled);
-    N3->setEnabled(enabled);
-    ReportAction->setEnabled(enabled);
-    ViewArchiveAction->setEnabled(enabled);
+void MainWindow::CommandsChanged() {
+    for (const auto& [command, action] : commands_) action->setEnabled(presenter_.CommandEnabled(command));
 }
 
-void TForm1::Close() { close(); }
+void MainWindow::ShowUnitsDialog() { RunUnitsDialog(this); }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::Close() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A close during a run takes effect once the table is complete.
     if (!presenter_.RequestClose()) {
         event->ignore();

@@ -10,33 +10,27 @@
 #include <vector>
 
 #include "presenter/window_presenter.h"
-#include "ui_Unit1.h"
+#include "ui_main_window.h"
 
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
 
-// The main window: the photograph, the menu command that converts an archive,
+// The main window: the photograph, the menu of the presenter's commands,
 // and the progress panel, drawn with Qt for the presenter that runs them.
-class TForm1 : public QMainWindow, public Ui::TForm1, public flowarc::WindowSurface {
+class MainWindow : public QMainWindow, public Ui::MainWindowForm, public flowarc::WindowSurface {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    void FormCreate();
-    // "Файл" -> "Открыть архивный файл".
-    void N2Click();
-    // Archives dropped on the window or named on the program's command line:
-    // converted as by the menu command, and the last offered by its dialog next.
+    void ShowCaption();
+    // Archives dropped on the window or named on the program's command line,
+    // handed to the presenter once the event loop has them.
     void OpenArchiveFiles(const QStringList& paths);
     void OpenArchiveFile(const QString& path) { OpenArchiveFiles({path}); }
-    // "Файл" -> "Экспорт архивного файла в Excel".
-    void N3Click();
-    // "Файл" -> "Просмотр архивного файла".
-    void ViewArchiveClick();
 
     // A picture that fails to decode leaves the image area empty.
     void ShowPhotograph(const QByteArray& jpeg);
@@ -44,7 +38,7 @@ public:
     // The view of every conversion run.
     flowarc::WindowPresenter& Presenter() { return presenter_; }
 
-    std::vector<std::string> ChooseArchives(flowarc::OutputFormat command, const std::string& title) override;
+    std::vector<std::string> ChooseArchives(const std::string& title, const std::string& offered) override;
     void SetPanelVisible(bool visible) override;
     void SetLabel(flowarc::PanelLabel label, const std::string& text) override;
     int TroughWidth() const override;
@@ -53,7 +47,8 @@ public:
     void HandlePendingEvents() override;
     void ShowWarning(const std::string& text) override;
     void ShowReport(const std::string& text, bool warning) override;
-    void EnableCommands(bool enabled) override;
+    void CommandsChanged() override;
+    void ShowUnitsDialog() override;
     void ShowArchiveView(const std::string& archivePath) override;
     void Close() override;
 
@@ -79,9 +74,8 @@ private:
     void ShowHeldPanelValues();
 
     flowarc::WindowPresenter presenter_{*this};
-    // The dialog's file name per command: offered again by that command's next
-    // dialog, kept when it is cancelled.
-    std::map<flowarc::OutputFormat, QString> fileNames_;
+    // The menu's item of each command.
+    std::map<flowarc::WindowCommand, QAction*> commands_;
     // The files of the drag in progress, as its entry showed them.
     QStringList draggedFiles_;
     // When the progress panel was last drawn during a run, and what was set
@@ -97,9 +91,6 @@ private:
         bool barPending = false;
     } heldPanel_;
 };
-
-// The one main window, from start-up to exit.
-extern TForm1* Form1;
 
 // Qt's own texts (the file dialog's labels and buttons, the standard buttons)
 // in the system's language, from the translations of Qt the system has

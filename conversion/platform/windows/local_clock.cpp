@@ -1,0 +1,11 @@
+#include "platform/local_clock.h"
+
+namespace flowarc {
+
+std::tm LocalCalendarTime(std::time_t moment) {
+    std::tm local{};
+    localtime_s(&local, &moment);
+    return local;
+}
+
+}  // namespace flowarc
