@@ -13,7 +13,7 @@
 #include "run/conversion_run.h"
 #include "archive/archive_summary.h"
 #include "output/csv_writer.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "text/flow_text.h"
 #include "text/spreadsheet_text.h"
 #include "output/text_table.h"

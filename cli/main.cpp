@@ -25,6 +25,7 @@
 #endif
 
 #include "archive/flow_units.h"
+#include "output/output_formats.h"
 #include "platform/file_io.h"
 #include "platform/interruption.h"
 #include "run/batch.h"
@@ -637,7 +638,8 @@ Parsed CheckOptions(Options& o) {
     if (!o.from || !o.to) return UsageError(flowarc::FromWithoutToText);
     if (*o.from >= *o.to) return UsageError(flowarc::FromNotBeforeToText);
     if (o.summary == SummaryStyle::None && !o.formatGiven) return UsageError(flowarc::RangeWithoutOutputText);
-    if (o.formatGiven && std::find(o.formats.begin(), o.formats.end(), flowarc::OutputFormat::Table) != o.formats.end()) {
+    const auto wholeOnly = [](flowarc::OutputFormat f) { return !flowarc::Describe(f).takesRange; };
+    if (o.formatGiven && std::any_of(o.formats.begin(), o.formats.end(), wholeOnly)) {
         return UsageError(flowarc::TableOfRangeAskedText());
     }
     o.window = flowarc::TimeWindow{*o.from, *o.to};

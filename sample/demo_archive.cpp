@@ -67,13 +67,13 @@ std::vector<std::uint8_t> DemoArchiveBytes(std::uint16_t frameLength, std::uint3
         const double jitter = (static_cast<double>(noise >> 20) - 2048.0) / 4096.0;  // ±0.5 m³/h
 
         double flow = DailyFlow(secondOfDay) + jitter;
-        std::uint16_t errHi = 0, errLo = 0, state = 0x0001, unit = 3;  // 3: m³/h
+        std::uint16_t errorHigh = 0, errorLow = 0, state = 0x0001, unit = 3;  // 3: m³/h
         const std::uint32_t hour = i / 3600;
         if (hour == 14 && clock.min >= 10 && clock.min < 25) {
             // Sensor outage: no flow measured, error words set.
             flow = 0.0;
-            errHi = 0x0004;
-            errLo = 0x001A;
+            errorHigh = 0x0004;
+            errorLow = 0x001A;
             state = 0x8001;
         } else if (hour == 20 && clock.min < 6) {
             // A valve manoeuvre drives the water back for a few minutes.
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> DemoArchiveBytes(std::uint16_t frameLength, std::uint3
             flow /= 3.6;
             unit = 4;
         }
-        if (i % 7919 == 0) errLo = static_cast<std::uint16_t>(errLo | 0x0100);  // a sporadic warning bit
+        if (i % 7919 == 0) errorLow = static_cast<std::uint16_t>(errorLow | 0x0100);  // a sporadic warning bit
 
         f[0] = static_cast<std::uint8_t>(clock.hour);
         f[1] = static_cast<std::uint8_t>(clock.min);
@@ -94,8 +94,8 @@ std::vector<std::uint8_t> DemoArchiveBytes(std::uint16_t frameLength, std::uint3
         f[5] = 0;
         Put16(f + 6, static_cast<std::uint16_t>(clock.year));
         PutFloat(f + 8, static_cast<float>(flow));
-        Put16(f + 12, errHi);
-        Put16(f + 14, errLo);
+        Put16(f + 12, errorHigh);
+        Put16(f + 14, errorLow);
         Put16(f + 16, state);
         Put16(f + 18, unit);
         total += flow / 3600.0;

@@ -43,7 +43,7 @@ std::string SmallArchive() {
         f.min = k;
         f.sec = static_cast<std::uint8_t>(k * 5);
         f.flowBits = 0x3F800000u + k * 0x1234u;  // 1.0 and on
-        f.errHi = k == 3 ? 0x0100 : 0;
+        f.errorHigh = k == 3 ? 0x0100 : 0;
         f.unit = k < 8 ? 1 : 2;
         frames.push_back(f);
     }

@@ -60,8 +60,8 @@ TEST(ArchiveImage, ShortArchiveAfterALongOneShowsNoneOfTheLongOne) {
     EXPECT_EQ(image.ByteAt(4999), 0);
     const FrameRecord r = image.DecodeFrame(0, 128);
     EXPECT_EQ(r.Hour, 0);
-    EXPECT_EQ(r.izm_flow_v_unit, 0);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.izm_flow_v), 0u);
+    EXPECT_EQ(r.unit, 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.flow), 0u);
 }
 
 TEST(ArchiveImage, FailedLoadReportsTheReasonAndKeepsNothingStale) {
@@ -180,12 +180,12 @@ TEST(DecodeFrame, FieldsAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(r.Day, 25);
     EXPECT_EQ(r.Month, 13);  // taken as stored
     EXPECT_EQ(r.Year, 0);
-    EXPECT_TRUE(std::isnan(r.izm_flow_v));
-    EXPECT_TRUE(std::signbit(r.izm_flow_v));
-    EXPECT_EQ(r.izm_flow_v_err_hi, 0x1234);
-    EXPECT_EQ(r.izm_flow_v_err_lo, 0x001A);
-    EXPECT_EQ(r.izm_flow_v_state, 0xABCD);
-    EXPECT_EQ(r.izm_flow_v_unit, 3);
+    EXPECT_TRUE(std::isnan(r.flow));
+    EXPECT_TRUE(std::signbit(r.flow));
+    EXPECT_EQ(r.errorHigh, 0x1234);
+    EXPECT_EQ(r.errorLow, 0x001A);
+    EXPECT_EQ(r.state, 0xABCD);
+    EXPECT_EQ(r.unit, 3);
 }
 
 TEST(DecodeFrame, FramesStartOneBytePastEachMultipleOfTheLength) {
@@ -207,7 +207,7 @@ TEST(DecodeFrame, InfinityFromItsBytes) {
     f.flowBits = 0x7F800000;
     ArchiveImage image;
     image.LoadArchiveBytes(Bytes(MakeArchive(20, {f})));
-    EXPECT_EQ(image.DecodeFrame(0, 20).izm_flow_v, INFINITY);
+    EXPECT_EQ(image.DecodeFrame(0, 20).flow, INFINITY);
 }
 
 TEST(DecodeFrame, FieldsPastAShortFrameReadAsZero) {
@@ -221,9 +221,9 @@ TEST(DecodeFrame, FieldsPastAShortFrameReadAsZero) {
     const FrameRecord r = image.DecodeFrame(0, 10);
     EXPECT_EQ(r.Hour, 0xEE);
     EXPECT_EQ(r.Year, 0xEEEE);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.izm_flow_v), 0xEEEEu);
-    EXPECT_EQ(r.izm_flow_v_err_hi, 0);
-    EXPECT_EQ(r.izm_flow_v_unit, 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.flow), 0xEEEEu);
+    EXPECT_EQ(r.errorHigh, 0);
+    EXPECT_EQ(r.unit, 0);
 
     const FrameRecord none = image.DecodeFrame(5, 0);
     EXPECT_EQ(none.Hour, 0);
@@ -249,8 +249,8 @@ TEST(DecodeFrame, ManyAtOnceAsEachAlone) {
             const FrameRecord& r = many[i];
             const auto fields = [](const FrameRecord& f) {
                 return std::tuple(f.Hour, f.Min, f.Sec, f.Day, f.Month, f.Year,
-                                  std::bit_cast<std::uint32_t>(f.izm_flow_v), f.izm_flow_v_err_hi, f.izm_flow_v_err_lo,
-                                  f.izm_flow_v_state, f.izm_flow_v_unit);
+                                  std::bit_cast<std::uint32_t>(f.flow), f.errorHigh, f.errorLow,
+                                  f.state, f.unit);
             };
             EXPECT_EQ(fields(r), fields(one)) << "L = " << c.length << ", " << c.bytes << " bytes, frame " << i;
         }
@@ -263,16 +263,16 @@ TEST(DecodeFrame, FramesPastTheImageReadAsZero) {
     // L = 256: frame 131,070 would end at 33,554,432; L = 65,535 passes 4 GiB.
     const FrameRecord edge = image.DecodeFrame(131'070, 256);
     EXPECT_EQ(edge.Hour, 0x11);
-    EXPECT_EQ(edge.izm_flow_v_unit, 0x1111);
+    EXPECT_EQ(edge.unit, 0x1111);
     const FrameRecord far = image.DecodeFrame(131'070, 65'535);
     EXPECT_EQ(far.Hour, 0);
-    EXPECT_EQ(far.izm_flow_v_unit, 0);
+    EXPECT_EQ(far.unit, 0);
     // A frame that starts inside the image and runs past its end: bytes up to
     // the last loaded one count, the rest read as zero.
     const FrameRecord cut = image.DecodeFrame(1'766'021, 19);  // bytes 33,554,419 to 33,554,437
     EXPECT_EQ(cut.Hour, 0x11);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(cut.izm_flow_v), 0x11111111u);
-    EXPECT_EQ(cut.izm_flow_v_err_hi, 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(cut.flow), 0x11111111u);
+    EXPECT_EQ(cut.errorHigh, 0);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(ArchiveView, NotesWhatThePlotLeavesOutOrReorders) {
 
 TEST(ArchiveView, HoverShowsTheNearestFrameWithTheTablesFlowAndTheWorkbooksWords) {
     FrameBytes marked = BytesAt(T0 + 20, 12.375f, 3, 0x1a);
-    marked.errHi = 0x4;
+    marked.errorHigh = 0x4;
     marked.state = 0x8001;
     ArchiveView view;
     view.OpenBytes("a.arc", Bytes(MakeArchive(24, {BytesAt(T0, 1), BytesAt(T0 + 10, 2), marked, BytesAt(T0 + 40, 3)})));
@@ -274,8 +274,22 @@ TEST(ArchiveView, ExportsTheFramesThePanelCounts) {
         EXPECT_EQ(rows.front(), std::to_string(c.first) + "," + iso(period[1]));
         EXPECT_EQ(rows.back(), std::to_string(c.last) + "," + iso(period[2]));
     }
+    // Named as the command line names a range's output, to the second: two
+    // ranges of one day never share a name.
+    const struct {
+        TimeRange shown;
+        OutputFormat format;
+        const char* name;
+    } names[] = {
+        {{t - 5.5, t + 3.25}, OutputFormat::Xlsx, "arch_2024-03-14T23-59-55_2024-03-15T00-00-04.xlsx"},
+        {{t + 1, t + 2.5}, OutputFormat::Csv, "arch_2024-03-15T00-00-01_2024-03-15T00-00-03.csv"},
+        {{t + 1, t + 5.5}, OutputFormat::Csv, "arch_2024-03-15T00-00-01_2024-03-15T00-00-06.csv"},
+    };
+    for (const auto& n : names) {
+        view.Show(n.shown);
+        EXPECT_EQ(view.DefaultRangeExportPath(n.format), dir / n.name);
+    }
     view.Show({t - 5.5, t + 3.25});
-    EXPECT_EQ(view.DefaultRangeExportPath(OutputFormat::Xlsx), dir / "arch_14.03.2024-15.03.2024.xlsx");
     const std::string missing = dir / "no/such/part.xlsx";
     EXPECT_EQ(view.ExportShownRange({missing, OutputFormat::Xlsx}),
               (std::vector<std::string>{OutputWriteFailedText(OutputFormat::Xlsx, missing, "нет такого файла или папки")}));

@@ -157,7 +157,7 @@ FrameBytes Reading(std::uint8_t sec) {
     f.min = 59;
     f.sec = sec;
     f.flowBits = std::bit_cast<std::uint32_t>(12.5f + sec);
-    f.errLo = 0x1A;
+    f.errorLow = 0x1A;
     f.state = 0x8001;
     f.unit = 3;
     return f;

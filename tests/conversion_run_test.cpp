@@ -248,7 +248,7 @@ TEST(WriteOutput, AViewThatFollowsNoProgressGetsTheSameFramesAndStops) {
         explicit CountingWriter(std::uint32_t after) : failAfter(after) {}
         std::uint32_t Begin(const ArchiveImage&, std::uint16_t) override { return FrameCount; }
         void WriteFrame(std::uint32_t i, const FrameRecord& record) override {
-            frames.emplace_back(i, std::bit_cast<std::uint32_t>(record.izm_flow_v));
+            frames.emplace_back(i, std::bit_cast<std::uint32_t>(record.flow));
         }
         bool Failed() const override { return frames.size() >= failAfter; }
         std::optional<FileError> Finish() override { return std::nullopt; }

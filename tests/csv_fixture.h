@@ -16,7 +16,7 @@
 
 namespace flowarc::test::csv {
 
-inline FrameBytes Reading(std::uint8_t sec, float flow, std::uint16_t errLo = 0) {
+inline FrameBytes Reading(std::uint8_t sec, float flow, std::uint16_t errorLow = 0) {
     FrameBytes f;
     f.year = 2024;
     f.month = 3;
@@ -24,7 +24,7 @@ inline FrameBytes Reading(std::uint8_t sec, float flow, std::uint16_t errLo = 0)
     f.hour = 9;
     f.sec = sec;
     f.flowBits = std::bit_cast<std::uint32_t>(flow);
-    f.errLo = errLo;
+    f.errorLow = errorLow;
     f.unit = 3;
     return f;
 }

@@ -60,7 +60,7 @@ std::vector<std::string> CsvRows(const std::string& csv) {
 }
 
 FrameBytes At(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t min,
-              std::uint8_t sec, std::uint32_t flowBits = 0x3FC00000, std::uint16_t errLo = 0) {
+              std::uint8_t sec, std::uint32_t flowBits = 0x3FC00000, std::uint16_t errorLow = 0) {
     FrameBytes f;
     f.year = year;
     f.month = month;
@@ -69,7 +69,7 @@ FrameBytes At(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uin
     f.min = min;
     f.sec = sec;
     f.flowBits = flowBits;
-    f.errLo = errLo;
+    f.errorLow = errorLow;
     f.unit = 3;
     return f;
 }
@@ -143,11 +143,11 @@ TEST(CsvRowTexts, RowsEqualRowsFromScratch) {
         if (pick(2)) r.Hour = hours[pick(std::size(hours))];
         if (pick(2)) r.Min = minutesAndSeconds[pick(std::size(minutesAndSeconds))];
         if (pick(2)) r.Sec = minutesAndSeconds[pick(std::size(minutesAndSeconds))];
-        if (pick(2)) r.izm_flow_v = flows[pick(std::size(flows))];
-        if (pick(4) == 0) r.izm_flow_v_err_hi = words[pick(std::size(words))];
-        if (pick(4) == 0) r.izm_flow_v_err_lo = words[pick(std::size(words))];
-        if (pick(4) == 0) r.izm_flow_v_state = words[pick(std::size(words))];
-        if (pick(4) == 0) r.izm_flow_v_unit = words[pick(std::size(words))];
+        if (pick(2)) r.flow = flows[pick(std::size(flows))];
+        if (pick(4) == 0) r.errorHigh = words[pick(std::size(words))];
+        if (pick(4) == 0) r.errorLow = words[pick(std::size(words))];
+        if (pick(4) == 0) r.state = words[pick(std::size(words))];
+        if (pick(4) == 0) r.unit = words[pick(std::size(words))];
         switch (pick(8)) {
             case 0: i = numbers[pick(std::size(numbers))]; break;
             case 1: break;  // the same number again

@@ -3,7 +3,7 @@
 // the image of those frames alone, the outputs' names, and the run that
 // writes them through the full exports' writers.
 
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +124,8 @@ TEST(KeepRange, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
             const FrameRecord a = part.DecodeFrame(static_cast<std::uint32_t>(k), length);
             const FrameRecord b = whole.DecodeFrame(r.numbers[k], length);
             EXPECT_EQ(FrameTime(a), FrameTime(b));
-            EXPECT_EQ(a.izm_flow_v, b.izm_flow_v);
-            EXPECT_EQ(a.izm_flow_v_unit, b.izm_flow_v_unit);
+            EXPECT_EQ(a.flow, b.flow);
+            EXPECT_EQ(a.unit, b.unit);
         }
         // Each frame whole, byte for byte.
         for (std::size_t k = 0; k < r.numbers.size(); ++k) {
@@ -167,7 +167,7 @@ TEST(KeepRange, TheHeaderAndTheRangesFramesAloneAsFramesZeroOneAndSoOn) {
         EXPECT_EQ(part.LoadedSize(), next.size());
         const ArchiveImage fresh = ImageOf(next);
         for (std::size_t b = 0; b < cut.size() + 64; ++b) ASSERT_EQ(part.ByteAt(b), fresh.ByteAt(b)) << b;
-        EXPECT_EQ(part.DecodeFrame(1, 64).izm_flow_v, 0.0f);
+        EXPECT_EQ(part.DecodeFrame(1, 64).flow, 0.0f);
         std::span<const std::uint8_t> all = part.LoadedBytes();
         EXPECT_TRUE(std::equal(all.begin(), all.end(), test::Bytes(next).begin()));
     }

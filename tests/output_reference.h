@@ -48,13 +48,13 @@ inline char* FormatCsvRow(char* out, std::uint32_t i, const FrameRecord& r) {
     // An invalid date and time leave the field empty.
     if (const auto t = FrameTime(r)) out = IsoTimestamp(out, *t);
     *out++ = ',';
-    out = CsvFlowText(out, r.izm_flow_v);
-    for (const std::uint16_t word : {r.izm_flow_v_err_hi, r.izm_flow_v_err_lo, r.izm_flow_v_state}) {
+    out = CsvFlowText(out, r.flow);
+    for (const std::uint16_t word : {r.errorHigh, r.errorLow, r.state}) {
         *out++ = ',';
         out = WordText(out, word);
     }
     *out++ = ',';
-    out = digits::Decimal(out, r.izm_flow_v_unit);
+    out = digits::Decimal(out, r.unit);
     std::memcpy(out, "\r\n", 2);
     return out + 2;
 }

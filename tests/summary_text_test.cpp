@@ -19,7 +19,7 @@ namespace {
 using test::FrameBytes;
 using test::MakeArchive;
 
-FrameBytes Reading(int day, int hour, int min, float flow, std::uint16_t unit, std::uint16_t errLo = 0) {
+FrameBytes Reading(int day, int hour, int min, float flow, std::uint16_t unit, std::uint16_t errorLow = 0) {
     FrameBytes f;
     f.year = 2024;
     f.month = 3;
@@ -28,7 +28,7 @@ FrameBytes Reading(int day, int hour, int min, float flow, std::uint16_t unit, s
     f.min = static_cast<std::uint8_t>(min);
     f.flowBits = std::bit_cast<std::uint32_t>(flow);
     f.unit = unit;
-    f.errLo = errLo;
+    f.errorLow = errorLow;
     return f;
 }
 

@@ -60,8 +60,8 @@ std::string MakeArchive(std::uint16_t frameLength, const std::vector<FrameBytes>
             static_cast<std::uint8_t>(f.year), static_cast<std::uint8_t>(f.year >> 8),
             static_cast<std::uint8_t>(f.flowBits), static_cast<std::uint8_t>(f.flowBits >> 8),
             static_cast<std::uint8_t>(f.flowBits >> 16), static_cast<std::uint8_t>(f.flowBits >> 24),
-            static_cast<std::uint8_t>(f.errHi), static_cast<std::uint8_t>(f.errHi >> 8),
-            static_cast<std::uint8_t>(f.errLo), static_cast<std::uint8_t>(f.errLo >> 8),
+            static_cast<std::uint8_t>(f.errorHigh), static_cast<std::uint8_t>(f.errorHigh >> 8),
+            static_cast<std::uint8_t>(f.errorLow), static_cast<std::uint8_t>(f.errorLow >> 8),
             static_cast<std::uint8_t>(f.state), static_cast<std::uint8_t>(f.state >> 8),
             static_cast<std::uint8_t>(f.unit), static_cast<std::uint8_t>(f.unit >> 8)};
         const std::size_t start = std::size_t{frameLength} * (i + 1) + 1;

@@ -40,7 +40,7 @@ struct FrameBytes {
     std::uint8_t hour = 0, min = 0, sec = 0, day = 0, month = 0;
     std::uint16_t year = 0;
     std::uint32_t flowBits = 0;
-    std::uint16_t errHi = 0, errLo = 0, state = 0, unit = 0;
+    std::uint16_t errorHigh = 0, errorLow = 0, state = 0, unit = 0;
 };
 
 // An archive of the given kind and frame length holding these frames; frames

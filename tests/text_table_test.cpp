@@ -87,7 +87,7 @@ TEST(BufferedStream, WritesWholeAlignedBlocksButTheLast) {
         for (std::uint32_t i = 0; i < 20'000; ++i) {
             FrameRecord r;
             r.Sec = static_cast<std::uint8_t>(i);
-            r.izm_flow_v = static_cast<float>(i) * 0.37f;
+            r.flow = static_cast<float>(i) * 0.37f;
             writer.WriteFrame(i, r);
             expected += FrameLineInFile(i, r);
         }
@@ -128,10 +128,10 @@ TEST(FrameLine, DocumentedExampleIs56Bytes) {
     r.Hour = 12;
     r.Min = 7;
     r.Sec = 13;
-    r.izm_flow_v = 1.5f;
-    r.izm_flow_v_err_lo = 0x1A;
-    r.izm_flow_v_state = 0xABCD;
-    r.izm_flow_v_unit = 3;
+    r.flow = 1.5f;
+    r.errorLow = 0x1A;
+    r.state = 0xABCD;
+    r.unit = 3;
     const std::string line = FrameLineInFile(0, r);
     EXPECT_EQ(line, "0\t 2020\t 9\t 25\t 12\t 7\t 13\t 1.500000\t 0\t 1a\t abcd\t 3  \r\n\r");
     EXPECT_EQ(line.size(), 56u);
@@ -151,11 +151,11 @@ TEST(FrameLine, FieldsAtTheirWidestAndHexWithoutPadding) {
     r.Hour = 99;
     r.Min = 0;
     r.Sec = 255;
-    r.izm_flow_v = std::bit_cast<float>(0xFF800000u);
-    r.izm_flow_v_err_hi = 0xFFFF;
-    r.izm_flow_v_err_lo = 0x000A;
-    r.izm_flow_v_state = 0x8001;
-    r.izm_flow_v_unit = 65535;
+    r.flow = std::bit_cast<float>(0xFF800000u);
+    r.errorHigh = 0xFFFF;
+    r.errorLow = 0x000A;
+    r.state = 0x8001;
+    r.unit = 65535;
     EXPECT_EQ(FrameLineInFile(4294967295u, r),
               "4294967295\t 65535\t 255\t 13\t 99\t 0\t 255\t -INF\t ffff\t a\t 8001\t 65535  \r\n\r");
 }
@@ -184,8 +184,8 @@ TEST(FrameLine, IntegerFieldsAtEveryLength) {
         FrameRecord r;
         r.Year = v16;
         r.Month = r.Day = r.Hour = r.Min = r.Sec = v8;
-        r.izm_flow_v = 1.5f;
-        r.izm_flow_v_err_hi = r.izm_flow_v_err_lo = r.izm_flow_v_state = r.izm_flow_v_unit = v16;
+        r.flow = 1.5f;
+        r.errorHigh = r.errorLow = r.state = r.unit = v16;
         char expected[FrameLineMaxLength];
         std::snprintf(expected, sizeof expected, "%u\t %u\t %u\t %u\t %u\t %u\t %u\t 1.500000\t %x\t %x\t %x\t %u  \r\n\r", v,
                       unsigned{v16}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v8}, unsigned{v16},
@@ -218,13 +218,13 @@ TEST(FrameLine, KeptTextsAndTheDirectPathGiveTheTemplatesBytes) {
             if (bits(2) == 0) r.Min = static_cast<std::uint8_t>(bits(8));
             r.Sec = static_cast<std::uint8_t>(bits(8));
             // Every exponent, NaNs and infinities included.
-            r.izm_flow_v = std::bit_cast<float>(bits(32));
+            r.flow = std::bit_cast<float>(bits(32));
             if (bits(2) == 0) {
-                r.izm_flow_v_err_hi = static_cast<std::uint16_t>(bits(16) >> bits(4));
-                r.izm_flow_v_err_lo = static_cast<std::uint16_t>(bits(16) >> bits(4));
+                r.errorHigh = static_cast<std::uint16_t>(bits(16) >> bits(4));
+                r.errorLow = static_cast<std::uint16_t>(bits(16) >> bits(4));
             }
-            if (bits(2) == 0) r.izm_flow_v_state = static_cast<std::uint16_t>(bits(16) >> bits(4));
-            if (bits(2) == 0) r.izm_flow_v_unit = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            if (bits(2) == 0) r.state = static_cast<std::uint16_t>(bits(16) >> bits(4));
+            if (bits(2) == 0) r.unit = static_cast<std::uint16_t>(bits(16) >> bits(4));
             // Mostly the next number, past every carry; now and then a jump.
             i = bits(4) == 0 ? bits(32) >> bits(5) : i + 1;
             writer.WriteFrame(i, r);
@@ -297,7 +297,7 @@ TEST(Table, WholeExportOfASmallArchive) {
     f.min = 7;
     f.sec = 13;
     f.flowBits = std::bit_cast<std::uint32_t>(1.5f);
-    f.errLo = 0x1A;
+    f.errorLow = 0x1A;
     f.state = 0xABCD;
     f.unit = 3;
     ArchiveImage image;

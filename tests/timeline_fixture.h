@@ -27,10 +27,10 @@ struct Reading {
     std::int64_t time;  // seconds after T0
     float flow;
     std::uint16_t unit = 3;
-    std::uint16_t errLo = 0;
+    std::uint16_t errorLow = 0;
 };
 
-inline FrameRecord RecordAt(std::int64_t seconds, float flow, std::uint16_t unit = 3, std::uint16_t errLo = 0) {
+inline FrameRecord RecordAt(std::int64_t seconds, float flow, std::uint16_t unit = 3, std::uint16_t errorLow = 0) {
     const CivilTime c = CivilTimeOf(seconds);
     FrameRecord r;
     r.Year = static_cast<std::uint16_t>(c.year);
@@ -39,20 +39,20 @@ inline FrameRecord RecordAt(std::int64_t seconds, float flow, std::uint16_t unit
     r.Hour = static_cast<std::uint8_t>(c.hour);
     r.Min = static_cast<std::uint8_t>(c.min);
     r.Sec = static_cast<std::uint8_t>(c.sec);
-    r.izm_flow_v = flow;
-    r.izm_flow_v_unit = unit;
-    r.izm_flow_v_err_lo = errLo;
+    r.flow = flow;
+    r.unit = unit;
+    r.errorLow = errorLow;
     return r;
 }
 
 inline ArchiveTimeline TimelineOf(const std::vector<Reading>& readings) {
     std::vector<FrameRecord> records;
-    for (const Reading& r : readings) records.push_back(RecordAt(T0 + r.time, r.flow, r.unit, r.errLo));
+    for (const Reading& r : readings) records.push_back(RecordAt(T0 + r.time, r.flow, r.unit, r.errorLow));
     return ArchiveTimeline::FromRecords(records);
 }
 
-inline FrameBytes BytesAt(std::int64_t seconds, float flow, std::uint16_t unit = 3, std::uint16_t errLo = 0) {
-    const FrameRecord r = RecordAt(seconds, flow, unit, errLo);
+inline FrameBytes BytesAt(std::int64_t seconds, float flow, std::uint16_t unit = 3, std::uint16_t errorLow = 0) {
+    const FrameRecord r = RecordAt(seconds, flow, unit, errorLow);
     FrameBytes f;
     f.year = r.Year;
     f.month = r.Month;
@@ -62,7 +62,7 @@ inline FrameBytes BytesAt(std::int64_t seconds, float flow, std::uint16_t unit =
     f.sec = r.Sec;
     f.flowBits = std::bit_cast<std::uint32_t>(flow);
     f.unit = unit;
-    f.errLo = errLo;
+    f.errorLow = errorLow;
     return f;
 }
 

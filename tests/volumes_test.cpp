@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "presenter/messages.h"
 #include "text/time_text.h"
 #include "timeline_fixture.h"
 
@@ -343,6 +344,25 @@ TEST(UnitsFile, WrittenAndReadBackWhole) {
     // A folder where the file should be is an error, not no units.
     const UnitsFileRead folder = ReadUnitsFile(test::Utf8(dir.path()));
     EXPECT_TRUE(folder.error.has_value());
+}
+
+TEST(UnitsFile, OneTooLargeToBeAUnitsFileIsToldAsSuch) {
+    test::TempDir dir;
+    const std::string path = dir / "units.conf";
+    // Lines it would read, past the limit by a byte.
+    std::string text = "3 = м3/ч\n";
+    text.resize((std::size_t{1} << 20) + 1, '#');
+    test::WriteFileBytes(path, text);
+    const UnitsFileRead read = ReadUnitsFile(path);
+    EXPECT_FALSE(read.file.has_value());
+    ASSERT_TRUE(read.error.has_value());
+    EXPECT_EQ(UnitsFileFailedText(path, *read.error),
+              "файл единиц \"" + path + "\" не прочитан: файл больше 1 МиБ, это не файл единиц");
+    // At the limit it is read.
+    text.resize(std::size_t{1} << 20);
+    test::WriteFileBytes(path, text);
+    ASSERT_TRUE(ReadUnitsFile(path).file.has_value());
+    EXPECT_EQ(ReadUnitsFile(path).file->units.at(3).Name(), "м3/ч");
 }
 
 #ifndef _WIN32

@@ -159,10 +159,10 @@ TEST(XlsxFrameRows, SameXmlAndDimensionAsTheLibrarysCellCalls) {
         if (c.flowText) {
             worksheet_write_string(expected, row, 2, c.flowText, nullptr);
         } else {
-            worksheet_write_number(expected, row, 2, c.frame.izm_flow_v, book.flow);
+            worksheet_write_number(expected, row, 2, c.frame.flow, book.flow);
         }
         for (lxw_col_t w = 0; w < 3; ++w) worksheet_write_string(expected, row, 3 + w, c.words[w], book.text);
-        worksheet_write_number(expected, row, 6, c.frame.izm_flow_v_unit, nullptr);
+        worksheet_write_number(expected, row, 6, c.frame.unit, nullptr);
         ASSERT_TRUE(rows->Add(i, c.frame));
     }
     lxw_worksheet_write_single_row(expected);

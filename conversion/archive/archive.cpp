@@ -176,11 +176,11 @@ namespace {
     r.Day = f[3];
     r.Month = f[4];
     r.Year = U16(f + 6);
-    r.izm_flow_v = F32(f + 8);
-    r.izm_flow_v_err_hi = U16(f + 12);
-    r.izm_flow_v_err_lo = U16(f + 14);
-    r.izm_flow_v_state = U16(f + 16);
-    r.izm_flow_v_unit = U16(f + 18);
+    r.flow = F32(f + 8);
+    r.errorHigh = U16(f + 12);
+    r.errorLow = U16(f + 14);
+    r.state = U16(f + 16);
+    r.unit = U16(f + 18);
 }
 
 }  // namespace

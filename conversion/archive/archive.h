@@ -31,11 +31,13 @@ struct FrameRecord {
     std::uint8_t Day = 0;
     std::uint8_t Month = 0;
     std::uint16_t Year = 0;
-    float izm_flow_v = 0.0f;
-    std::uint16_t izm_flow_v_err_hi = 0;
-    std::uint16_t izm_flow_v_err_lo = 0;
-    std::uint16_t izm_flow_v_state = 0;
-    std::uint16_t izm_flow_v_unit = 0;
+    // The table's and the CSV file's columns izm_flow_v, izm_flow_v_err_hi,
+    // izm_flow_v_err_lo, izm_flow_v_state and izm_flow_v_unit.
+    float flow = 0.0f;
+    std::uint16_t errorHigh = 0;
+    std::uint16_t errorLow = 0;
+    std::uint16_t state = 0;
+    std::uint16_t unit = 0;
 };
 
 // Why an archive was not loaded: it could not be opened; or it was opened and

@@ -39,7 +39,7 @@ void FrameTimes::NewDate(std::uint32_t date, const FrameRecord& r) {
     dayStart_ = start.value_or(0);
 }
 
-bool HasError(const FrameRecord& r) { return r.izm_flow_v_err_hi != 0 || r.izm_flow_v_err_lo != 0; }
+bool HasError(const FrameRecord& r) { return r.errorHigh != 0 || r.errorLow != 0; }
 
 void FlowFigures::Add(float flow) {
     ++frames;
@@ -62,12 +62,12 @@ void FlowFigures::Add(const FlowFigures& other) {
 void FrameTally::Add(const FrameRecord& record) {
     ++frames_;
     errorFrames_ += HasError(record);
-    const auto at = std::lower_bound(units_.begin(), units_.end(), record.izm_flow_v_unit,
+    const auto at = std::lower_bound(units_.begin(), units_.end(), record.unit,
                                      [](const UnitFigures& u, std::uint16_t unit) { return u.unit < unit; });
-    auto unit = at != units_.end() && at->unit == record.izm_flow_v_unit
+    auto unit = at != units_.end() && at->unit == record.unit
                     ? at
-                    : units_.insert(at, UnitFigures{record.izm_flow_v_unit, {}});
-    unit->flow.Add(record.izm_flow_v);
+                    : units_.insert(at, UnitFigures{record.unit, {}});
+    unit->flow.Add(record.flow);
 }
 
 ArchiveSummary SummarizeArchive(const ArchiveImage& image, std::uint16_t frameLength) {
@@ -95,11 +95,11 @@ std::vector<PeriodRow> PeriodTable(const ArchiveImage& image, std::uint16_t fram
         const auto t = FrameTime(record);
         if (!t) continue;
         const std::int64_t start = PeriodStart(*t, period, dayStartHour);
-        PeriodRow& row = rows[{start, record.izm_flow_v_unit}];
+        PeriodRow& row = rows[{start, record.unit}];
         row.start = start;
-        row.unit = record.izm_flow_v_unit;
+        row.unit = record.unit;
         row.errorFrames += HasError(record);
-        row.flow.Add(record.izm_flow_v);
+        row.flow.Add(record.flow);
     }
     std::vector<PeriodRow> table;
     table.reserve(rows.size());

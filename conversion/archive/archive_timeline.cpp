@@ -66,9 +66,9 @@ std::int64_t MedianStep(std::span<const std::int64_t> times) {
                                                         const FrameRecord& record) {
     if (!times_.empty() && time < times_.back()) ++backwardSteps_;
     times_.push_back(time);
-    flows_.push_back(record.izm_flow_v);
-    words_.push_back({number, record.izm_flow_v_err_hi, record.izm_flow_v_err_lo, record.izm_flow_v_state,
-                      record.izm_flow_v_unit});
+    flows_.push_back(record.flow);
+    words_.push_back({number, record.errorHigh, record.errorLow, record.state,
+                      record.unit});
 }
 
 ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t frameLength) {
@@ -144,7 +144,7 @@ void ArchiveTimeline::Finish() {
         if (unitChange) unitStarts_.push_back(i);
         breaks[i] = gap || unitChange;
 
-        if (words[i].errHi != 0 || words[i].errLo != 0) {
+        if (words[i].errorHigh != 0 || words[i].errorLow != 0) {
             if (inRun && !gap) {
                 errorRuns_.back().last = times[i];
             } else {
@@ -187,11 +187,11 @@ FrameTally ArchiveTimeline::Tally(std::size_t begin, std::size_t end) const {
     FrameTally tally;
     FrameRecord record;
     for (std::size_t i = begin; i < end && i < times_.size(); ++i) {
-        record.izm_flow_v = flows_[i];
-        record.izm_flow_v_err_hi = words_[i].errHi;
-        record.izm_flow_v_err_lo = words_[i].errLo;
-        record.izm_flow_v_state = words_[i].state;
-        record.izm_flow_v_unit = words_[i].unit;
+        record.flow = flows_[i];
+        record.errorHigh = words_[i].errorHigh;
+        record.errorLow = words_[i].errorLow;
+        record.state = words_[i].state;
+        record.unit = words_[i].unit;
         tally.Add(record);
     }
     return tally;

@@ -19,7 +19,7 @@ inline constexpr std::int64_t GapFactor = 5;
 
 struct FrameWords {
     std::uint32_t number = 0;  // the frame's number in the archive and the table
-    std::uint16_t errHi = 0, errLo = 0, state = 0, unit = 0;
+    std::uint16_t errorHigh = 0, errorLow = 0, state = 0, unit = 0;
 };
 
 // From the time of a span's first frame to that of its last.
@@ -42,7 +42,7 @@ public:
     std::span<const std::int64_t> Times() const { return times_; }
     std::span<const float> Flows() const { return flows_; }
     const FrameWords& Words(std::size_t i) const { return words_[i]; }
-    bool Error(std::size_t i) const { return words_[i].errHi != 0 || words_[i].errLo != 0; }
+    bool Error(std::size_t i) const { return words_[i].errorHigh != 0 || words_[i].errorLow != 0; }
     // The line does not join frame i − 1 to frame i: a gap or a change of
     // unit lies between them.
     bool BreakBefore(std::size_t i) const { return breakBefore_[i] != 0; }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/file_io.h"
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 #include "text/utf8.h"
 
@@ -130,11 +131,7 @@ std::optional<int> ParseDayStartHour(std::string_view text) {
 std::string UserUnitsPath() {
     const std::string folder = UserConfigFolder();
     if (folder.empty()) return {};
-#ifdef _WIN32
-    return folder + "\\flowarc\\units.conf";
-#else
-    return folder + "/flowarc/units.conf";
-#endif
+    return InFolder(InFolder(folder, "flowarc"), "units.conf");
 }
 
 UnitsFileRead ReadUnitsFile(const std::string& path) {
@@ -168,13 +165,10 @@ VolumeSettings UserVolumeSettings() {
 
 std::optional<FileError> WriteUnitsFile(const std::string& path, const UnitTable& units,
                                           std::optional<int> dayStartHour) {
-#ifdef _WIN32
-    const std::size_t end = path.find_last_of("\\/");
-#else
-    const std::size_t end = path.rfind('/');
-#endif
-    if (end != std::string::npos && end != 0) {
-        if (auto error = MakeFolders(path.substr(0, end))) return error;
+    // Not a root's ("/", "C:\\", "C:"): it is there.
+    const std::size_t nameAt = NameStart(path);
+    if (nameAt > 1 && path[nameAt - 2] != ':' && path[nameAt - 1] != ':') {
+        if (auto error = MakeFolders(path.substr(0, nameAt - 1))) return error;
     }
     StagedFile file;
     if (auto error = file.Create(path)) return error;

@@ -183,7 +183,7 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
                 }
             }
             const float flow = flows[i];
-            const bool data = std::isfinite(flow) && (words[i].errHi | words[i].errLo) == 0;
+            const bool data = std::isfinite(flow) && (words[i].errorHigh | words[i].errorLow) == 0;
             AddTime(total, data, flow, own);
             total.secondsWithoutData += beyond;
             if (data) AddExtreme(total, flow, t);

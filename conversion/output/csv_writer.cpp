@@ -21,13 +21,13 @@ namespace {
 // ",0x….,0x….,0x….,unit\r\n": the row from its flow on.
 char* WordsToRowEnd(char* out, const FrameRecord& r) {
     *out++ = ',';
-    out = WordText(out, r.izm_flow_v_err_hi);
+    out = WordText(out, r.errorHigh);
     *out++ = ',';
-    out = WordText(out, r.izm_flow_v_err_lo);
+    out = WordText(out, r.errorLow);
     *out++ = ',';
-    out = WordText(out, r.izm_flow_v_state);
+    out = WordText(out, r.state);
     *out++ = ',';
-    out = digits::Decimal(out, r.izm_flow_v_unit);
+    out = digits::Decimal(out, r.unit);
     out[0] = '\r';
     out[1] = '\n';
     return out + 2;
@@ -73,9 +73,9 @@ char* CsvRowTexts::Row(char* out, std::uint32_t i, const FrameRecord& r) {
         out += IsoTimestampLength;
     }
     *out++ = ',';
-    out = CsvFlowText(out, r.izm_flow_v);
-    const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
-                                (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
+    out = CsvFlowText(out, r.flow);
+    const std::uint64_t words = r.errorHigh | (std::uint64_t{r.errorLow} << 16) |
+                                (std::uint64_t{r.state} << 32) | (std::uint64_t{r.unit} << 48);
     if (!words_.Holds(words)) words_.Keep(words, WordsToRowEnd(words_.text, r));
     return words_.CopyTo(out);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archive/flow_units.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
 
 namespace flowarc {

@@ -1,55 +1,56 @@
 #include "output/output.h"
 
+#include "output/output_formats.h"
+#include "platform/paths.h"
+#include "text/calendar.h"
+#include "text/time_text.h"
+
 namespace flowarc {
 
-std::string_view OutputExtension(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return ".xlsx";
-        case OutputFormat::Csv: return ".csv";
-        case OutputFormat::Pdf: return ".pdf";
-    }
-    return ".txt";
-}
+std::string_view OutputExtension(OutputFormat format) { return Describe(format).extension; }
 
-std::string_view OutputFormatName(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return "xlsx";
-        case OutputFormat::Csv: return "csv";
-        case OutputFormat::Pdf: return "pdf";
-    }
-    return "table";
-}
+std::string_view OutputFormatName(OutputFormat format) { return Describe(format).name; }
 
 std::optional<OutputFormat> OutputFormatNamed(std::string_view name) {
-    for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Xlsx, OutputFormat::Csv, OutputFormat::Pdf}) {
-        if (name == OutputFormatName(format)) return format;
+    for (const OutputFormatDescription& description : OutputFormats()) {
+        if (name == description.name) return description.format;
     }
     return std::nullopt;
 }
 
 std::string OutputPathFor(const std::string& archivePath, std::string_view extension) {
-    // UTF-8 continuation bytes never equal an ASCII separator, so a plain
-    // byte scan is safe.
-    const std::size_t at = archivePath.find_last_of(".\\:/");
-    const std::size_t keep = at != std::string::npos && archivePath[at] == '.' ? at : archivePath.size();
-    return archivePath.substr(0, keep).append(extension);
+    const std::size_t dot = archivePath.rfind('.');
+    const bool named = dot != std::string::npos && dot >= NameStart(archivePath, AnySystemsSeparators);
+    return archivePath.substr(0, named ? dot : archivePath.size()).append(extension);
 }
 
 std::string OutputPathIn(const std::string& outputFolder, const std::string& archivePath, std::string_view extension) {
     const std::string beside = OutputPathFor(archivePath, extension);
     if (outputFolder.empty()) return beside;
-    const std::size_t at = beside.find_last_of("\\:/");
-    const std::string name = at == std::string::npos ? beside : beside.substr(at + 1);
-#ifdef _WIN32
-    constexpr char Separator = '\\';
-    const bool ends = outputFolder.back() == '\\' || outputFolder.back() == '/' || outputFolder.back() == ':';
-#else
-    constexpr char Separator = '/';
-    const bool ends = outputFolder.back() == '/';
-#endif
-    return ends ? outputFolder + name : outputFolder + Separator + name;
+    return InFolder(outputFolder, NamePart(beside, AnySystemsSeparators));
+}
+
+namespace {
+
+// "2023-11-16", with "T08-30" or "T08-30-15" when not midnight: no ':' in a Windows name.
+std::string Stamp(std::int64_t t) {
+    char iso[IsoTimestampLength];
+    IsoTimestamp(iso, t, 'T');
+    std::string text(iso, 10);
+    const std::int64_t inDay = t - FloorTo(t, SecondsPerDay);
+    if (inDay == 0) return text;
+    text += 'T';
+    text.append(iso + 11, 2).append("-").append(iso + 14, 2);
+    if (inDay % 60 != 0) text.append("-").append(iso + 17, 2);
+    return text;
+}
+
+}  // namespace
+
+std::string RangeOutputPath(const std::string& archivePath, TimeWindow window, std::string_view extension,
+                            const std::string& outputFolder) {
+    return OutputPathIn(outputFolder, archivePath,
+                        "_" + Stamp(window.from) + "_" + Stamp(window.to) + std::string(extension));
 }
 
 std::string TextPathFor(const std::string& archivePath) { return OutputPathFor(archivePath, ".txt"); }

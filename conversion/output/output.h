@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "archive/archive.h"
+#include "archive/frame_range.h"
 #include "platform/file_io.h"
 
 namespace flowarc {
@@ -32,10 +33,10 @@ public:
     virtual std::optional<FileError> Finish() = 0;
 };
 
-// ".txt" for the table, ".xlsx", ".csv", ".pdf".
+// Of the format's description (output_formats.h): ".txt" for the table,
+// ".xlsx", ".csv", ".pdf"; "table", "xlsx", "csv" or "pdf", as the command
+// line names them.
 std::string_view OutputExtension(OutputFormat format);
-
-// "table", "xlsx", "csv" or "pdf", as the command line names them.
 std::string_view OutputFormatName(OutputFormat format);
 std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 
@@ -44,6 +45,12 @@ std::string OutputPathFor(const std::string& archivePath, std::string_view exten
 // The output's path in outputFolder, named as beside the archive; beside the
 // archive (OutputPathFor) when outputFolder is empty.
 std::string OutputPathIn(const std::string& outputFolder, const std::string& archivePath, std::string_view extension);
+// "arch_2023-11-16_2023-11-17.csv" beside the archive, times of day added
+// when not midnight ("arch_2023-11-16T08-30_2023-11-16T12-00-30.csv"): never
+// the name of the whole archive's output. In outputFolder when one is given,
+// as OutputPathIn places the whole archive's.
+std::string RangeOutputPath(const std::string& archivePath, TimeWindow window, std::string_view extension,
+                            const std::string& outputFolder = {});
 // The table's: OutputPathFor(archivePath, ".txt").
 std::string TextPathFor(const std::string& archivePath);
 

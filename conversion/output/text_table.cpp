@@ -54,14 +54,14 @@ char* FrameLineTexts::Fields(char* out, std::uint32_t i, const FrameRecord& r) {
     }
     out = date_.CopyTo(out);
     out = Separator(Decimal(out, r.Sec));
-    out = FormatFlowValue(r.izm_flow_v, out);
-    const std::uint64_t words = r.izm_flow_v_err_hi | (std::uint64_t{r.izm_flow_v_err_lo} << 16) |
-                                (std::uint64_t{r.izm_flow_v_state} << 32) | (std::uint64_t{r.izm_flow_v_unit} << 48);
+    out = FormatFlowValue(r.flow, out);
+    const std::uint64_t words = r.errorHigh | (std::uint64_t{r.errorLow} << 16) |
+                                (std::uint64_t{r.state} << 32) | (std::uint64_t{r.unit} << 48);
     if (!words_.Holds(words)) {
-        char* end = Hex(Separator(words_.text), r.izm_flow_v_err_hi);
-        end = Hex(Separator(end), r.izm_flow_v_err_lo);
-        end = Hex(Separator(end), r.izm_flow_v_state);
-        end = Decimal(Separator(end), r.izm_flow_v_unit);
+        char* end = Hex(Separator(words_.text), r.errorHigh);
+        end = Hex(Separator(end), r.errorLow);
+        end = Hex(Separator(end), r.state);
+        end = Decimal(Separator(end), r.unit);
         words_.Keep(words, end);
     }
     return words_.CopyTo(out);

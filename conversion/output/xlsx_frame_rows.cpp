@@ -115,21 +115,21 @@ bool XlsxFrameRows::Add(std::uint32_t i, std::uint32_t number, const FrameRecord
             out = Put(DateTimeText(out, *t), TextEnd);
         }
     }
-    if (std::isfinite(r.izm_flow_v)) {
+    if (std::isfinite(r.flow)) {
         open('C', flow_);
-        out = Put(NumberText(out, r.izm_flow_v), NumberEnd);
+        out = Put(NumberText(out, r.flow), NumberEnd);
     } else {
         open('C', flowText_);
-        out = Put(FormatFlowValue(r.izm_flow_v, out), TextEnd);
+        out = Put(FormatFlowValue(r.flow, out), TextEnd);
     }
     open('D', text_);
-    out = Put(WordText(out, r.izm_flow_v_err_hi), TextEnd);
+    out = Put(WordText(out, r.errorHigh), TextEnd);
     open('E', text_);
-    out = Put(WordText(out, r.izm_flow_v_err_lo), TextEnd);
+    out = Put(WordText(out, r.errorLow), TextEnd);
     open('F', text_);
-    out = Put(WordText(out, r.izm_flow_v_state), TextEnd);
+    out = Put(WordText(out, r.state), TextEnd);
     open('G', number_);
-    out = Put(digits::Decimal(out, r.izm_flow_v_unit), NumberEnd);
+    out = Put(digits::Decimal(out, r.unit), NumberEnd);
     out = Put(out, "</row>");
 
     used_ = static_cast<std::size_t>(out - buffer_);

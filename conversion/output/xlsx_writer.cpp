@@ -21,8 +21,10 @@
 #include "archive/volumes.h"
 #include "text/flow_text.h"
 #include "text/spreadsheet_text.h"
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 #include "text/time_text.h"
+#include "output/workbook_labels.h"
 #include "output/xlsx_frame_rows.h"
 #include "output/zip_check.h"
 
@@ -30,15 +32,7 @@ namespace flowarc {
 
 namespace {
 
-constexpr const char* FrameHeader[] = {"Кадр",          "Дата и время", "Расход объемный", "Ошибка старш.",
-                                       "Ошибка младш.", "Статус",       "Единицы"};
-constexpr const char* PeriodHeader[] = {"Кадров", "Кадров с ошибкой", "Минимум", "Среднее", "Максимум"};
-// After them, for a code with a unit.
-constexpr const char* VolumeHeader[] = {"Объем",         "Прямой объем",    "Обратный объем", "Единица объема",
-                                        "Расход",        "С данными, ч:мм", "Без данных, ч:мм", "Минимум с данными",
-                                        "Время минимума", "Максимум с данными", "Время максимума"};
-constexpr std::uint16_t VolumeColumns = 11;
-constexpr const char* UnitHeader[] = {"Единицы", "Кадров", "Минимум", "Среднее", "Максимум"};
+using namespace workbook;
 
 constexpr const char* DateTimeFormat = "dd.mm.yyyy hh:mm:ss";
 constexpr const char* HourFormat = "dd.mm.yyyy hh:mm";
@@ -100,15 +94,11 @@ FileError LibraryError(lxw_error error, int systemError) {
 // up to its last separator, then "." ("dir/.", "C:\.", "C:.", "."), which
 // names the folder however the path began.
 std::string FolderOf(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t end = path.find_last_of("/\\:");
+    const std::string folder = FolderPart(path);
     // The "\\?\" form is taken as it stands: no "." in it, nor a doubled
     // separator once the library adds its own.
-    if (path.starts_with("\\\\?\\") && end != std::string::npos) return path.substr(0, end);
-#else
-    const std::size_t end = path.rfind('/');
-#endif
-    return (end == std::string::npos ? std::string() : path.substr(0, end + 1)) + ".";
+    if (path.starts_with("\\\\?\\") && !folder.empty()) return folder.substr(0, folder.size() - 1);
+    return folder + ".";
 }
 
 // Packing allocates and frees zlib's state, some 300 KiB, part after part.
@@ -352,7 +342,7 @@ void XlsxWriter::SetUpFrameSheet(const ArchiveImage& image, std::uint16_t frameL
     double flowWidth = 0;
     char text[FlowTextMaxLength];
     for (std::uint32_t i = 0; i < held; ++i) {
-        const float flow = image.DecodeFrame(i, frameLength).izm_flow_v;
+        const float flow = image.DecodeFrame(i, frameLength).flow;
         flowWidth = std::max(flowWidth, static_cast<double>(FormatFlowValue(flow, text) - text));
     }
     const double widths[] = {
@@ -382,37 +372,37 @@ void XlsxWriter::WriteSummary(lxw_worksheet* sheet, const ArchiveImage& image, s
         labelWidth = std::max(labelWidth, TextWidth(text));
         Text(sheet, row, 0, text, header_);
     };
-    label("Архивный файл");
+    label(ArchiveFileLabel);
     Text(sheet, row++, 1, archivePath_.c_str(), nullptr);
     if (range_) {
-        label("Диапазон с");
+        label(RangeFromLabel);
         Time(sheet, row++, 1, range_->window.from, dateTime_);
-        label("Диапазон по (не включая)");
+        label(RangeToLabel);
         Time(sheet, row++, 1, range_->window.to, dateTime_);
     }
-    label("Длина кадра, байт");
+    label(FrameLengthLabel);
     Number(sheet, row++, 1, s.frameLength, nullptr);
-    label("Кадров в архиве");
+    label(FramesHeldLabel);
     Number(sheet, row++, 1, range_ ? range_->held : s.framesHeld, nullptr);
     if (range_) {
         // Every frame of a range has a valid time: what the range leaves out instead.
-        label("Кадров в диапазоне");
+        label(FramesInRangeLabel);
         Number(sheet, row++, 1, s.framesHeld, nullptr);
-        label("Кадров без верной даты и времени, не вошли");
+        label(FramesLeftOutLabel);
         Number(sheet, row++, 1, range_->withoutTime, nullptr);
     } else {
-        label("Кадров с верной датой и временем");
+        label(ValidTimesLabel);
         Number(sheet, row++, 1, s.validTimestamps, nullptr);
-        label("Кадров с неверной датой и временем");
+        label(InvalidTimesLabel);
         Number(sheet, row++, 1, s.framesHeld - s.validTimestamps, nullptr);
     }
-    label("Первая метка времени");
+    label(FirstTimeLabel);
     if (s.firstTime) Time(sheet, row, 1, *s.firstTime, dateTime_);
     ++row;
-    label("Последняя метка времени");
+    label(LastTimeLabel);
     if (s.lastTime) Time(sheet, row, 1, *s.lastTime, dateTime_);
     ++row;
-    label("Кадров с ненулевым словом ошибки");
+    label(ErrorFramesLabel);
     Number(sheet, row++, 1, s.tally.ErrorFrames(), nullptr);
 
     ++row;
@@ -453,7 +443,7 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
                               Period period, const Volumes& volumes) {
     const bool hours = period == Period::Hour;
     const int dayStart = settings_ ? settings_->dayStartHour : 0;
-    const char* first[] = {hours ? "Начало часа" : "Начало суток", "Единицы"};
+    const char* first[] = {hours ? HourStartLabel : DayStartLabel, UnitsLabel};
     Header(sheet, first, 2);
     Header(sheet, PeriodHeader, 5, 2);
     lxw_format* start = Format(hours ? HourFormat : DayFormat);
@@ -502,12 +492,12 @@ void XlsxWriter::WritePeriods(lxw_worksheet* sheet, const ArchiveImage& image, s
     if (withVolumes) {
         ++row;
         if (volumes.periodsOmitted) {
-            const std::string note = std::string(hours ? "Объемы по часам не перечислены: часов " : "Объемы по суткам не перечислены: суток ") +
-                                     std::to_string(volumes.periodCount) + " на каждый код единиц";
+            const std::string note = std::string(hours ? HoursOmittedNote : DaysOmittedNote) +
+                                     std::to_string(volumes.periodCount) + OmittedNoteEnd;
             Text(sheet, row++, 0, note.c_str(), nullptr);
         }
         for (std::size_t c = 0; c < volumes.codes.size(); ++c) {
-            Text(sheet, row, 0, "Итого", header_);
+            Text(sheet, row, 0, TotalLabel, header_);
             Number(sheet, row, 1, volumes.codes[c].unit, header_);
             Number(sheet, row, 2, totals[c].frames, nullptr);
             Number(sheet, row, 3, totalErrors[c], nullptr);

@@ -7,8 +7,9 @@
 
 #include "archive/flow_units.h"
 #include "archive/flow_units.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
+#include "output/workbook_labels.h"
 
 namespace flowarc {
 
@@ -27,8 +28,6 @@ std::unique_ptr<OutputWriter> OpenXlsxWorkbook(const std::string& path, const st
                                                FileError& error, const FrameRange* range = nullptr,
                                                const VolumeSettings* settings = nullptr);
 
-// The sheets' names, in order.
-inline constexpr const char* XlsxSheetNames[] = {"Архив", "Сводка", "По часам", "По суткам"};
 
 // Excel's day number of a time (seconds since 1970): days since 1899-12-30,
 // the day's fraction after the point, and Excel's phantom 29 February 1900

@@ -8,6 +8,7 @@
 
 #include "text/digits.h"
 #include "platform/file_io_platform.h"
+#include "platform/paths.h"
 
 namespace flowarc {
 namespace {
@@ -24,20 +25,14 @@ StagedFile* inProgress = nullptr;
 // Read without the lock by Ending.
 std::atomic<bool> ending{false};
 
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
 
 // The temporary file's name in its private folder: short whatever the
 // output's name, with the output's extension when that is short too, so a
 // leftover opens as what it was.
 std::string NameInFolder(const std::string& finalPath) {
     const std::size_t dot = finalPath.rfind('.');
-    const std::size_t slash = finalPath.find_last_of("/\\");
     std::string name = "part";
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
+    if (dot == std::string::npos || dot < NameStart(finalPath)) return name;
     const std::string extension = finalPath.substr(dot);
     if (extension.size() > 8) return name;
     for (std::size_t i = 1; i < extension.size(); ++i) {
@@ -52,8 +47,7 @@ std::string NameInFolder(const std::string& finalPath) {
 void RemoveLeftoversOnce(const std::string& finalPath) {
     static std::mutex* const lock = new std::mutex;
     static std::set<std::string>* const cleared = new std::set<std::string>;
-    const std::size_t slash = finalPath.find_last_of("/\\:");
-    std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    std::string folder = FolderPart(finalPath);
     std::lock_guard<std::mutex> guard(*lock);
     if (!cleared->insert(std::move(folder)).second) return;
     staged::RemoveLeftovers(finalPath);
@@ -62,15 +56,13 @@ void RemoveLeftoversOnce(const std::string& finalPath) {
 }  // namespace
 
 std::string StagedTempPath(const std::string& finalPath, unsigned attempt) {
-    const std::size_t slash = finalPath.find_last_of("/\\:");
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     // Process, time and attempt: a leftover of a killed run never blocks the next.
     const auto ticks = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     char token[32];
     char* end = digits::Decimal(token, staged::ProcessId());
     *end++ = '-';
     end = digits::Decimal(end, ticks ^ (attempt * 2'654'435'761u));
-    return finalPath.substr(0, nameAt) + ".flowarc-" + std::string(token, end) + "." + NameInFolder(finalPath);
+    return FolderPart(finalPath) + ".flowarc-" + std::string(token, end) + "." + NameInFolder(finalPath);
 }
 
 StagedFile::~StagedFile() { Discard(); }
@@ -104,8 +96,8 @@ std::optional<FileError> StagedFile::Create(const std::string& finalPath) {
     folderFd_ = staged::MakePrivateFolder(finalPath, folder_, reach);
     if (folderFd_ >= 0) {
         const std::string name = NameInFolder(finalPath);
-        tempPath_ = folder_ + Separator + name;
-        openPath_ = reach + Separator + name;
+        tempPath_ = folder_ + PathSeparator + name;
+        openPath_ = reach + PathSeparator + name;
         fd_ = staged::CreateNew(openPath_);
         if (fd_ < 0) {
             FileError error = file_io::ErrnoError();

@@ -4,7 +4,8 @@
 
 #include "archive/archive_summary.h"
 #include "archive/flow_units.h"
-#include "output/output.h"
+#include "output/output_formats.h"
+#include "platform/paths.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
 #include "text/time_text.h"
@@ -119,60 +120,69 @@ std::string TableIsArchiveText(const std::string& path) {
 
 namespace {
 
-// The output as a sentence names it: "файл Excel \"...\"", and at its start.
-const char* FileNoun(OutputFormat format, bool capital = false) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return capital ? "Файл Excel" : "файл Excel";
-        case OutputFormat::Csv: return capital ? "Файл CSV" : "файл CSV";
-        case OutputFormat::Pdf: return capital ? "Отчет PDF" : "отчет PDF";
+// A format's words, a row each in OutputFormat's order.
+struct FormatWords {
+    OutputFormat format;
+    // As a sentence names the output: "файл Excel \"...\"", and at its start.
+    const char* noun;
+    const char* capitalNoun;
+    // The window's status line once it is written, before its path.
+    const char* written;
+    const char* status;
+    const char* fileLabel;
+    // Shown while the output is completed after its last frame, if it takes long.
+    const char* finishing;
+    // The title of the dialog that chooses archives for it.
+    const char* chooseTitle;
+};
+
+constexpr FormatWords Words[] = {
+    {OutputFormat::Table, "текстовый файл", "Текстовый файл", "Записан текстовый файл архива: ", ExportStatusText,
+     ExportFileLabel, nullptr, MenuOpenArchive},
+    {OutputFormat::Xlsx, "файл Excel", "Файл Excel", "Записан файл Excel: ", XlsxStatusText, XlsxFileLabel,
+     XlsxPackingText, MenuExportExcel},
+    {OutputFormat::Csv, "файл CSV", "Файл CSV", "Записан файл CSV: ", CsvStatusText, CsvFileLabel, nullptr,
+     MenuOpenArchive},
+    {OutputFormat::Pdf, "отчет PDF", "Отчет PDF", "Записан отчет PDF: ", PdfStatusText, PdfFileLabel, nullptr,
+     MenuReport},
+};
+
+constexpr bool EveryFormatInOrder() {
+    if (std::size(Words) != OutputFormatCount) return false;
+    for (std::size_t i = 0; i < std::size(Words); ++i) {
+        if (static_cast<std::size_t>(Words[i].format) != i) return false;
     }
-    return capital ? "Текстовый файл" : "текстовый файл";
+    return true;
+}
+static_assert(EveryFormatInOrder(), "WordsOf indexes the table by the format");
+
+const FormatWords& WordsOf(OutputFormat format) { return Words[static_cast<std::size_t>(format)]; }
+
+const char* FileNoun(OutputFormat format, bool capital = false) {
+    return capital ? WordsOf(format).capitalNoun : WordsOf(format).noun;
 }
 
 }  // namespace
 
-const char* ExportStatusTextFor(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return XlsxStatusText;
-        case OutputFormat::Csv: return CsvStatusText;
-        case OutputFormat::Pdf: return PdfStatusText;
-    }
-    return ExportStatusText;
-}
+const char* ExportStatusTextFor(OutputFormat format) { return WordsOf(format).status; }
 
-std::string OutputWrittenText(OutputFormat format, const std::string& path) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return "Записан файл Excel: " + path;
-        case OutputFormat::Csv: return "Записан файл CSV: " + path;
-        case OutputFormat::Pdf: return "Записан отчет PDF: " + path;
-    }
-    return "Записан текстовый файл архива: " + path;
-}
+std::string OutputWrittenText(OutputFormat format, const std::string& path) { return WordsOf(format).written + path; }
+
+const char* ExportFinishingTextFor(OutputFormat format) { return WordsOf(format).finishing; }
+
+const char* ChooseArchivesTitleFor(OutputFormat format) { return WordsOf(format).chooseTitle; }
 
 std::string ArchiveOfRunText(std::size_t number, std::size_t archives) {
     return "архив " + std::to_string(number) + " из " + std::to_string(archives);
 }
 
-const char* ExportFileLabelFor(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table: break;
-        case OutputFormat::Xlsx: return XlsxFileLabel;
-        case OutputFormat::Csv: return CsvFileLabel;
-        case OutputFormat::Pdf: return PdfFileLabel;
-    }
-    return ExportFileLabel;
-}
+const char* ExportFileLabelFor(OutputFormat format) { return WordsOf(format).fileLabel; }
 
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason) {
-    if (format == OutputFormat::Table) return TableWriteFailedText(path, reason);
     return std::string("Не удалось записать ") + FileNoun(format) + " \"" + path + "\": " + reason;
 }
 
 std::string OutputIsArchiveText(OutputFormat format, const std::string& path) {
-    if (format == OutputFormat::Table) return TableIsArchiveText(path);
     return std::string(FileNoun(format, true)) + " \"" + path + "\" совпадает с архивным файлом: архив не перезаписан";
 }
 
@@ -250,8 +260,7 @@ std::string ArchivesReportText(std::size_t archives, const std::vector<ArchiveFa
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {
-    const std::size_t slash = executablePath.find_last_of("/\\");
-    std::string title = executablePath.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string title = NamePart(executablePath, AnySystemsSeparators);
     title = title.substr(0, title.find('.'));
     for (std::size_t i = 1; i < title.size(); ++i) {
         if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
@@ -343,6 +352,10 @@ std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const
 
 std::string UnitsFileFailedText(const std::string& path, const std::string& reason) {
     return "файл единиц \"" + path + "\" не прочитан: " + reason;
+}
+
+std::string UnitsFileFailedText(const std::string& path, const FileError& error) {
+    return UnitsFileFailedText(path, ReasonText(error));
 }
 
 std::string BadDayStartText(const std::string& hour) {

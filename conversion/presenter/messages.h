@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "archive/flow_units.h"
 #include "run/output_plan.h"
 
 namespace flowarc {
@@ -58,6 +59,11 @@ std::string TableIsArchiveText(const std::string& path);
 enum class OutputFormat;
 const char* ExportStatusTextFor(OutputFormat format);
 const char* ExportFileLabelFor(OutputFormat format);
+// What the panel says while the output is completed after its last frame;
+// null when that is quick (all but the workbook, which is packed then).
+const char* ExportFinishingTextFor(OutputFormat format);
+// The title of the dialog that chooses archives to convert to the format.
+const char* ChooseArchivesTitleFor(OutputFormat format);
 std::string OutputWriteFailedText(OutputFormat format, const std::string& path, const std::string& reason);
 // The window's status line once an output is written: what and where.
 std::string OutputWrittenText(OutputFormat format, const std::string& path);
@@ -121,6 +127,7 @@ inline constexpr const char* OutOfMemoryText = "недостаточно пам�
 // The units file's words: a line skipped, and a file that could not be read.
 std::string BrokenUnitsLineText(const std::string& path, std::size_t line, const std::string& text);
 std::string UnitsFileFailedText(const std::string& path, const std::string& reason);
+std::string UnitsFileFailedText(const std::string& path, const FileError& error);
 // A unit given on the command line or in a dialog that is not CODE=VOLUME/TIME.
 std::string BadUnitText(const std::string& unit);
 // A day-start hour given on the command line or in a dialog that is not 0 to 23.

@@ -12,7 +12,7 @@
 
 #include "archive/archive_summary.h"
 #include "archive/volumes.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
 #include "run/conversion_run.h"
 #include "run/output_plan.h"

@@ -1,6 +1,7 @@
 #include "presenter/window_presenter.h"
 
 #include "archive/flow_units.h"
+#include "output/output_formats.h"
 #include "presenter/messages.h"
 
 namespace flowarc {
@@ -65,10 +66,7 @@ const std::string& WindowPresenter::OfferedArchive(OutputFormat format) const {
 
 void WindowPresenter::ConvertChosenArchive(OutputFormat format) {
     if (running_) return;
-    const char* title = format == OutputFormat::Xlsx ? MenuExportExcel
-                        : format == OutputFormat::Pdf ? MenuReport
-                                                      : MenuOpenArchive;
-    ConvertArchives(ChooseArchives(format, title), format);
+    ConvertArchives(ChooseArchives(format, ChooseArchivesTitleFor(format)), format);
 }
 
 void WindowPresenter::ViewChosenArchive() {
@@ -107,7 +105,7 @@ void WindowPresenter::ConvertArchives(const std::vector<std::string>& chosen, Ou
     }
     // The workbook's and the report's volumes follow the user's units file
     // as it is now; its broken lines are the view's to tell.
-    if (format == OutputFormat::Xlsx || format == OutputFormat::Pdf) converter_.SetVolumeSettings(UserVolumeSettings());
+    if (Describe(format).takesVolumes) converter_.SetVolumeSettings(UserVolumeSettings());
     for (std::size_t i = 0; i < archivePaths.size(); ++i) {
         if (closeRequested_) break;
         archiveInProgress_ = archivePaths[i];
@@ -186,8 +184,9 @@ void WindowPresenter::ReportProgress(float ratio) {
 }
 
 void WindowPresenter::ReportFinishing() {
-    if (format_ != OutputFormat::Xlsx) return;
-    surface_.SetLabel(PanelLabel::Status, XlsxPackingText);
+    const char* finishing = ExportFinishingTextFor(format_);
+    if (!finishing) return;
+    surface_.SetLabel(PanelLabel::Status, finishing);
     // Shown before the packing starts, which handles no events until it ends.
     HandlePendingEvents();
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/paths.h"
 #include "view/view_style.h"
 
 #ifdef _WIN32
@@ -153,8 +154,7 @@ std::string PdfFontFolder() {
         }
         path.resize(path.size() * 2);
     }
-    path.erase(path.find_last_of(L"\\/") + 1);
-    return Utf8(path) + "fonts";
+    return FolderPart(Utf8(path)) + "fonts";
 #else
     return FLOWARC_FONT_FOLDER;
 #endif
@@ -174,11 +174,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Create(const std::string& fontFolder, 
     HPDF_UseUTFEncodings(h->doc);
     const char* faces[2] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"};
     for (int k = 0; k < 2; ++k) {
-#ifdef _WIN32
-        const std::string path = fontFolder + "\\" + faces[k];
-#else
-        const std::string path = fontFolder + "/" + faces[k];
-#endif
+        const std::string path = InFolder(fontFolder, faces[k]);
         const std::shared_ptr<const FontBytes> bytes = ReadFont(path, error);
         if (!bytes) return nullptr;
         const char* name = HPDF_LoadTTFontFromMemory(h->doc, bytes->data(), static_cast<HPDF_UINT>(bytes->size()),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "archive/volumes.h"
+#include "output/output_formats.h"
 #include "platform/local_clock.h"
 #include "platform/staged_file.h"
 #include "report/pdf_document.h"
@@ -241,6 +242,12 @@ std::unique_ptr<OutputWriter> OpenReport(const std::string& path, const std::str
         return nullptr;
     }
     return std::make_unique<ReportWriter>(std::move(file), archivePath.empty() ? path : archivePath, settings);
+}
+
+std::unique_ptr<OutputWriter> OpenReportOutput(const std::string& path, FileError& error,
+                                               const std::string& archivePath, const FrameRange*,
+                                               const VolumeSettings* settings) {
+    return OpenReport(path, archivePath, error, settings);
 }
 
 }  // namespace flowarc

@@ -1,6 +1,7 @@
 #include "run/conversion_run.h"
 
 #include "output/open_output.h"
+#include "output/output_formats.h"
 #include "platform/file_io.h"
 
 namespace flowarc {
@@ -45,8 +46,6 @@ void ArchiveConverter::ConvertArchive(const std::string& archivePath, Conversion
         const std::string path = OutputPathIn(outputFolder, archivePath_, OutputExtension(format));
         if (SameExistingFile(archivePath_, path)) {
             view.ReportOutcome({format, path, OutputOutcome::Result::IsArchive, {}});
-        } else if (format == OutputFormat::Table) {
-            ExportTextTable(path, header.FrameLength, view);
         } else {
             Export(format, path, header.FrameLength, view);
         }
@@ -84,7 +83,7 @@ void ArchiveConverter::Export(OutputFormat format, const std::string& path, std:
     view.BeginExport(path, format);
     FileError error;
     std::optional<FileError> failure;
-    if (range && format == OutputFormat::Table) {
+    if (range && !Describe(format).takesRange) {
         failure = FileError{Reason::TableOfRange};
     } else if (auto writer = OpenOutput(format, path, error, archivePath_, range, &volumeSettings_)) {
         failure = Fill(image_, frameLength, *writer, view);

@@ -6,7 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/flow_units.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
 #include "run/progress.h"
 

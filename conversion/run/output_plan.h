@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
 
 namespace flowarc {

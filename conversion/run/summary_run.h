@@ -9,7 +9,7 @@
 #include "archive/archive.h"
 #include "archive/archive_summary.h"
 #include "archive/volumes.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 
 namespace flowarc {
 

@@ -6,6 +6,7 @@
 
 #include "output/output.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 #include "presenter/messages.h"
 #include "run/conversion_run.h"
 #include "text/plural.h"
@@ -74,10 +75,11 @@ std::optional<std::string> ImageReplaceQuestion(const std::string& chosen, const
 }
 
 ExportTarget RangeExportTarget(const std::string& chosen, OutputFormat chosenFormat) {
-    const auto endsWith = [&](std::string_view suffix) { return EndsWith(chosen, suffix); };
-    if (endsWith(".csv")) return {chosen, OutputFormat::Csv};
-    if (endsWith(".xlsx")) return {chosen, OutputFormat::Xlsx};
-    const OutputFormat format = chosenFormat == OutputFormat::Csv ? OutputFormat::Csv : OutputFormat::Xlsx;
+    for (const OutputFormat format : RangeExportFormats) {
+        if (EndsWith(chosen, OutputExtension(format))) return {chosen, format};
+    }
+    const auto offered = std::find(std::begin(RangeExportFormats), std::end(RangeExportFormats), chosenFormat);
+    const OutputFormat format = offered != std::end(RangeExportFormats) ? chosenFormat : RangeExportFormats[0];
     return {chosen + std::string(OutputExtension(format)), format};
 }
 
@@ -190,10 +192,7 @@ void ArchiveView::Examine() {
     }
 }
 
-std::string ArchiveView::FileName() const {
-    const std::size_t slash = path_.find_last_of("/\\");
-    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
-}
+std::string ArchiveView::FileName() const { return NamePart(path_); }
 
 std::string ArchiveView::Title() const { return FileName() + " — " + MenuViewArchive; }
 
@@ -248,7 +247,7 @@ std::string ArchiveView::FrameText(std::size_t i) const {
     }
     if (!std::isfinite(flow)) flowText += NoValueWords;
     return FrameWord + Count(w.number) + "   " + DateTimeText(timeline_.Times()[i]) + FlowWord + flowText + ErrorWord +
-           Word(w.errHi) + " " + Word(w.errLo) + StateWord + Word(w.state) + UnitCodeWords + Count(w.unit);
+           Word(w.errorHigh) + " " + Word(w.errorLow) + StateWord + Word(w.state) + UnitCodeWords + Count(w.unit);
 }
 
 std::string ArchiveView::GapText(std::size_t gap) const {
@@ -275,9 +274,7 @@ TimeWindow ArchiveView::ExportWindow() const {
 }
 
 std::string ArchiveView::DefaultRangeExportPath(OutputFormat format) const {
-    const TimeWindow w = ExportWindow();
-    return OutputPathFor(path_, "") + "_" + DateTimeText(w.from, ClockDetail::Day) + "-" +
-           DateTimeText(w.to - 1, ClockDetail::Day) + std::string(OutputExtension(format));
+    return RangeOutputPath(path_, ExportWindow(), OutputExtension(format));
 }
 
 std::vector<std::string> ArchiveView::ExportShownRange(const ExportTarget& target) const {

@@ -16,7 +16,7 @@
 #include "archive/archive_timeline.h"
 #include "archive/flow_units.h"
 #include "archive/volumes.h"
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 #include "output/output.h"
 #include "presenter/messages.h"
 #include "text/local_figures.h"
@@ -53,8 +53,12 @@ ImageTarget ImageSaveTarget(const std::string& chosen, bool pdfChosen, bool pdfW
 // when there is nothing to ask.
 std::optional<std::string> ImageReplaceQuestion(const std::string& chosen, const ImageTarget& target);
 
+// The formats the view exports a range to, as its dialog offers them.
+inline constexpr OutputFormat RangeExportFormats[] = {OutputFormat::Xlsx, OutputFormat::Csv};
+
 // Where a range export goes and as what: a name ending ".csv" or ".xlsx"
-// (in any case) says so, any other gets the extension of the format chosen.
+// (in any case) says so, any other gets the extension of the format chosen
+// (the first offered when that is not one of them).
 struct ExportTarget {
     std::string path;
     OutputFormat format = OutputFormat::Xlsx;
@@ -137,7 +141,8 @@ public:
     // The frames of the range shown, those the panel counts, as an export
     // holds them: from its first whole second to past its last.
     TimeWindow ExportWindow() const;
-    // "arch_16.11.2023-17.11.2023.xlsx" beside the archive: the first and the last day.
+    // Beside the archive, named as the command line names a range's output
+    // (RangeOutputPath): "arch_2023-11-16T08-30_2023-11-16T12-00-30.xlsx".
     std::string DefaultRangeExportPath(OutputFormat format) const;
     // Writes the range's frames through the full exports' writers, staged
     // file and messages: nothing when written, else the warnings. The frames

@@ -41,8 +41,8 @@ using flowarc::test::T0;
 using flowarc::test::TempDir;
 using flowarc::test::WriteFileBytes;
 
-FrameBytes At(std::int64_t seconds, float flow, std::uint16_t errLo = 0, std::uint16_t unit = 3) {
-    return flowarc::test::BytesAt(T0 + seconds, flow, unit, errLo);
+FrameBytes At(std::int64_t seconds, float flow, std::uint16_t errorLow = 0, std::uint16_t unit = 3) {
+    return flowarc::test::BytesAt(T0 + seconds, flow, unit, errorLow);
 }
 
 // One frame a second for 10 minutes: 10 m³/h, then 50 from 300 s on; error

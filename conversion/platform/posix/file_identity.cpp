@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 
 namespace flowarc {
@@ -85,9 +86,9 @@ void Probe(const std::string& folder, bool& asciiBlind, bool& cyrillicBlind) {
 }  // namespace
 
 std::string PathComparer::Comparable(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string given = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t nameAt = NameStart(path);
+    const std::string given = nameAt == 0 ? "." : nameAt == 1 ? "/" : path.substr(0, nameAt - 1);
+    const std::string name = path.substr(nameAt);
     auto at = folders_.find(given);
     if (at == folders_.end()) {
         Folder folder;

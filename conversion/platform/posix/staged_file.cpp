@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 
 namespace flowarc::staged {
@@ -33,10 +34,7 @@ unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string FolderOf(const std::string& path) { return FolderPart(path); }
 
 // A private folder's name as mkdtemp makes it.
 bool PrivateFolderName(const char* name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_io_platform.h"
+#include "platform/paths.h"
 #include "platform/staged_file.h"
 #include "platform/utf16.h"
 
@@ -159,8 +160,7 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
         errno = ENOSYS;
         return -1;
     }
-    const std::size_t cut = path.find_last_of("/\\:");
-    const std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    const std::string prefix = FolderPart(path);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string made = prefix + ".flowarc-" + RandomName();
@@ -225,8 +225,7 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
 }
 
 void RemoveLeftovers(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\:");
-    const std::wstring prefix = Wide(cut == std::string::npos ? std::string() : path.substr(0, cut + 1));
+    const std::wstring prefix = Wide(FolderPart(path));
     WIN32_FIND_DATAW found{};
     const HANDLE search =
         FindFirstFileExW((prefix + L".flowarc-*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);

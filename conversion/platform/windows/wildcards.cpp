@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
 #include "platform/utf16.h"
 
 namespace flowarc {
 namespace {
 
-std::size_t LastPartAt(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\/:");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
+std::size_t LastPartAt(const std::string& path) { return NameStart(path); }
 
 bool SameIgnoringCase(wchar_t a, wchar_t b) {
     return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;

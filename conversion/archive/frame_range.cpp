@@ -1,9 +1,7 @@
-#include "output/frame_range.h"
+#include "archive/frame_range.h"
 
 #include "archive/archive_summary.h"
-#include "output/output.h"
 #include "text/calendar.h"
-#include "text/time_text.h"
 
 namespace flowarc {
 
@@ -115,29 +113,6 @@ FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, Ti
 
 void KeepRange(ArchiveImage& image, std::uint16_t frameLength, const FrameRange& range) {
     if (!range.Whole()) image.KeepFrames(frameLength, range.numbers);
-}
-
-namespace {
-
-// "2023-11-16", with "T08-30" or "T08-30-15" when not midnight: no ':' in a Windows name.
-std::string Stamp(std::int64_t t) {
-    char iso[IsoTimestampLength];
-    IsoTimestamp(iso, t, 'T');
-    std::string text(iso, 10);
-    const std::int64_t inDay = t - FloorTo(t, SecondsPerDay);
-    if (inDay == 0) return text;
-    text += 'T';
-    text.append(iso + 11, 2).append("-").append(iso + 14, 2);
-    if (inDay % 60 != 0) text.append("-").append(iso + 17, 2);
-    return text;
-}
-
-}  // namespace
-
-std::string RangeOutputPath(const std::string& archivePath, TimeWindow window, std::string_view extension,
-                            const std::string& outputFolder) {
-    return OutputPathIn(outputFolder, archivePath,
-                        "_" + Stamp(window.from) + "_" + Stamp(window.to) + std::string(extension));
 }
 
 }  // namespace flowarc

@@ -6,8 +6,6 @@
 // left out.
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
@@ -42,12 +40,5 @@ FrameRange SelectFrames(const ArchiveImage& image, std::uint16_t frameLength, Ti
 // alone, which outputs then see as frames 0, 1, …: their summaries cover
 // the range.
 void KeepRange(ArchiveImage& image, std::uint16_t frameLength, const FrameRange& range);
-
-// "arch_2023-11-16_2023-11-17.csv" beside the archive, times of day added
-// when not midnight ("arch_2023-11-16T08-30_2023-11-16T12-00-30.csv"): never
-// the name of the whole archive's output. In outputFolder when one is given,
-// as OutputPathIn places the whole archive's.
-std::string RangeOutputPath(const std::string& archivePath, TimeWindow window, std::string_view extension,
-                            const std::string& outputFolder = {});
 
 }  // namespace flowarc
