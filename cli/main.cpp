@@ -133,6 +133,10 @@ enum class SummaryStyle { None, Text, Json };
 // Standard error, shared by the runs of a batch: the progress line belongs
 // to the archive whose outcome is to be told next. Once the batch is
 // interrupted (ending), its report alone is told.
+// Once the reader of standard error is gone (SIGPIPE): nothing more is told.
+// Not under a lock: the thread whose write found the pipe closed may hold the
+// terminal's.
+std::atomic<bool> silenced{false};
 struct Terminal {
     std::mutex lock;
     std::atomic<std::size_t> telling{0};
@@ -230,7 +234,7 @@ public:
     // is one and counts; the next archive's progress may follow.
     void Tell(bool counts) {
         std::lock_guard<std::mutex> guard(terminal_.lock);
-        if (terminal_.ending) return;
+        if (terminal_.ending || silenced) return;
         if (const std::string out = SummaryOut(); !out.empty()) {
             Write(stdout, out);
             // In a file as soon as its archive is done, as the lines are.
@@ -323,8 +327,13 @@ std::atomic<std::size_t> archivesNamed{0};
 
 // Once the staged files are removed: each archive the interruption cut
 // short by name, after the lines of those not yet told, how many never
-// began, and the count. (The lines told already stand.)
-void SayInterrupted() {
+// began, and the count. (The lines told already stand.) Not told, nothing
+// more is: no run's line either.
+void SayInterrupted(bool tell) {
+    if (!tell) {
+        silenced = true;
+        return;
+    }
     interruptedLock.lock();
     if (!interruptedBatch) {
         if (const std::size_t count = archivesNamed.load()) {
@@ -781,7 +790,7 @@ std::size_t ConvertArchives(const Options& o, const std::vector<char>& unmatched
     std::lock_guard<std::mutex> guard(terminal.lock);
     const bool summaryAlone = o.summary != SummaryStyle::None && !o.formatGiven;
     if (summaryAlone) return static_cast<std::size_t>(std::count(summarized.begin(), summarized.end(), 1));
-    if (archives.size() > 1 && !terminal.ending) {
+    if (archives.size() > 1 && !terminal.ending && !silenced) {
         Write(stderr, flowarc::BatchCountText(archives.size(), terminal.converted) + "\n");
     }
     return terminal.converted;

@@ -20,9 +20,10 @@ void CleanUpOnInterruption();
 // What the program says as it ends on SIGINT, SIGTERM or SIGHUP (on Windows
 // on any of its console events): called once, in the thread that cleans up,
 // once the temporary files are removed and before the program ends. The
-// other threads run on meanwhile. Not for SIGPIPE, whose reader is gone.
-// None by default.
-void SetInterruptionReport(void (*report)());
+// other threads run on meanwhile. On SIGPIPE, whose reader is gone, called
+// with tell false, before the clean-up, in whichever thread met the closed
+// pipe: nothing more is to be said, by any thread. None by default.
+void SetInterruptionReport(void (*report)(bool tell));
 
 // The clean-up of an interruption has begun: what fails from now on fails
 // because of it.

@@ -13,13 +13,15 @@ namespace {
 
 sigset_t watched;
 bool pipeIgnored = false;
-std::atomic<void (*)()> report{nullptr};
+std::atomic<void (*)(bool)> report{nullptr};
 
 [[noreturn]] void EndAs(int signal) {
+    void (*said)(bool) = report.exchange(nullptr);
+    // The reader gone, nothing is to be told from now on: said before the
+    // clean-up has the runs fail, whose lines would follow.
+    if (said && signal == SIGPIPE) said(false);
     StagedFile::RemoveAllInProgress();
-    if (signal != SIGPIPE) {
-        if (void (*said)() = report.exchange(nullptr)) said();
-    }
+    if (said && signal != SIGPIPE) said(true);
     struct sigaction usual{};
     usual.sa_handler = SIG_DFL;
     sigemptyset(&usual.sa_mask);
@@ -72,7 +74,7 @@ void CleanUpOnInterruption() {
     pthread_attr_destroy(&attributes);
 }
 
-void SetInterruptionReport(void (*said)()) { report = said; }
+void SetInterruptionReport(void (*said)(bool)) { report = said; }
 
 bool Interrupted() { return StagedFile::Ending(); }
 

@@ -16,11 +16,11 @@ namespace {
 // second. Within the five seconds Windows leaves a console being closed.
 constexpr std::chrono::milliseconds Grace{3000};
 
-std::atomic<void (*)()> report{nullptr};
+std::atomic<void (*)(bool)> report{nullptr};
 
 void CleanUpAndSay() {
     StagedFile::RemoveAllInProgress(Grace);
-    if (void (*said)() = report.exchange(nullptr)) said();
+    if (void (*said)(bool) = report.exchange(nullptr)) said(true);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -44,7 +44,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void CleanUpOnInterruption() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
-void SetInterruptionReport(void (*said)()) { report = said; }
+void SetInterruptionReport(void (*said)(bool)) { report = said; }
 
 bool Interrupted() { return StagedFile::Ending(); }
 
