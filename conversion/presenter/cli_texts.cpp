@@ -1,5 +1,6 @@
 #include "presenter/cli_texts.h"
 
+#include "output/output_formats.h"
 #include "presenter/messages.h"
 
 namespace flowarc {
@@ -80,7 +81,14 @@ std::string NoFormatGivenText(const std::string& option) {
 }
 
 std::string UnknownFormatText(const std::string& list) {
-    return "неизвестный формат \"" + list + "\" (table, xlsx, csv или pdf)";
+    // The formats' names, as the table of formats has them.
+    std::string names;
+    const auto formats = OutputFormats();
+    for (std::size_t k = 0; k < formats.size(); ++k) {
+        if (k != 0) names += k + 1 == formats.size() ? " или " : ", ";
+        names += formats[k].name;
+    }
+    return "неизвестный формат \"" + list + "\" (" + names + ")";
 }
 
 std::string NoNumberGivenText(const std::string& option) { return "не указано число для " + option; }
