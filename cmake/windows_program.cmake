@@ -25,11 +25,15 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
 
 set(FLOWARC_ICON_FILE ${PROJECT_SOURCE_DIR}/resources/flowarc.ico)
 
-# flowarc_windows_program(TARGET DESCRIPTION): TARGET's .rc includes
-# "windows_program.rc" for its version information and manifest, and may
-# name FLOWARC_ICON_FILE. DESCRIPTION is the file description that Explorer
-# and the Task Manager show.
-function(flowarc_windows_program target description)
+# flowarc_windows_program(TARGET): TARGET's .rc includes "windows_program.rc"
+# for its version information and manifest, and may name FLOWARC_ICON_FILE.
+# Its description, which Explorer and the Task Manager show, is
+# FLOWARC_DESCRIPTION_TARGET.
+set(FLOWARC_DESCRIPTION_flowarc "flowarc — преобразование архивного файла расходомера в таблицу")
+set(FLOWARC_DESCRIPTION_flowarc-cli "flowarc-cli — преобразование архивных файлов расходомера в таблицы")
+
+function(flowarc_windows_program target)
+  set(description "${FLOWARC_DESCRIPTION_${target}}")
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
   set(FLOWARC_PROGRAM_NAME ${target})
   configure_file(${PROJECT_SOURCE_DIR}/resources/windows/program.manifest.in ${folder}/${target}.manifest @ONLY)
