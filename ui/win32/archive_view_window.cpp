@@ -65,6 +65,33 @@ std::wstring Filters(std::span<const FileFilter> filters) {
     return list + L'\0';
 }
 
+// The name chosen in the save dialog titled title, offered first, of these
+// kinds, and which kind (from 1); nothing when cancelled. The working folder
+// stays: it is the whole process's, and the main window's conversions may be
+// naming files relative to it.
+struct SaveChoice {
+    std::string name;
+    DWORD kind;
+};
+std::optional<SaveChoice> ChooseSaveName(HWND owner, const std::wstring& title, const std::string& offered,
+                                         std::span<const FileFilter> kinds) {
+    std::vector<wchar_t> name(DialogNameLength, L'\0');
+    Wide(offered).copy(name.data(), DialogNameLength - 1);
+    const std::wstring filter = Filters(kinds);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = DialogNameLength;
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
+                   OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+    return SaveChoice{Utf8(name.data()), dialog.nFilterIndex};
+}
+
 }  // namespace
 
 GdiFonts::GdiFonts(int dpi) {
@@ -452,27 +479,14 @@ std::optional<std::string> ArchiveViewWindow::SaveImage(const ImageTarget& targe
 }
 
 void ArchiveViewWindow::ChooseAndSaveImage() {
-    std::vector<wchar_t> name(DialogNameLength, L'\0');
-    Wide(DefaultImagePath(screen_.View().ArchivePath())).copy(name.data(), DialogNameLength - 1);
-    const FileFilter filters[] = {PngFilter, PdfFilter};
-    const std::wstring filter = Filters(filters);
+    const FileFilter kinds[] = {PngFilter, PdfFilter};
     const std::wstring title = Wide(SaveImageCommand);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = window_;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = name.data();
-    dialog.nMaxFile = DialogNameLength;
-    dialog.lpstrTitle = title.c_str();
-    // The working folder stays, as for the main window's dialog.
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
-                   OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog)) return;
+    const auto choice = ChooseSaveName(window_, title, DefaultImagePath(screen_.View().ArchivePath()), kinds);
+    if (!choice) return;
     // The name's own extension says the kind, else the filter chosen; no
     // default extension, which the dialog would add to "view.pdf" under PNG.
-    const std::string chosen = Utf8(name.data());
-    const ImageTarget target = ImageSaveTarget(chosen, dialog.nFilterIndex == 2, true);
+    const std::string& chosen = choice->name;
+    const ImageTarget target = ImageSaveTarget(chosen, choice->kind == 2, true);
     if (const auto question = ImageReplaceQuestion(chosen, target);
         question && MessageBoxW(window_, Wide(*question).c_str(), title.c_str(),
                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
@@ -546,28 +560,13 @@ void ArchiveViewWindow::ChooseAndPrint() {
 }
 
 void ArchiveViewWindow::ChooseAndExportRange() {
-    std::vector<wchar_t> name(DialogNameLength, L'\0');
-    Wide(screen_.View().DefaultRangeExportPath(OutputFormat::Xlsx)).copy(name.data(), DialogNameLength - 1);
-    FileFilter filters[std::size(RangeExportChoices)];
-    for (std::size_t k = 0; k < std::size(RangeExportChoices); ++k) filters[k] = RangeExportChoices[k].filter;
-    const std::wstring filter = Filters(filters);
-    const std::wstring title = Wide(ExportRangeCommand);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = window_;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = name.data();
-    dialog.nMaxFile = DialogNameLength;
-    dialog.lpstrTitle = title.c_str();
-    // The working folder stays: it is the whole process's, and the main
-    // window's conversions may be naming files relative to it.
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
-                   OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog)) return;
-    // The dialog counts its kinds from 1.
-    const std::size_t kind = std::clamp<std::size_t>(dialog.nFilterIndex, 1, std::size(RangeExportChoices)) - 1;
-    const ExportTarget target = RangeExportTarget(Utf8(name.data()), RangeExportChoices[kind].format);
+    FileFilter kinds[std::size(RangeExportChoices)];
+    for (std::size_t k = 0; k < std::size(RangeExportChoices); ++k) kinds[k] = RangeExportChoices[k].filter;
+    const auto choice = ChooseSaveName(window_, Wide(ExportRangeCommand),
+                                       screen_.View().DefaultRangeExportPath(OutputFormat::Xlsx), kinds);
+    if (!choice) return;
+    const std::size_t kind = std::clamp<std::size_t>(choice->kind, 1, std::size(RangeExportChoices)) - 1;
+    const ExportTarget target = RangeExportTarget(choice->name, RangeExportChoices[kind].format);
     HCURSOR old = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
     const std::vector<std::string> warnings = screen_.ExportShownRange(target);
     SetCursor(old);
