@@ -10,13 +10,8 @@
 #include <new>
 
 #include "platform/paths.h"
+#include "platform/program_files.h"
 #include "view/view_style.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "platform/utf16.h"
-#endif
 
 namespace flowarc {
 
@@ -142,23 +137,7 @@ std::shared_ptr<const FontBytes> ReadFont(const std::string& path, FileError& er
 
 }  // namespace
 
-std::string PdfFontFolder() {
-#ifdef _WIN32
-    // Past the old limit of 260 characters too: the manifest is longPathAware.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return FolderPart(Utf8(path)) + "fonts";
-#else
-    return FLOWARC_FONT_FOLDER;
-#endif
-}
+std::string PdfFontFolder() { return FontFolder(); }
 
 PdfDocument::PdfDocument(std::unique_ptr<Handles> handles) : h_(std::move(handles)) {}
 PdfDocument::~PdfDocument() = default;
