@@ -130,6 +130,21 @@ void Flush(std::FILE* stream) {
 
 enum class SummaryStyle { None, Text, Json };
 
+// Out of memory while the batch's other runs hold theirs, what is to be told
+// of an archive waits for them to give some back (a few seconds at most)
+// rather than end the batch with a message of no archive.
+template <class Telling>
+void WhenMemoryAllows(const Telling& tell) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return tell();
+        } catch (const std::bad_alloc&) {
+            if (attempt == 200) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+}
+
 // Standard error, shared by the runs of a batch: the progress line belongs
 // to the archive whose outcome is to be told next. Once the batch is
 // interrupted (ending), its report alone is told.
@@ -220,13 +235,24 @@ public:
 
     // Each output's line, in the order of the outputs: what was written is
     // named even when another output of the archive failed.
+    // An output written is told so whatever memory the other runs hold at
+    // this moment: the texts are made first, then kept with nothing more to
+    // allocate, so a try that fails leaves nothing half told.
     void ReportOutcome(const flowarc::OutputOutcome& outcome) override {
-        outputs_.push_back(flowarc::FateOf(outcome));
-        if (outcome.result == flowarc::OutputOutcome::Result::Written) {
-            Keep(flowarc::OutputDoneText(flowarc::ExportFileLabelFor(outcome.format), outcome.path));
-        } else {
+        const bool written = outcome.result == flowarc::OutputOutcome::Result::Written;
+        WhenMemoryAllows([&] {
+            flowarc::OutputFate fate = flowarc::FateOf(outcome);
+            const std::string line = Line(written ? flowarc::OutputDoneText(flowarc::ExportFileLabelFor(outcome.format),
+                                                                            outcome.path)
+                                                  : flowarc::OutputFailureText(outcome));
+            outputs_.reserve(outputs_.size() + 1);
+            told_.reserve(told_.size() + line.size());
+            outputs_.push_back(std::move(fate));
+            told_ += line;
+        });
+        if (!written) {
+            failed_ = true;
             cutShort_ = cutShort_ || flowarc::Interrupted();
-            Fail(flowarc::OutputFailureText(outcome));
         }
     }
 
@@ -286,7 +312,10 @@ private:
         failed_ = true;
         Keep(text);
     }
-    void Keep(const std::string& text) { told_ += flowarc::EscapedForTerminal(archivePath_ + ": " + text) + "\n"; }
+    void Keep(const std::string& text) { told_ += Line(text); }
+    std::string Line(const std::string& text) const {
+        return flowarc::EscapedForTerminal(archivePath_ + ": " + text) + "\n";
+    }
 
     std::string archivePath_;
     std::size_t index_;
@@ -380,21 +409,6 @@ void SayInterrupted(bool tell) {
     std::fflush(stdout);
     Write(stderr, text, false);
     std::fflush(stderr);
-}
-
-// Out of memory while the batch's other runs hold theirs, what is to be told
-// of an archive waits for them to give some back (a few seconds at most)
-// rather than end the batch with a message of no archive.
-template <class Telling>
-void WhenMemoryAllows(const Telling& tell) {
-    for (int attempt = 0;; ++attempt) {
-        try {
-            return tell();
-        } catch (const std::bad_alloc&) {
-            if (attempt == 200) throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
 }
 
 // The fault in one line and where to read more: the whole help would bury it.

@@ -66,14 +66,15 @@ std::optional<FileError> Fill(const ArchiveImage& image, std::uint16_t frameLeng
     return writer.Finish();
 }
 
-void EndExport(OutputFormat format, const std::string& path, std::optional<FileError> failure,
-               ConversionView& view) {
+// The outcome is made before the output is committed: once the file is
+// there, saying so must not wait on memory the batch's other runs may hold.
+void EndExport(OutputOutcome& outcome, std::optional<FileError> failure, ConversionView& view) {
     view.EndExport();
     if (failure) {
-        view.ReportOutcome({format, path, OutputOutcome::Result::Failed, std::move(*failure)});
-    } else {
-        view.ReportOutcome({format, path, OutputOutcome::Result::Written, {}});
+        outcome.result = OutputOutcome::Result::Failed;
+        outcome.error = std::move(*failure);
     }
+    view.ReportOutcome(outcome);
 }
 
 }  // namespace
@@ -81,6 +82,7 @@ void EndExport(OutputFormat format, const std::string& path, std::optional<FileE
 void ArchiveConverter::Export(OutputFormat format, const std::string& path, std::uint16_t frameLength,
                               ConversionView& view, const FrameRange* range) {
     view.BeginExport(path, format);
+    OutputOutcome outcome{format, path, OutputOutcome::Result::Written, {}};
     FileError error;
     std::optional<FileError> failure;
     if (range && !Describe(format).takesRange) {
@@ -90,7 +92,7 @@ void ArchiveConverter::Export(OutputFormat format, const std::string& path, std:
     } else {
         failure = std::move(error);
     }
-    EndExport(format, path, std::move(failure), view);
+    EndExport(outcome, std::move(failure), view);
 }
 
 bool ArchiveConverter::ChooseRange(TimeWindow window, ConversionView& view) {
@@ -148,7 +150,8 @@ void ArchiveConverter::ConvertArchiveBytes(std::span<const std::uint8_t> archive
         return;
     }
     view.BeginExport(outputName, format);
-    EndExport(format, outputName, Fill(image_, header.FrameLength, writer, view), view);
+    OutputOutcome outcome{format, outputName, OutputOutcome::Result::Written, {}};
+    EndExport(outcome, Fill(image_, header.FrameLength, writer, view), view);
 }
 
 }  // namespace flowarc
