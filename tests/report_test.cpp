@@ -14,9 +14,11 @@
 #include "report/pdf_document.h"
 #include "report/report.h"
 #include "view/archive_view.h"
+#include "view/view_screen.h"
 #include "text/calendar.h"
 #include "text/time_text.h"
 #include "view/view_style.h"
+#include "demo_archive.h"
 #include "test_support.h"
 
 namespace flowarc {
@@ -205,6 +207,30 @@ FrameBytes Frame(std::uint8_t day, std::uint8_t hour, std::uint8_t min, std::uin
     f.flowBits = flowBits;
     f.unit = unit;
     return f;
+}
+
+// The demo archive, a day and a half that ends just past a tick (00:07
+// after midnight): kept within the plot, the last time label would fall on
+// the one before it. On page 1, in the font the report draws, no two labels
+// of the time axis meet.
+TEST(Report, TimeLabelsOfPageOneNeverMeet) {
+    const std::vector<std::uint8_t> demo = sample::DemoArchiveBytes(32, 129'600);
+    const std::string archive(demo.begin(), demo.end());
+    FileError error;
+    const auto document = PdfDocument::Create(PdfFontFolder(), error);
+    ASSERT_NE(document, nullptr) << ReasonText(error);
+    ViewScreen screen(*document);
+    screen.OpenBytes("/data/a.arc", {reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()});
+    const Scene page = screen.Page(PdfPageWidth, PdfPageHeight, 0, document.get());
+    static const std::regex time(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)");
+    std::vector<std::pair<double, double>> labels;
+    for (const SceneItem& item : page.items) {
+        const auto* t = std::get_if<TextItem>(&item);
+        if (t && std::regex_match(t->text, time)) labels.emplace_back(t->x, t->x + document->Width(t->text, t->font));
+    }
+    ASSERT_GE(labels.size(), 3u);
+    std::sort(labels.begin(), labels.end());
+    for (std::size_t k = 1; k < labels.size(); ++k) EXPECT_LE(labels[k - 1].second, labels[k].first) << k;
 }
 
 // 01.03.2021 12:00 as the local clock's seconds.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "view/view_style.h"
 #include "view/view_texts.h"
@@ -308,13 +309,17 @@ void DrawFramesAndAxes(Scene& scene, const PlotFrame& frame, const TextMeasure& 
     }
     if (!frame.panes.empty()) {
         const Box& last = frame.panes.back();
+        double taken = -std::numeric_limits<double>::infinity();
         for (const AxisTick& t : m.timeTicks) {
             const double x = std::floor(last.left + t.at);
             Rect(ticks.boxes, x, last.Bottom(), 1, tick);
             const double width = measure.Width(t.label, FontRole::Text);
-            // Within the plot's width, so that the last one never runs past it.
-            AddText(scene, std::max(std::min(x - width / 2, last.Right() - width), frame.block.left),
-                    frame.axisTop, t.label);
+            // Within the plot's width, so that the last one never runs past it;
+            // one that would then fall on the label before it goes unlabelled.
+            const double left = std::max(std::min(x - width / 2, last.Right() - width), frame.block.left);
+            if (left < taken) continue;
+            AddText(scene, left, frame.axisTop, t.label);
+            taken = left + width + measure.Width(" ", FontRole::Text);
         }
     }
     Add(scene, std::move(borders));
