@@ -297,6 +297,11 @@ TEST(UnitAssignment, TheFormsOfAUnit) {
         {"3=a#b/ч", false, 0, "", 0},
         {"3=\x01/ч", false, 0, "", 0},
         {"3=\xD0/ч", false, 0, "", 0},
+        // Shown as "3=ч/3м" or as "м3" with something unseen in it.
+        {"3=\xE2\x80\xAE" "3\xD0\xBC/ч", false, 0, "", 0},
+        {"3=м\xE2\x80\x8B" "3/ч", false, 0, "", 0},
+        {"3=м3\xE2\x80\xA8/ч", false, 0, "", 0},
+        {"3=\xC2\xADм3/ч", false, 0, "", 0},
         {"3=12345678901234567/ч", false, 0, "", 0},
         {"3=1234567890123456/ч", true, 3, "1234567890123456", 3600},
     };

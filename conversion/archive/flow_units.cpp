@@ -27,14 +27,15 @@ constexpr TimeName TimeNames[] = {
     {"с", 1}, {"мин", 60}, {"ч", 3600}, {"сут", 86'400}, {"s", 1}, {"min", 60}, {"h", 3600}, {"d", 86'400},
 };
 
-// Code points of valid UTF-8 with no control character; nothing otherwise.
+// Code points of valid UTF-8 with no control character and nothing that
+// would show the unit as another text; nothing otherwise.
 std::optional<std::size_t> PrintableLength(std::string_view s) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size(); ++count) {
         char32_t code = 0;
         const std::size_t n = Utf8Sequence(s, i, code);
         if (n == 0) return std::nullopt;
-        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return std::nullopt;
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0) || InvisibleOrReordering(code)) return std::nullopt;
         i += n;
     }
     return count;

@@ -292,35 +292,6 @@ void AppendEscape(std::string& out, unsigned char c) {
     out += static_cast<char>('0' + (c & 7));
 }
 
-// What a name may hold that shows as nothing, or reorders what is shown, so
-// that one name reads as another ("abc\u202Etxt.exe" shows as "abcexe.txt"):
-// Unicode's whole Cf (format) category, as of Unicode 15 — the bidirectional
-// marks, embeddings, overrides and isolates (U+061C, U+200E, U+200F,
-// U+202A–U+202E, U+2066–U+2069), the zero-width characters and joiners, the
-// word joiner and invisible operators, the byte order mark, the soft hyphen,
-// the tags, the interlinear annotations and the other invisible formats —
-// and the line and paragraph separators (U+2028, U+2029), which break a
-// line as a newline does. All of Cf rather than the bidirectional controls
-// alone: a zero-width character in a name is as invisible, and none of them
-// is needed to tell a file by its name (a joiner inside an emoji sequence is
-// shown escaped too, which costs only looks).
-bool Invisible(char32_t c) {
-    static constexpr struct {
-        char32_t first, last;
-    } Ranges[] = {
-        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
-        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
-        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
-        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-        {0xE0020, 0xE007F},
-    };
-    for (const auto& r : Ranges) {
-        if (c < r.first) return false;
-        if (c <= r.last) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string EscapedForTerminal(std::string_view text) {
@@ -332,7 +303,7 @@ std::string EscapedForTerminal(std::string_view text) {
         const std::size_t n = Utf8Sequence(text, i, code);
         // U+0080 to U+009F: C2 80 to C2 9F.
         const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (n == 0 || c < 0x20 || c == 0x7F || c1 || (n > 1 && Invisible(code))) {
+        if (n == 0 || c < 0x20 || c == 0x7F || c1 || (n > 1 && InvisibleOrReordering(code))) {
             // A stray byte alone; a character whole, byte by byte.
             const std::size_t escaped = n == 0 ? 1 : n;
             for (std::size_t k = 0; k < escaped; ++k) AppendEscape(out, static_cast<unsigned char>(text[i + k]));

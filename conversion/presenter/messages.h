@@ -144,7 +144,7 @@ std::string BatchCountText(std::size_t archives, std::size_t converted);
 
 // A name, or a message naming files, as a terminal is to show it: every
 // control character (C0, DEL, C1), every invisible or reordering format
-// character (Unicode's Cf, and U+2028, U+2029: messages.cpp says which) and
+// character (Unicode's Cf, and U+2028, U+2029: text/utf8.cpp says which) and
 // every byte that is not part of UTF-8 becomes a C escape, as `ls -b` writes
 // them: \a \b \t \n \v \f \r by letter, the rest byte by byte as three
 // octal digits (ESC is \033, U+202E \342\200\256). A newline in a name then

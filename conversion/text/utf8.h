@@ -13,4 +13,10 @@ namespace flowarc {
 // overlong form, a surrogate, past U+10FFFF).
 std::size_t Utf8Sequence(std::string_view s, std::size_t i, char32_t& code);
 
+// A character that shows as nothing, or reorders what is shown, so that one
+// text reads as another ("abc\u202Etxt.exe" shows as "abcexe.txt"): Unicode's
+// whole Cf (format) category, as of Unicode 15, and the line and paragraph
+// separators (U+2028, U+2029), which break a line as a newline does.
+bool InvisibleOrReordering(char32_t c);
+
 }  // namespace flowarc
