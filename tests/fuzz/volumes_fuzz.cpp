@@ -30,6 +30,7 @@
 #include "archive/archive_timeline.h"
 #include "archive/volumes.h"
 #include "text/calendar.h"
+#include "timeline_fixture.h"
 
 namespace {
 
@@ -78,20 +79,10 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
         else if (step < 200) t += 60 * (step - 159);       // minutes
         else if (step < 230) t -= step - 199;              // back in time
         else t += std::int64_t{5 * 3600} * (step - 229);  // a gap of hours
-        const CivilTime c = CivilTimeOf(t);
-        FrameRecord r;
-        r.Year = static_cast<std::uint16_t>(c.year);
-        r.Month = static_cast<std::uint8_t>(c.month);
-        r.Day = static_cast<std::uint8_t>(c.day);
-        r.Hour = static_cast<std::uint8_t>(c.hour);
-        r.Min = static_cast<std::uint8_t>(c.min);
-        r.Sec = static_cast<std::uint8_t>(c.sec);
+        FrameRecord r = test::RecordAt(t, Flows[flags & 0x0F], Codes[code % 4], (flags & 0x10) ? 1 : 0);
         if (flags & 0x80) r.Month = 13;  // no valid time: left out
-        r.flow = Flows[flags & 0x0F];
-        r.errorLow = (flags & 0x10) ? 1 : 0;
         r.errorHigh = (flags & 0x20) ? 0x8000 : 0;
         r.state = code >> 2;
-        r.unit = Codes[code % 4];
         in.records.push_back(r);
     }
     return in;
