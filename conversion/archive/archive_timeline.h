@@ -73,8 +73,10 @@ public:
     FrameTally Tally(std::size_t begin, std::size_t end) const;
 
 private:
-    void Add(std::uint32_t number, std::int64_t time, const FrameRecord& record);
-    void Finish();
+    struct InOrder;
+    template <class Take>
+    void Gather(std::uint32_t held, InOrder& seen, Take&& take);
+    void Finish(const InOrder& seen);
 
     std::vector<std::int64_t> times_;
     std::vector<float> flows_;
