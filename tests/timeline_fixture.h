@@ -108,7 +108,17 @@ inline std::vector<FrameRecord> RandomFrames(std::uint32_t seed, std::size_t cou
         }
         const float jitter = static_cast<float>(pick(-8, 8)) / 97;
         FrameRecord r = RecordAt(t, nan ? NaN : chance(0.002) ? -0.0f : flow * (1 + jitter), unit, errorLow);
-        if (chance(0.01)) r.Hour = 24;
+        if (chance(0.01)) {
+            // No valid time: a field past its range, each by one or far.
+            switch (pick(0, 5)) {
+            case 0: r.Hour = static_cast<std::uint8_t>(chance(0.5) ? 24 : 200); break;
+            case 1: r.Min = static_cast<std::uint8_t>(chance(0.5) ? 60 : 128); break;
+            case 2: r.Sec = static_cast<std::uint8_t>(chance(0.5) ? 60 : 255); break;
+            case 3: r.Day = static_cast<std::uint8_t>(chance(0.5) ? 0 : 32); break;
+            case 4: r.Month = 13; break;
+            default: r.Year = 0; break;
+            }
+        }
         r.errorHigh = chance(0.005) ? std::uint16_t{1} : std::uint16_t{0};
         r.state = static_cast<std::uint16_t>(pick(0, 3));
         frames.push_back(r);

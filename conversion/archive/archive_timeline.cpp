@@ -16,12 +16,9 @@ namespace {
 // many different steps has them all listed and partly sorted.
 class StepCounts {
 public:
-    void Add(std::int64_t step) {
-        ++positive_;
-        if (counts_[last_].step == step && last_ < distinct_) {
-            ++counts_[last_].count;
-            return;
-        }
+    // count steps of this length, one after another.
+    void Add(std::int64_t step, std::size_t count = 1) {
+        positive_ += count;
         if (many_) return;
         std::size_t k = 0;
         while (k < distinct_ && counts_[k].step != step) ++k;
@@ -32,8 +29,7 @@ public:
             }
             counts_[distinct_++] = {step, 0};
         }
-        ++counts_[k].count;
-        last_ = k;
+        counts_[k].count += count;
     }
 
     // Of the steps of these times, each added in their order.
@@ -66,7 +62,7 @@ private:
         std::size_t count = 0;
     };
     std::array<Count, 8> counts_;
-    std::size_t distinct_ = 0, positive_ = 0, last_ = 0;
+    std::size_t distinct_ = 0, positive_ = 0;
     // Once set, counts_ no longer count every step.
     bool many_ = false;
 };
@@ -121,11 +117,12 @@ struct ArchiveTimeline::InOrder {
 };
 
 // take(i, frame) fills frame with frame i, or returns false when its time is
-// not valid. Every figure in locals: a store through a member would have the
+// not valid. The figures in locals: a store through a member would have the
 // others read again each frame.
 template <class Take>
 void ArchiveTimeline::Gather(std::uint32_t held, InOrder& seen, Take&& take) {
     framesHeld_ = held;
+    // Not cleared first: every element kept is written once.
     times_.resize(held);
     flows_.resize(held);
     words_.resize(held);
@@ -134,21 +131,30 @@ void ArchiveTimeline::Gather(std::uint32_t held, InOrder& seen, Take&& take) {
     FrameWords* const words = words_.data();
     std::size_t n = 0, finite = 0;
     std::uint32_t backward = 0;
-    std::int64_t maxStep = 0;
-    double low = 0, high = 0;
+    // Steps of one length one after another, counted here and added to
+    // seen.steps when the length changes.
+    std::int64_t runStep = 0, maxStep = 0;
+    std::size_t runSteps = 0;
+    std::uint64_t lastUnit = 0;
+    // A float's range in floats: in registers, where doubles were kept in memory.
+    float low = std::numeric_limits<float>::infinity(), high = -low;
     bool inRun = false;
     for (std::uint32_t i = 0; i < held; ++i) {
         TakenFrame frame;
         if (!take(i, frame)) continue;
         if (n != 0) {
             const std::int64_t step = frame.time - times[n - 1];
-            if (step < 0) {
+            if (step == runStep) {
+                ++runSteps;
+            } else if (step < 0) {
                 ++backward;
             } else if (step > 0) {
-                seen.steps.Add(step);
+                if (runStep > 0) seen.steps.Add(runStep, runSteps);
+                runStep = step;
+                runSteps = 1;
                 maxStep = std::max(maxStep, step);
             }
-            if (frame.words >> 48 != words[n - 1].unit) unitStarts_.push_back(n);
+            if (frame.words >> 48 != lastUnit) unitStarts_.push_back(n);
         }
         if ((frame.words & 0xFFFF'FFFF) != 0) {
             if (inRun) {
@@ -161,23 +167,27 @@ void ArchiveTimeline::Gather(std::uint32_t held, InOrder& seen, Take&& take) {
             inRun = false;
         }
         if (std::isfinite(frame.flow)) {
-            low = finite == 0 ? frame.flow : std::min<double>(low, frame.flow);
-            high = finite == 0 ? frame.flow : std::max<double>(high, frame.flow);
+            // As std::min and std::max: of equal ones (0 and −0) the first.
+            low = frame.flow < low ? frame.flow : low;
+            high = frame.flow > high ? frame.flow : high;
             ++finite;
         }
         times[n] = frame.time;
         flows[n] = frame.flow;
         words[n] = UnpackedWords(i, frame.words);
+        lastUnit = frame.words >> 48;
         ++n;
     }
+    // Equal times are no steps; a run of them counted none.
+    if (runStep > 0) seen.steps.Add(runStep, runSteps);
     times_.resize(n);
     flows_.resize(n);
     words_.resize(n);
     backwardSteps_ = backward;
     seen.maxStep = maxStep;
     finiteFlows_ = finite;
-    minFlow_ = low;
-    maxFlow_ = high;
+    minFlow_ = finite == 0 ? 0 : low;
+    maxFlow_ = finite == 0 ? 0 : high;
 }
 
 ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t frameLength) {
@@ -193,8 +203,9 @@ ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t f
         std::int64_t dayStart = 0;
         timeline.Gather(held, seen, [&](std::uint32_t i, TakenFrame& frame) {
             const std::uint8_t* const f = bytes + std::size_t{frameLength} * (std::size_t{i} + 1) + 1;
+            const auto clockAndDate = LittleEndian<std::uint64_t>(f);
             // Day, month and year; byte 5 is no field.
-            const std::uint64_t frameDate = LittleEndian<std::uint64_t>(f) & 0xFFFF'00FF'FF00'0000;
+            const std::uint64_t frameDate = clockAndDate & 0xFFFF'00FF'FF00'0000;
             if (frameDate != date) {
                 date = frameDate;
                 FrameRecord midnight;
@@ -205,9 +216,11 @@ ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t f
                 dayValid = start.has_value();
                 dayStart = start.value_or(0);
             }
-            const unsigned hour = f[0], min = f[1], sec = f[2];
-            if (!dayValid || hour > 23 || min > 59 || sec > 59) return false;
-            frame.time = dayStart + hour * 3600 + min * 60 + sec;
+            // Hour ≤ 23, minute and second ≤ 59, in one test: a byte below 128
+            // gains its top bit from 104 (68) exactly when it is past 23 (59).
+            const auto clock = static_cast<std::uint32_t>(clockAndDate & 0xFF'FFFF);
+            if (!dayValid || ((clock | (clock + 0x44'4468)) & 0x80'8080) != 0) return false;
+            frame.time = dayStart + (clock & 0xFF) * 3600 + (clock >> 8 & 0xFF) * 60 + (clock >> 16);
             frame.flow = std::bit_cast<float>(LittleEndian<std::uint32_t>(f + 8));
             frame.words = LittleEndian<std::uint64_t>(f + 12);
             return true;
@@ -245,9 +258,9 @@ void ArchiveTimeline::Finish(const InOrder& seen) {
         std::iota(order.begin(), order.end(), 0u);
         std::stable_sort(order.begin(), order.end(),
                          [this](std::uint32_t a, std::uint32_t b) { return times_[a] < times_[b]; });
-        std::vector<std::int64_t> times(n);
-        std::vector<float> flows(n);
-        std::vector<FrameWords> words(n);
+        LargeVector<std::int64_t> times(n);
+        LargeVector<float> flows(n);
+        LargeVector<FrameWords> words(n);
         for (std::size_t k = 0; k < n; ++k) {
             times[k] = times_[order[k]];
             flows[k] = flows_[order[k]];

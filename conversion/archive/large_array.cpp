@@ -1,0 +1,53 @@
+#include "archive/large_array.h"
+
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace flowarc {
+
+#ifdef __linux__
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+// From a quarter of a huge page: its clearing costs less than the faults of
+// its 4 KiB pages would.
+constexpr std::size_t HugeFrom = HugePage / 4;
+
+std::size_t Rounded(std::size_t bytes) { return (bytes + HugePage - 1) & ~(HugePage - 1); }
+
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+    if (bytes < HugeFrom) return ::operator new(bytes);
+    if (bytes > static_cast<std::size_t>(-1) - 2 * HugePage) throw std::bad_alloc();
+    const std::size_t rounded = Rounded(bytes), size = rounded + HugePage;
+    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    // Aligned to a huge page, the rest of the mapping given back.
+    const auto at = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t start = (at + HugePage - 1) & ~std::uintptr_t{HugePage - 1};
+    const std::size_t head = start - at, tail = size - head - rounded;
+    if (head != 0) munmap(mapping, head);
+    if (tail != 0) munmap(reinterpret_cast<void*>(start + rounded), tail);
+    // Only advice: without huge pages the array works the same, slower.
+    madvise(reinterpret_cast<void*>(start), rounded, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
+void FreeLarge(void* p, std::size_t bytes) noexcept {
+    if (bytes < HugeFrom) {
+        ::operator delete(p);
+        return;
+    }
+    munmap(p, Rounded(bytes));
+}
+#else
+void* AllocateLarge(std::size_t bytes) { return ::operator new(bytes); }
+
+void FreeLarge(void* p, std::size_t) noexcept { ::operator delete(p); }
+#endif
+
+}  // namespace flowarc
