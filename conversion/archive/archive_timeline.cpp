@@ -228,13 +228,18 @@ ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t f
     } else {
         std::array<FrameRecord, 256> records;
         std::uint32_t first = 0, end = 0;
+        FrameTimes frameTimes;
         timeline.Gather(held, seen, [&](std::uint32_t i, TakenFrame& frame) {
             if (i == end) {
                 first = i;
                 end = first + static_cast<std::uint32_t>(std::min<std::size_t>(records.size(), held - first));
                 image.DecodeFrames(first, frameLength, std::span(records.data(), end - first));
             }
-            return TakeRecord(records[i - first], frame);
+            const FrameRecord& r = records[i - first];
+            const auto time = frameTimes(r);
+            if (!time) return false;
+            frame = {*time, r.flow, PackedWords(r.errorHigh, r.errorLow, r.state, r.unit)};
+            return true;
         });
     }
     timeline.Finish(seen);
