@@ -234,6 +234,43 @@ TEST(ArchiveTimeline, AsThePlainTimelineFrameByFrame) {
     }
 }
 
+// The time line's arrays: small ones from the heap, large ones mapped and,
+// once freed, kept for the next of their size. Each live array its own,
+// whole, however many there are and in whatever order they are freed.
+TEST(LargeArrays, EachLiveArrayItsOwnWholeAndFreedOnesUsedAgain) {
+    const std::size_t sizes[] = {1000, (256 << 10) - 1, 256 << 10, (1 << 20) + 3, 2 << 20, (5 << 20) + 1};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::pair<std::uint8_t*, std::size_t>> live;
+        for (const std::size_t size : sizes) {
+            // More of each size than are kept.
+            for (int k = 0; k < 5; ++k) {
+                auto* p = static_cast<std::uint8_t*>(AllocateLarge(size));
+                std::fill(p, p + size, static_cast<std::uint8_t>(live.size() + 1));
+                live.emplace_back(p, size);
+            }
+        }
+        for (std::size_t k = 0; k < live.size(); ++k) {
+            const auto [p, size] = live[k];
+            const auto other = std::find_if(p, p + size, [&](std::uint8_t b) { return b != k + 1; });
+            EXPECT_EQ(other, p + size) << "round " << round << ", array " << k << " of " << size << " bytes";
+        }
+        // Freed from the middle out, so that what is kept is not what was last made.
+        for (std::size_t k = 0; k < live.size(); ++k) {
+            const auto [p, size] = live[(k * 7) % live.size()];
+            FreeLarge(p, size);
+        }
+    }
+    // A full archive's times through a vector of them, copied and moved.
+    LargeVector<std::int64_t> times;
+    for (std::int64_t i = 0; i < 131'071; ++i) times.push_back(3 * i);
+    LargeVector<std::int64_t> copy = times;
+    const LargeVector<std::int64_t> moved = std::move(times);
+    copy.resize(100'000);
+    EXPECT_EQ(copy.back(), 3 * 99'999);
+    EXPECT_EQ(moved.size(), 131'071u);
+    EXPECT_EQ(moved.back(), 3 * 131'070);
+}
+
 TEST(ArchiveTimeline, NearestFrameToATime) {
     const ArchiveTimeline t = TimelineOf({{0, 1}, {10, 2}, {10, 3}, {20, 4}});
     const struct {

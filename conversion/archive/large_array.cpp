@@ -5,13 +5,15 @@
 #include <mutex>
 #include <utility>
 
-#ifdef __linux__
+// Under AddressSanitizer from the heap, where it sees every overrun.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#define FLOWARC_HUGE_PAGES 1
 #include <sys/mman.h>
 #endif
 
 namespace flowarc {
 
-#ifdef __linux__
+#ifdef FLOWARC_HUGE_PAGES
 namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
