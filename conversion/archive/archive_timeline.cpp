@@ -16,7 +16,7 @@ namespace {
 // many different steps has them all listed and partly sorted.
 class StepCounts {
 public:
-    // count steps of this length, one after another.
+    // Count steps of this length, one after another.
     void Add(std::int64_t step, std::size_t count = 1) {
         positive_ += count;
         if (many_) return;
@@ -122,7 +122,8 @@ struct ArchiveTimeline::InOrder {
 template <class Take>
 void ArchiveTimeline::Gather(std::uint32_t held, InOrder& seen, Take&& take) {
     framesHeld_ = held;
-    // Not cleared first: every element kept is written once.
+    // Sized without being cleared (LargeArrayAllocator leaves numbers unset):
+    // every element kept is written once.
     times_.resize(held);
     flows_.resize(held);
     words_.resize(held);
@@ -136,7 +137,7 @@ void ArchiveTimeline::Gather(std::uint32_t held, InOrder& seen, Take&& take) {
     std::int64_t runStep = 0, maxStep = 0;
     std::size_t runSteps = 0;
     std::uint64_t lastUnit = 0;
-    // A float's range in floats: in registers, where doubles were kept in memory.
+    // Each flow is a float, so their range in floats is the one in doubles.
     float low = std::numeric_limits<float>::infinity(), high = -low;
     bool inRun = false;
     for (std::uint32_t i = 0; i < held; ++i) {

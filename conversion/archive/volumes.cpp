@@ -173,11 +173,12 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
             }
             AddTime(k.row, data, flow, seconds);
         };
-        // Frames before every current row's end whose next frame is no later
-        // than it lie wholly inside those rows and need no splitting: their seconds and
-        // extremes are gathered over the stretch and added at its end, the same
-        // integers and the same first extremes; the volumes go into every sum
-        // frame by frame, in the frames' order as on the general path.
+        // A frame before every current row's end whose next frame is no later
+        // than it lies wholly inside those rows and needs no splitting. Over a
+        // stretch of such frames the seconds and extremes are gathered and
+        // added at its end, the same integers and the same first extremes; the
+        // volumes go into every sum frame by frame, as double sums in another
+        // order would differ.
         const std::size_t lastWithNext = std::min(run.to, end - 1);
         std::size_t i = run.from;
         while (i < run.to) {
@@ -204,8 +205,9 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
                     if (data) {
                         stretch.secondsWithData += own;
                         AddExtreme(stretch, flow, times[i]);
-                        // own is never negative: adding its product is what
-                        // AddTime does, and its zero leaves a sum as it was.
+                        // own is never negative (the times are in order), and a
+                        // zero product leaves a sum of one sign as it was: what
+                        // AddTime does.
                         const double volume = static_cast<double>(flow) * static_cast<double>(own);
                         if (flow > 0) {
                             forward[0] += volume;
