@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -111,6 +112,163 @@ TEST(ArchiveTimeline, ErrorRunsAreNeighboursInTimeAndAGapEndsOne) {
         EXPECT_EQ(t.ErrorRuns()[k].first, T0 + expected[k][0]) << k;
         EXPECT_EQ(t.ErrorRuns()[k].last, T0 + expected[k][1]) << k;
     }
+}
+
+// The time line as its comments define it, frame by frame with nothing
+// gathered on the way: every valid frame sorted stably, every positive step
+// sorted for the median, then one frame at a time.
+struct PlainTimeline {
+    std::vector<std::int64_t> times;
+    std::vector<float> flows;
+    std::vector<FrameWords> words;
+    std::uint32_t backward = 0;
+    std::int64_t step = 0;
+    std::vector<TimeSpan> gaps, errorRuns;
+    std::vector<std::size_t> unitStarts;
+    std::vector<bool> breaks;
+    std::size_t finite = 0;
+    double min = 0, max = 0;
+};
+
+PlainTimeline PlainTimelineOf(const std::vector<FrameRecord>& records) {
+    struct Frame {
+        std::int64_t time;
+        FrameRecord record;
+        std::uint32_t number;
+    };
+    std::vector<Frame> frames;
+    PlainTimeline p;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto time = FrameTime(records[i]);
+        if (!time) continue;
+        if (!frames.empty() && *time < frames.back().time) ++p.backward;
+        frames.push_back({*time, records[i], static_cast<std::uint32_t>(i)});
+    }
+    std::stable_sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.time < b.time; });
+    std::vector<std::int64_t> steps;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i].time > frames[i - 1].time) steps.push_back(frames[i].time - frames[i - 1].time);
+    }
+    std::sort(steps.begin(), steps.end());
+    p.step = steps.empty() ? 0 : steps[steps.size() / 2];
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const FrameRecord& r = frames[i].record;
+        p.times.push_back(frames[i].time);
+        p.flows.push_back(r.flow);
+        p.words.push_back({frames[i].number, r.errorHigh, r.errorLow, r.state, r.unit});
+        const bool gap = i > 0 && p.step > 0 && frames[i].time - frames[i - 1].time > GapFactor * p.step;
+        if (gap) p.gaps.push_back({frames[i - 1].time, frames[i].time});
+        const bool unitChange = i > 0 && r.unit != frames[i - 1].record.unit;
+        if (unitChange) p.unitStarts.push_back(i);
+        p.breaks.push_back(gap || unitChange);
+        const bool error = r.errorHigh != 0 || r.errorLow != 0;
+        const bool errorBefore = i > 0 && (frames[i - 1].record.errorHigh != 0 || frames[i - 1].record.errorLow != 0);
+        if (error && errorBefore && !gap) {
+            p.errorRuns.back().last = frames[i].time;
+        } else if (error) {
+            p.errorRuns.push_back({frames[i].time, frames[i].time});
+        }
+        if (std::isfinite(r.flow)) {
+            p.min = p.finite == 0 ? r.flow : std::min<double>(p.min, r.flow);
+            p.max = p.finite == 0 ? r.flow : std::max<double>(p.max, r.flow);
+            ++p.finite;
+        }
+    }
+    return p;
+}
+
+void ExpectTimeline(const ArchiveTimeline& t, const PlainTimeline& p, std::uint32_t held, const std::string& where) {
+    EXPECT_EQ(t.FramesHeld(), held) << where;
+    ASSERT_EQ(t.Size(), p.times.size()) << where;
+    EXPECT_EQ(t.BackwardSteps(), p.backward) << where;
+    EXPECT_EQ(t.TypicalStep(), p.step) << where;
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < t.Size() && wrong < 5; ++i) {
+        const FrameWords& w = t.Words(i);
+        const FrameWords& e = p.words[i];
+        const bool same = t.Times()[i] == p.times[i] && bits(t.Flows()[i]) == bits(p.flows[i]) &&
+                          w.number == e.number && w.errorHigh == e.errorHigh && w.errorLow == e.errorLow &&
+                          w.state == e.state && w.unit == e.unit && t.BreakBefore(i) == p.breaks[i];
+        if (!same) ++wrong;
+        EXPECT_TRUE(same) << where << ", frame " << i << " of the time order";
+    }
+    const auto spans = [](const std::vector<TimeSpan>& v) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> out;
+        for (const TimeSpan& s : v) out.emplace_back(s.first, s.last);
+        return out;
+    };
+    EXPECT_EQ(spans(t.Gaps()), spans(p.gaps)) << where;
+    EXPECT_EQ(spans(t.ErrorRuns()), spans(p.errorRuns)) << where;
+    EXPECT_EQ(t.UnitStarts(), p.unitStarts) << where;
+    EXPECT_EQ(t.FiniteFlows(), p.finite) << where;
+    if (p.finite != 0) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(t.MinFlow()), std::bit_cast<std::uint64_t>(p.min)) << where;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(t.MaxFlow()), std::bit_cast<std::uint64_t>(p.max)) << where;
+    }
+}
+
+// Archives in order and out of it, with gaps, equal times and frames of no
+// valid time: read from an archive's bytes at frame lengths that hold every
+// field (64, 20) and one that cuts the state and the unit (16), and from
+// decoded records, each the same as the plain time line to the bit.
+TEST(ArchiveTimeline, AsThePlainTimelineFrameByFrame) {
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        // A third in order with no gap, as a meter writes: nothing to sort or split.
+        const std::vector<FrameRecord> records = test::RandomFrames(seed, seed % 5 == 0 ? 40 : 3000, seed % 3 != 0);
+        const std::string where = "seed " + std::to_string(seed);
+        ExpectTimeline(ArchiveTimeline::FromRecords(records), PlainTimelineOf(records),
+                       static_cast<std::uint32_t>(records.size()), where + ", records");
+        std::vector<test::FrameBytes> frames;
+        for (const FrameRecord& r : records) frames.push_back(test::BytesOf(r));
+        for (const std::uint16_t length : {std::uint16_t{64}, std::uint16_t{20}, std::uint16_t{16}}) {
+            const std::string bytes = test::MakeArchive(length, frames);
+            ArchiveImage image;
+            image.LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+            std::vector<FrameRecord> decoded;
+            const std::uint32_t held = FramesHeld(image, length);
+            for (std::uint32_t i = 0; i < held; ++i) decoded.push_back(image.DecodeFrame(i, length));
+            ExpectTimeline(ArchiveTimeline::Read(image, length), PlainTimelineOf(decoded), held,
+                           where + ", frame length " + std::to_string(length));
+        }
+    }
+}
+
+// The time line's arrays: small ones from the heap, large ones mapped and,
+// once freed, kept for the next of their size. Each live array its own,
+// whole, however many there are and in whatever order they are freed.
+TEST(LargeArrays, EachLiveArrayItsOwnWholeAndFreedOnesUsedAgain) {
+    const std::size_t sizes[] = {1000, (256 << 10) - 1, 256 << 10, (1 << 20) + 3, 2 << 20, (5 << 20) + 1};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::pair<std::uint8_t*, std::size_t>> live;
+        for (const std::size_t size : sizes) {
+            // More of each size than are kept.
+            for (int k = 0; k < 5; ++k) {
+                auto* p = static_cast<std::uint8_t*>(AllocateLarge(size));
+                std::fill(p, p + size, static_cast<std::uint8_t>(live.size() + 1));
+                live.emplace_back(p, size);
+            }
+        }
+        for (std::size_t k = 0; k < live.size(); ++k) {
+            const auto [p, size] = live[k];
+            const auto other = std::find_if(p, p + size, [&](std::uint8_t b) { return b != k + 1; });
+            EXPECT_EQ(other, p + size) << "round " << round << ", array " << k << " of " << size << " bytes";
+        }
+        // Freed from the middle out, so that what is kept is not what was last made.
+        for (std::size_t k = 0; k < live.size(); ++k) {
+            const auto [p, size] = live[(k * 7) % live.size()];
+            FreeLarge(p, size);
+        }
+    }
+    // A full archive's times through a vector of them, copied and moved.
+    LargeVector<std::int64_t> times;
+    for (std::int64_t i = 0; i < 131'071; ++i) times.push_back(3 * i);
+    LargeVector<std::int64_t> copy = times;
+    const LargeVector<std::int64_t> moved = std::move(times);
+    copy.resize(100'000);
+    EXPECT_EQ(copy.back(), 3 * 99'999);
+    EXPECT_EQ(moved.size(), 131'071u);
+    EXPECT_EQ(moved.back(), 3 * 131'070);
 }
 
 TEST(ArchiveTimeline, NearestFrameToATime) {

@@ -4,8 +4,10 @@
 // model and the view.
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -63,6 +65,80 @@ inline FrameBytes BytesAt(std::int64_t seconds, float flow, std::uint16_t unit =
     f.flowBits = std::bit_cast<std::uint32_t>(flow);
     f.unit = unit;
     f.errorLow = errorLow;
+    return f;
+}
+
+// An archive's frames as a meter might leave them: a step of 1 s to 10 min,
+// now and then the same time twice, a step back, a gap of minutes to days,
+// a frame of no valid time, and runs of back-flow, of NaN, of error words
+// and of unit codes 3, 4 and 5; some over a leap day. Without gaps and steps
+// back: the frames in order as a meter writes them.
+inline std::vector<FrameRecord> RandomFrames(std::uint32_t seed, std::size_t count, bool gapsAndStepsBack = true) {
+    std::mt19937 random(seed);
+    const auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+    const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    const std::int64_t steps[] = {1, 10, 60, 600};
+    const std::int64_t step = steps[pick(0, 3)];
+    // A meter of many different steps now and then: no step counts twice.
+    const bool uneven = chance(0.2);
+    std::int64_t t = seed % 2 == 0 ? T0 : *FrameTime(FrameRecord{20, 0, 0, 28, 2, 2024});
+    t += pick(0, 3599);
+    float flow = 5;
+    std::uint16_t unit = 3, errorLow = 0;
+    bool nan = false;
+    std::vector<FrameRecord> frames;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (chance(0.01)) unit = static_cast<std::uint16_t>(pick(3, 5));
+        // Sevenths fill the mantissa and the powers of ten spread the sums'
+        // bits past a double's: sums in another order differ.
+        if (chance(0.02)) {
+            flow = (chance(0.3) ? -1.0f : 1.0f) * static_cast<float>(pick(0, 400)) / 7 *
+                   static_cast<float>(std::pow(10.0, pick(-3, 3)));
+        }
+        if (chance(0.02)) nan = !nan;
+        if (chance(0.02)) errorLow = errorLow == 0 ? static_cast<std::uint16_t>(pick(1, 0xFFFF)) : 0;
+        if (chance(0.05)) {
+            // equal times
+        } else if (gapsAndStepsBack && chance(0.02)) {
+            t -= step * pick(1, 20);
+        } else if (gapsAndStepsBack && chance(0.005)) {
+            t += step * pick(6, 40) + (chance(0.3) ? pick(0, 3) * SecondsPerDay : 0);
+        } else {
+            t += uneven ? pick(1, 4 * static_cast<int>(step)) : step;
+        }
+        const float jitter = static_cast<float>(pick(-8, 8)) / 97;
+        FrameRecord r = RecordAt(t, nan ? NaN : chance(0.002) ? -0.0f : flow * (1 + jitter), unit, errorLow);
+        if (chance(0.01)) {
+            // No valid time: a field past its range, each by one or far.
+            switch (pick(0, 5)) {
+            case 0: r.Hour = static_cast<std::uint8_t>(chance(0.5) ? 24 : 200); break;
+            case 1: r.Min = static_cast<std::uint8_t>(chance(0.5) ? 60 : 128); break;
+            case 2: r.Sec = static_cast<std::uint8_t>(chance(0.5) ? 60 : 255); break;
+            case 3: r.Day = static_cast<std::uint8_t>(chance(0.5) ? 0 : 32); break;
+            case 4: r.Month = 13; break;
+            default: r.Year = 0; break;
+            }
+        }
+        r.errorHigh = chance(0.005) ? std::uint16_t{1} : std::uint16_t{0};
+        r.state = static_cast<std::uint16_t>(pick(0, 3));
+        frames.push_back(r);
+    }
+    return frames;
+}
+
+inline FrameBytes BytesOf(const FrameRecord& r) {
+    FrameBytes f;
+    f.hour = r.Hour;
+    f.min = r.Min;
+    f.sec = r.Sec;
+    f.day = r.Day;
+    f.month = r.Month;
+    f.year = r.Year;
+    f.flowBits = std::bit_cast<std::uint32_t>(r.flow);
+    f.errorHigh = r.errorHigh;
+    f.errorLow = r.errorLow;
+    f.state = r.state;
+    f.unit = r.unit;
     return f;
 }
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,114 @@ TEST(Volumes, PeriodsSumToTheTotalsAndARangeOfTheTimeLineIsItsOwn) {
     }
     EXPECT_NEAR(part.codes[0].figures.forward, forward, 1e-12 * forward);
     EXPECT_EQ(part.codes[0].figures.secondsWithData, timeline.Times()[199] - timeline.Times()[100] + step);
+}
+
+// The rule taken literally: each frame's time cut at every period edge it
+// crosses, one piece at a time, and summed by period and code in a map.
+Volumes PlainVolumes(const ArchiveTimeline& t, const VolumeSettings& settings, std::optional<Period> period,
+                     std::size_t begin, std::size_t end) {
+    Volumes v;
+    v.period = period;
+    end = std::min(end, t.Size());
+    if (begin >= end) return v;
+    std::map<std::uint16_t, VolumeFigures> totals;
+    std::map<std::pair<std::int64_t, std::uint16_t>, VolumeFigures> rows;
+    const std::int64_t length = period == Period::Hour ? 3600 : 86'400;
+    const std::int64_t origin = period == Period::Day ? settings.dayStartHour * 3600 : 0;
+    const auto startOf = [&](std::int64_t time) {
+        std::int64_t k = (time - origin) / length;
+        if (k * length > time - origin) --k;
+        return k * length + origin;
+    };
+    const auto add = [](VolumeFigures& f, bool data, float flow, std::int64_t seconds) {
+        if (seconds <= 0) return;
+        if (!data) {
+            f.secondsWithoutData += seconds;
+            return;
+        }
+        f.secondsWithData += seconds;
+        const double volume = static_cast<double>(flow) * static_cast<double>(seconds);
+        if (flow > 0) f.forward += volume;
+        if (flow < 0) f.reverse -= volume;
+    };
+    const auto extreme = [](VolumeFigures& f, float flow, std::int64_t time) {
+        if (f.framesWithData == 0 || flow < f.min) f.min = flow, f.minTime = time;
+        if (f.framesWithData == 0 || flow > f.max) f.max = flow, f.maxTime = time;
+        ++f.framesWithData;
+    };
+    const std::int64_t step = t.TypicalStep();
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::uint16_t unit = t.Words(i).unit;
+        if (!settings.units.contains(unit)) continue;
+        const std::int64_t time = t.Times()[i];
+        std::int64_t own = step, beyond = 0;
+        if (i + 1 < end) {
+            const std::int64_t next = t.Times()[i + 1] - time;
+            if (step > 0 && next > GapFactor * step) {
+                beyond = next - step;
+            } else {
+                own = next;
+            }
+        }
+        const float flow = t.Flows()[i];
+        const bool data = std::isfinite(flow) && !t.Error(i);
+        VolumeFigures& total = totals[unit];
+        add(total, data, flow, own);
+        total.secondsWithoutData += beyond;
+        if (data) extreme(total, flow, time);
+        if (!period) continue;
+        if (data) extreme(rows[{startOf(time), unit}], flow, time);
+        for (auto [from, seconds, withData] : {std::tuple{time, own, data}, {time + own, beyond, false}}) {
+            while (seconds > 0) {
+                const std::int64_t start = startOf(from);
+                const std::int64_t piece = std::min(seconds, start + length - from);
+                add(rows[{start, unit}], withData, flow, piece);
+                from += piece;
+                seconds -= piece;
+            }
+        }
+    }
+    for (auto& [unit, figures] : totals) v.codes.push_back({unit, settings.units.at(unit), figures});
+    for (CodeVolume& c : v.codes) {
+        c.figures.forward /= static_cast<double>(c.flowUnit.seconds);
+        c.figures.reverse /= static_cast<double>(c.flowUnit.seconds);
+    }
+    if (!period || v.codes.empty()) return v;
+    const std::int64_t first = startOf(t.Times()[begin]);
+    const std::int64_t last = startOf(t.Times()[end - 1] + std::max<std::int64_t>(step, 1) - 1);
+    v.periodCount = static_cast<std::size_t>((last - first) / length + 1);
+    for (std::int64_t start = first; start <= last; start += length) {
+        for (const CodeVolume& c : v.codes) {
+            VolumeFigures f = rows[{start, c.unit}];
+            f.forward /= static_cast<double>(c.flowUnit.seconds);
+            f.reverse /= static_cast<double>(c.flowUnit.seconds);
+            v.periods.push_back({start, c.unit, f});
+        }
+    }
+    return v;
+}
+
+// Archives in order and out of it, with equal times, gaps, NaN and error
+// runs, back-flow, changes of code and a leap day, whole and in part, days
+// from 0 and from 10: every figure the same to the bit as the rule taken
+// literally.
+TEST(Volumes, AsTheRuleTakenLiterally) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const ArchiveTimeline timeline = ArchiveTimeline::FromRecords(test::RandomFrames(seed, 3000, seed % 3 != 0));
+        const VolumeSettings settings = Settings(seed % 2 == 0 ? 10 : 0);
+        const std::string where = "seed " + std::to_string(seed);
+        const std::size_t begin = seed * 37 % 500, end = timeline.Size() - seed * 53 % 700;
+        for (const std::optional<Period> period : {std::optional<Period>{}, {Period::Hour}, {Period::Day}}) {
+            const std::string kind = !period ? "" : *period == Period::Hour ? ", hours" : ", days";
+            ExpectSameVolumes(ComputeVolumes(timeline, settings, period),
+                              PlainVolumes(timeline, settings, period, 0, timeline.Size()), where + kind);
+            ExpectSameVolumes(ComputeVolumes(timeline, settings, period, begin, end),
+                              PlainVolumes(timeline, settings, period, begin, end), where + kind + ", a range");
+        }
+        const HourAndDayVolumes both = ComputeHourAndDayVolumes(timeline, settings);
+        ExpectSameVolumes(both.hours, PlainVolumes(timeline, settings, Period::Hour, 0, timeline.Size()), where);
+        ExpectSameVolumes(both.days, PlainVolumes(timeline, settings, Period::Day, 0, timeline.Size()), where);
+    }
 }
 
 TEST(Volumes, HoursOverYearsAreNotListed) {

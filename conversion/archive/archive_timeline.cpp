@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -10,99 +12,251 @@ namespace flowarc {
 namespace {
 
 // The median of the steps longer than zero. A meter records at one step or
-// a few, so the steps are counted by value; only an archive of many
-// different steps has them all listed and partly sorted.
-std::int64_t MedianStep(std::span<const std::int64_t> times) {
+// a few, so the steps are counted by value as they come; only an archive of
+// many different steps has them all listed and partly sorted.
+class StepCounts {
+public:
+    // Count steps of this length, one after another.
+    void Add(std::int64_t step, std::size_t count = 1) {
+        positive_ += count;
+        if (many_) return;
+        std::size_t k = 0;
+        while (k < distinct_ && counts_[k].step != step) ++k;
+        if (k == distinct_) {
+            if (distinct_ == counts_.size()) {
+                many_ = true;
+                return;
+            }
+            counts_[distinct_++] = {step, 0};
+        }
+        counts_[k].count += count;
+    }
+
+    // Of the steps of these times, each added in their order.
+    std::int64_t Median(std::span<const std::int64_t> times) const {
+        if (positive_ == 0) return 0;
+        if (!many_) {
+            // The (positive / 2)-th smallest, counting from 0: the step with fewer
+            // steps below it than that and more at or below.
+            for (std::size_t k = 0; k < distinct_; ++k) {
+                std::size_t below = 0;
+                for (std::size_t j = 0; j < distinct_; ++j) {
+                    below += counts_[j].step < counts_[k].step ? counts_[j].count : 0;
+                }
+                if (below <= positive_ / 2 && below + counts_[k].count > positive_ / 2) return counts_[k].step;
+            }
+        }
+        std::vector<std::int64_t> steps;
+        steps.reserve(times.size());
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
+        }
+        const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+        std::nth_element(steps.begin(), middle, steps.end());
+        return *middle;
+    }
+
+private:
     struct Count {
         std::int64_t step = 0;
         std::size_t count = 0;
     };
-    std::array<Count, 8> counts;
-    std::size_t distinct = 0, positive = 0, last = 0;
-    bool many = false;
-    for (std::size_t i = 1; i < times.size() && !many; ++i) {
-        const std::int64_t step = times[i] - times[i - 1];
-        if (step <= 0) continue;
-        ++positive;
-        if (counts[last].step == step && last < distinct) {
-            ++counts[last].count;
-            continue;
-        }
-        std::size_t k = 0;
-        while (k < distinct && counts[k].step != step) ++k;
-        if (k == distinct) {
-            if (distinct == counts.size()) {
-                many = true;
-                break;
-            }
-            counts[distinct++] = {step, 0};
-        }
-        ++counts[k].count;
-        last = k;
+    std::array<Count, 8> counts_;
+    std::size_t distinct_ = 0, positive_ = 0;
+    // Once set, counts_ no longer count every step.
+    bool many_ = false;
+};
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// Little-endian bytes as one load where the processor is little-endian.
+template <class Word>
+Word LittleEndian(const std::uint8_t* p) {
+    Word w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (std::size_t b = 0; b < sizeof w; ++b) w |= static_cast<Word>(Word{p[b]} << (8 * b));
     }
-    if (positive == 0) return 0;
-    if (!many) {
-        // The (positive / 2)-th smallest, counting from 0: the step with fewer
-        // steps below it than that and more at or below.
-        for (std::size_t k = 0; k < distinct; ++k) {
-            std::size_t below = 0;
-            for (std::size_t j = 0; j < distinct; ++j) below += counts[j].step < counts[k].step ? counts[j].count : 0;
-            if (below <= positive / 2 && below + counts[k].count > positive / 2) return counts[k].step;
-        }
-    }
-    std::vector<std::int64_t> steps;
-    steps.reserve(times.size());
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
-    }
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return *middle;
+    return w;
+}
+
+// A frame as the time line takes it: its four words as they lie in the
+// frame, the error words first, each little-endian.
+struct TakenFrame {
+    std::int64_t time = 0;
+    float flow = 0;
+    std::uint64_t words = 0;
+};
+
+std::uint64_t PackedWords(std::uint16_t errorHigh, std::uint16_t errorLow, std::uint16_t state, std::uint16_t unit) {
+    return std::uint64_t{errorHigh} | std::uint64_t{errorLow} << 16 | std::uint64_t{state} << 32 |
+           std::uint64_t{unit} << 48;
+}
+
+FrameWords UnpackedWords(std::uint32_t number, std::uint64_t words) {
+    return {number, static_cast<std::uint16_t>(words), static_cast<std::uint16_t>(words >> 16),
+            static_cast<std::uint16_t>(words >> 32), static_cast<std::uint16_t>(words >> 48)};
+}
+
+bool TakeRecord(const FrameRecord& r, TakenFrame& frame) {
+    const auto time = FrameTime(r);
+    if (!time) return false;
+    frame = {*time, r.flow, PackedWords(r.errorHigh, r.errorLow, r.state, r.unit)};
+    return true;
 }
 
 }  // namespace
 
-[[gnu::always_inline]] inline void ArchiveTimeline::Add(std::uint32_t number, std::int64_t time,
-                                                        const FrameRecord& record) {
-    if (!times_.empty() && time < times_.back()) ++backwardSteps_;
-    times_.push_back(time);
-    flows_.push_back(record.flow);
-    words_.push_back({number, record.errorHigh, record.errorLow, record.state,
-                      record.unit});
+// What Finish needs of frames that came in time order, gathered as they were
+// taken: an archive in order, as a meter writes it, then needs no pass of its
+// own over its frames unless it has a gap.
+struct ArchiveTimeline::InOrder {
+    std::int64_t maxStep = 0;
+    StepCounts steps;
+};
+
+// take(i, frame) fills frame with frame i, or returns false when its time is
+// not valid. The figures in locals: a store through a member would have the
+// others read again each frame.
+template <class Take>
+void ArchiveTimeline::Gather(std::uint32_t held, InOrder& seen, Take&& take) {
+    framesHeld_ = held;
+    // Sized without being cleared (LargeArrayAllocator leaves numbers unset):
+    // every element kept is written once.
+    times_.resize(held);
+    flows_.resize(held);
+    words_.resize(held);
+    std::int64_t* const times = times_.data();
+    float* const flows = flows_.data();
+    FrameWords* const words = words_.data();
+    std::size_t n = 0, finite = 0;
+    std::uint32_t backward = 0;
+    // Steps of one length one after another, counted here and added to
+    // seen.steps when the length changes.
+    std::int64_t runStep = 0, maxStep = 0;
+    std::size_t runSteps = 0;
+    std::uint64_t lastUnit = 0;
+    // Each flow is a float, so their range in floats is the one in doubles.
+    float low = std::numeric_limits<float>::infinity(), high = -low;
+    bool inRun = false;
+    for (std::uint32_t i = 0; i < held; ++i) {
+        TakenFrame frame;
+        if (!take(i, frame)) continue;
+        if (n != 0) {
+            const std::int64_t step = frame.time - times[n - 1];
+            if (step == runStep) {
+                ++runSteps;
+            } else if (step < 0) {
+                ++backward;
+            } else if (step > 0) {
+                if (runStep > 0) seen.steps.Add(runStep, runSteps);
+                runStep = step;
+                runSteps = 1;
+                maxStep = std::max(maxStep, step);
+            }
+            if (frame.words >> 48 != lastUnit) unitStarts_.push_back(n);
+        }
+        if ((frame.words & 0xFFFF'FFFF) != 0) {
+            if (inRun) {
+                errorRuns_.back().last = frame.time;
+            } else {
+                errorRuns_.push_back({frame.time, frame.time});
+            }
+            inRun = true;
+        } else {
+            inRun = false;
+        }
+        if (std::isfinite(frame.flow)) {
+            // As std::min and std::max: of equal ones (0 and −0) the first.
+            low = frame.flow < low ? frame.flow : low;
+            high = frame.flow > high ? frame.flow : high;
+            ++finite;
+        }
+        times[n] = frame.time;
+        flows[n] = frame.flow;
+        words[n] = UnpackedWords(i, frame.words);
+        lastUnit = frame.words >> 48;
+        ++n;
+    }
+    // Equal times are no steps; a run of them counted none.
+    if (runStep > 0) seen.steps.Add(runStep, runSteps);
+    times_.resize(n);
+    flows_.resize(n);
+    words_.resize(n);
+    backwardSteps_ = backward;
+    seen.maxStep = maxStep;
+    finiteFlows_ = finite;
+    minFlow_ = finite == 0 ? 0 : low;
+    maxFlow_ = finite == 0 ? 0 : high;
 }
 
 ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t frameLength) {
     ArchiveTimeline timeline;
+    InOrder seen;
     const std::uint32_t held = flowarc::FramesHeld(image, frameLength);
-    timeline.framesHeld_ = held;
-    timeline.times_.reserve(held);
-    timeline.flows_.reserve(held);
-    timeline.words_.reserve(held);
-    FrameTimes frameTimes;
-    std::array<FrameRecord, 256> records;
-    for (std::uint32_t first = 0; first < held; first += static_cast<std::uint32_t>(records.size())) {
-        const std::span<FrameRecord> batch(records.data(), std::min<std::size_t>(records.size(), held - first));
-        image.DecodeFrames(first, frameLength, batch);
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            const auto time = frameTimes(batch[k]);
-            if (time) timeline.Add(first + static_cast<std::uint32_t>(k), *time, batch[k]);
-        }
+    if (frameLength >= 20) {
+        // Every field of a held frame lies in the bytes loaded: read in place,
+        // the date's day worked out only when the date changes.
+        const std::uint8_t* const bytes = image.LoadedBytes().data();
+        std::uint64_t date = ~std::uint64_t{0};
+        bool dayValid = false;
+        std::int64_t dayStart = 0;
+        timeline.Gather(held, seen, [&](std::uint32_t i, TakenFrame& frame) {
+            const std::uint8_t* const f = bytes + std::size_t{frameLength} * (std::size_t{i} + 1) + 1;
+            const auto clockAndDate = LittleEndian<std::uint64_t>(f);
+            // Day, month and year; byte 5 is no field.
+            const std::uint64_t frameDate = clockAndDate & 0xFFFF'00FF'FF00'0000;
+            if (frameDate != date) {
+                date = frameDate;
+                FrameRecord midnight;
+                midnight.Day = f[3];
+                midnight.Month = f[4];
+                midnight.Year = U16(f + 6);
+                const auto start = FrameTime(midnight);
+                dayValid = start.has_value();
+                dayStart = start.value_or(0);
+            }
+            // Hour ≤ 23, minute and second ≤ 59, in one test: a byte below 128
+            // gains its top bit from 104 (68) exactly when it is past 23 (59).
+            const auto clock = static_cast<std::uint32_t>(clockAndDate & 0xFF'FFFF);
+            if (!dayValid || ((clock | (clock + 0x44'4468)) & 0x80'8080) != 0) return false;
+            frame.time = dayStart + (clock & 0xFF) * 3600 + (clock >> 8 & 0xFF) * 60 + (clock >> 16);
+            frame.flow = std::bit_cast<float>(LittleEndian<std::uint32_t>(f + 8));
+            frame.words = LittleEndian<std::uint64_t>(f + 12);
+            return true;
+        });
+    } else {
+        std::array<FrameRecord, 256> records;
+        std::uint32_t first = 0, end = 0;
+        FrameTimes frameTimes;
+        timeline.Gather(held, seen, [&](std::uint32_t i, TakenFrame& frame) {
+            if (i == end) {
+                first = i;
+                end = first + static_cast<std::uint32_t>(std::min<std::size_t>(records.size(), held - first));
+                image.DecodeFrames(first, frameLength, std::span(records.data(), end - first));
+            }
+            const FrameRecord& r = records[i - first];
+            const auto time = frameTimes(r);
+            if (!time) return false;
+            frame = {*time, r.flow, PackedWords(r.errorHigh, r.errorLow, r.state, r.unit)};
+            return true;
+        });
     }
-    timeline.Finish();
+    timeline.Finish(seen);
     return timeline;
 }
 
 ArchiveTimeline ArchiveTimeline::FromRecords(std::span<const FrameRecord> records) {
     ArchiveTimeline timeline;
-    timeline.framesHeld_ = static_cast<std::uint32_t>(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (const auto time = FrameTime(records[i])) timeline.Add(static_cast<std::uint32_t>(i), *time, records[i]);
-    }
-    timeline.Finish();
+    InOrder seen;
+    timeline.Gather(static_cast<std::uint32_t>(records.size()), seen,
+                    [&](std::uint32_t i, TakenFrame& frame) { return TakeRecord(records[i], frame); });
+    timeline.Finish(seen);
     return timeline;
 }
 
-void ArchiveTimeline::Finish() {
+void ArchiveTimeline::Finish(const InOrder& seen) {
     const std::size_t n = times_.size();
     if (backwardSteps_ != 0) {
         // A stable order by time: frames of one second keep the archive's order.
@@ -110,9 +264,9 @@ void ArchiveTimeline::Finish() {
         std::iota(order.begin(), order.end(), 0u);
         std::stable_sort(order.begin(), order.end(),
                          [this](std::uint32_t a, std::uint32_t b) { return times_[a] < times_[b]; });
-        std::vector<std::int64_t> times(n);
-        std::vector<float> flows(n);
-        std::vector<FrameWords> words(n);
+        LargeVector<std::int64_t> times(n);
+        LargeVector<float> flows(n);
+        LargeVector<FrameWords> words(n);
         for (std::size_t k = 0; k < n; ++k) {
             times[k] = times_[order[k]];
             flows[k] = flows_[order[k]];
@@ -121,19 +275,32 @@ void ArchiveTimeline::Finish() {
         times_ = std::move(times);
         flows_ = std::move(flows);
         words_ = std::move(words);
+        StepCounts steps;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (times_[i] > times_[i - 1]) steps.Add(times_[i] - times_[i - 1]);
+        }
+        typicalStep_ = steps.Median(times_);
+    } else {
+        typicalStep_ = seen.steps.Median(times_);
     }
 
-    typicalStep_ = MedianStep(times_);
+    const std::int64_t gapAfter =
+        typicalStep_ > 0 ? GapFactor * typicalStep_ : std::numeric_limits<std::int64_t>::max();
+    breakBefore_.assign(n, 0);
+    if (backwardSteps_ == 0 && seen.maxStep <= gapAfter) {
+        // In order and no gap: the changes of unit and the error runs as added.
+        for (const std::size_t i : unitStarts_) breakBefore_[i] = 1;
+        return;
+    }
 
     // Locals, not members, in the loop: its byte stores would otherwise have
     // every member read again each frame.
-    breakBefore_.assign(n, 0);
+    unitStarts_.clear();
+    errorRuns_.clear();
     const std::int64_t* const times = times_.data();
     const float* const flows = flows_.data();
     const FrameWords* const words = words_.data();
     std::uint8_t* const breaks = breakBefore_.data();
-    const std::int64_t gapAfter =
-        typicalStep_ > 0 ? GapFactor * typicalStep_ : std::numeric_limits<std::int64_t>::max();
     std::size_t finite = 0;
     double low = 0, high = 0;
     bool inRun = false;

@@ -11,6 +11,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_summary.h"
+#include "archive/large_array.h"
 
 namespace flowarc {
 
@@ -73,12 +74,14 @@ public:
     FrameTally Tally(std::size_t begin, std::size_t end) const;
 
 private:
-    void Add(std::uint32_t number, std::int64_t time, const FrameRecord& record);
-    void Finish();
+    struct InOrder;
+    template <class Take>
+    void Gather(std::uint32_t held, InOrder& seen, Take&& take);
+    void Finish(const InOrder& seen);
 
-    std::vector<std::int64_t> times_;
-    std::vector<float> flows_;
-    std::vector<FrameWords> words_;
+    LargeVector<std::int64_t> times_;
+    LargeVector<float> flows_;
+    LargeVector<FrameWords> words_;
     std::vector<std::uint8_t> breakBefore_;
     std::vector<TimeSpan> gaps_, errorRuns_;
     std::vector<std::size_t> unitStarts_;

@@ -1,6 +1,7 @@
 #include "archive/volumes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -73,6 +74,8 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
                  std::size_t begin, std::size_t end) {
     end = std::min(end, timeline.Size());
     if (begin >= end) return;
+    // The totals and at most two kinds of period: the stretches' sums below.
+    assert(outs.size() <= 2);
     Volumes& result = *outs[0];
     const std::span<const std::int64_t> times = timeline.Times();
     const std::span<const float> flows = timeline.Flows();
@@ -170,9 +173,79 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
             }
             AddTime(k.row, data, flow, seconds);
         };
-        for (std::size_t i = run.from; i < run.to; ++i) {
-            // The time frame i stands for, and the part of a gap after it.
+        // A frame before every current row's end whose next frame is no later
+        // than it lies wholly inside those rows and needs no splitting. Over a
+        // stretch of such frames the seconds and extremes are gathered and
+        // added at its end, the same integers and the same first extremes; the
+        // volumes go into every sum frame by frame, as double sums in another
+        // order would differ.
+        const std::size_t lastWithNext = std::min(run.to, end - 1);
+        std::size_t i = run.from;
+        while (i < run.to) {
             const std::int64_t t = times[i];
+            std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+            for (PeriodCursor& k : cursors) {
+                if (t >= k.rowEnd) reach(k, t);
+                limit = std::min(limit, k.rowEnd);
+            }
+            if (i < lastWithNext && times[i + 1] <= limit) {
+                VolumeFigures stretch;
+                double forward[3] = {total.forward, 0, 0}, reverse[3] = {total.reverse, 0, 0};
+                for (std::size_t n = 0; n < cursors.size(); ++n) {
+                    forward[n + 1] = cursors[n].row.forward;
+                    reverse[n + 1] = cursors[n].row.reverse;
+                }
+                do {
+                    const std::int64_t next = times[i + 1] - times[i];
+                    const bool gap = next > gapAfter;
+                    const std::int64_t own = gap ? step : next;
+                    const float flow = flows[i];
+                    const bool data = std::isfinite(flow) && (words[i].errorHigh | words[i].errorLow) == 0;
+                    stretch.secondsWithoutData += next - own;
+                    if (data) {
+                        stretch.secondsWithData += own;
+                        AddExtreme(stretch, flow, times[i]);
+                        // own is never negative (the times are in order), and a
+                        // zero product leaves a sum of one sign as it was: what
+                        // AddTime does.
+                        const double volume = static_cast<double>(flow) * static_cast<double>(own);
+                        if (flow > 0) {
+                            forward[0] += volume;
+                            forward[1] += volume;
+                            forward[2] += volume;
+                        } else if (flow < 0) {
+                            reverse[0] -= volume;
+                            reverse[1] -= volume;
+                            reverse[2] -= volume;
+                        }
+                    } else {
+                        stretch.secondsWithoutData += own;
+                    }
+                    ++i;
+                } while (i < lastWithNext && times[i] < limit && times[i + 1] <= limit);
+                const auto merge = [&stretch](VolumeFigures& into, double f, double r) {
+                    into.forward = f;
+                    into.reverse = r;
+                    into.secondsWithData += stretch.secondsWithData;
+                    into.secondsWithoutData += stretch.secondsWithoutData;
+                    if (stretch.framesWithData == 0) return;
+                    if (into.framesWithData == 0 || stretch.min < into.min) {
+                        into.min = stretch.min;
+                        into.minTime = stretch.minTime;
+                    }
+                    if (into.framesWithData == 0 || stretch.max > into.max) {
+                        into.max = stretch.max;
+                        into.maxTime = stretch.maxTime;
+                    }
+                    into.framesWithData += stretch.framesWithData;
+                };
+                merge(total, forward[0], reverse[0]);
+                for (std::size_t n = 0; n < cursors.size(); ++n) {
+                    merge(cursors[n].row, forward[n + 1], reverse[n + 1]);
+                }
+                continue;
+            }
+            // The time frame i stands for, and the part of a gap after it.
             std::int64_t own = step, beyond = 0;
             if (i + 1 < end) {
                 const std::int64_t next = times[i + 1] - t;
@@ -188,7 +261,6 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
             total.secondsWithoutData += beyond;
             if (data) AddExtreme(total, flow, t);
             for (PeriodCursor& k : cursors) {
-                if (t >= k.rowEnd) reach(k, t);
                 if (data) AddExtreme(k.row, flow, t);
                 if (t + own + beyond <= k.rowEnd) {
                     AddTime(k.row, data, flow, own);
@@ -198,6 +270,7 @@ void ComputeInto(const ArchiveTimeline& timeline, const VolumeSettings& settings
                     addToPeriods(k, false, flow, t + own, beyond);
                 }
             }
+            ++i;
         }
         result.codes[c].figures = total;
         for (PeriodCursor& k : cursors) k.out->periods[k.p * codeCount + c].figures = k.row;
