@@ -53,20 +53,6 @@ inline ArchiveTimeline TimelineOf(const std::vector<Reading>& readings) {
     return ArchiveTimeline::FromRecords(records);
 }
 
-inline FrameBytes BytesAt(std::int64_t seconds, float flow, std::uint16_t unit = 3, std::uint16_t errorLow = 0) {
-    const FrameRecord r = RecordAt(seconds, flow, unit, errorLow);
-    FrameBytes f;
-    f.year = r.Year;
-    f.month = r.Month;
-    f.day = r.Day;
-    f.hour = r.Hour;
-    f.min = r.Min;
-    f.sec = r.Sec;
-    f.flowBits = std::bit_cast<std::uint32_t>(flow);
-    f.unit = unit;
-    f.errorLow = errorLow;
-    return f;
-}
 
 // An archive's frames as a meter might leave them: a step of 1 s to 10 min,
 // now and then the same time twice, a step back, a gap of minutes to days,
@@ -140,6 +126,10 @@ inline FrameBytes BytesOf(const FrameRecord& r) {
     f.state = r.state;
     f.unit = r.unit;
     return f;
+}
+
+inline FrameBytes BytesAt(std::int64_t seconds, float flow, std::uint16_t unit = 3, std::uint16_t errorLow = 0) {
+    return BytesOf(RecordAt(seconds, flow, unit, errorLow));
 }
 
 // Every character as wide as a digit of a 12-pixel font: 7 px (a title's
