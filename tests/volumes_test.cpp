@@ -408,7 +408,7 @@ TEST(UnitAssignment, TheFormsOfAUnit) {
         {"3=a#b/ч", false, 0, "", 0},
         {"3=\x01/ч", false, 0, "", 0},
         {"3=\xD0/ч", false, 0, "", 0},
-        // Shown as "3=ч/3м" or as "м3" with something unseen in it.
+        // Shown reordered ("Расход, ч/м3"), or as "м3" with something unseen in it.
         {"3=\xE2\x80\xAE" "3\xD0\xBC/ч", false, 0, "", 0},
         {"3=м\xE2\x80\x8B" "3/ч", false, 0, "", 0},
         {"3=м3\xE2\x80\xA8/ч", false, 0, "", 0},
