@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     const flowarc::VolumeSettings settings{{{3, {"м3", "ч", 3600}}, {4, {"л", "с", 1}}}, 0};
     flowarc::ArchiveConverter converter;
     SilentView view;
-    std::vector<double> table, volumeTimes, loads, lines;
+    std::vector<double> table, volumeTimes, loads, lines, fromLines;
     // One image, as a run keeps it: its first pages' zeroing is no one's cost.
     flowarc::ArchiveImage image;
     std::size_t rows = 0;
@@ -67,21 +67,28 @@ int main(int argc, char** argv) {
         start = Clock::now();
         if (image.LoadArchiveFile(path)) return 1;
         const auto loaded = Clock::now();
+        const auto volumes = flowarc::ReadHourAndDayVolumes(image, image.ReadArchiveHeader().FrameLength, settings);
+        volumeTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - loaded).count());
+        loads.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
+        rows = volumes.hours.periods.size() + volumes.days.periods.size();
+
+        // The same from a time line, as the view has it.
+        start = Clock::now();
         const auto timeline = flowarc::ArchiveTimeline::Read(image, image.ReadArchiveHeader().FrameLength);
         const auto read = Clock::now();
-        const auto volumes = flowarc::ComputeHourAndDayVolumes(timeline, settings);
-        volumeTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        loads.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
-        lines.push_back(std::chrono::duration<double, std::milli>(read - loaded).count());
-        rows = volumes.hours.periods.size() + volumes.days.periods.size();
+        const auto fromTimeline = flowarc::ComputeHourAndDayVolumes(timeline, settings);
+        lines.push_back(std::chrono::duration<double, std::milli>(read - start).count());
+        fromLines.push_back(std::chrono::duration<double, std::milli>(Clock::now() - read).count());
+        if (fromTimeline.days.codes.size() != volumes.days.codes.size()) return 1;
     }
     std::filesystem::remove_all(folder);
-    const double t = Median(table), v = Median(volumeTimes) - Median(loads);
+    const double t = Median(table), v = Median(volumeTimes);
     std::printf("Volumes of a full archive (131,071 frames, %zu hour and day rows), medians of %d runs:\n", rows, runs);
-    std::printf("  %-40s %8.1f ms\n", "the table written", t);
-    std::printf("  %-40s %8.1f ms\n", "the archive read, as the table reads it", Median(loads));
-    std::printf("  %-40s %8.1f ms\n", "then the time line", Median(lines));
-    std::printf("  %-40s %8.1f ms\n", "then the volumes by hour and by day", v - Median(lines));
-    std::printf("  %-40s %8.1f %%   target < 10 %%   %s\n", "time line and volumes / table", 100 * v / t, v < 0.1 * t ? "met" : "MISSED");
+    std::printf("  %-44s %8.2f ms\n", "the table written", t);
+    std::printf("  %-44s %8.2f ms\n", "the archive read, as the table reads it", Median(loads));
+    std::printf("  %-44s %8.2f ms\n", "then the volumes by hour and by day", v);
+    std::printf("  %-44s %8.1f %%   target < 10 %%   %s\n", "volumes / table", 100 * v / t, v < 0.1 * t ? "met" : "MISSED");
+    std::printf("  %-44s %8.2f ms\n", "from a time line, as the view has one: its read", Median(lines));
+    std::printf("  %-44s %8.2f ms\n", "then the volumes from it", Median(fromLines));
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
+#include <algorithm>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -376,6 +378,93 @@ TEST(Volumes, HoursOverYearsAreNotListed) {
     EXPECT_FALSE(days.periodsOmitted);
     EXPECT_EQ(days.periods.size(), days.periodCount);
     EXPECT_EQ(days.periods.front().figures.secondsWithoutData, 86'400 - 180);
+}
+
+// Archives read into their figures from the image in one pass, beside the
+// same from the time line: to the bit wherever the pass takes the archive,
+// and taken wherever it is in order with a typical step its first frames
+// show. In order as a meter writes, sorted with their gaps and equal times,
+// out of order, with a step other than the first frames', and years apart.
+TEST(Volumes, InOnePassAsFromTheTimeLine) {
+    struct Archive {
+        std::string name;
+        std::vector<FrameRecord> records;
+    };
+    std::vector<Archive> archives;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        archives.push_back({"seed " + std::to_string(seed), test::RandomFrames(seed, 3000, seed % 3 == 0)});
+        // The same in time order, the frames without a time left where they were.
+        std::vector<FrameRecord> records = test::RandomFrames(seed, 3000, true);
+        std::vector<std::size_t> timed;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (FrameTime(records[i])) timed.push_back(i);
+        }
+        std::vector<FrameRecord> sorted;
+        for (const std::size_t i : timed) sorted.push_back(records[i]);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const FrameRecord& a, const FrameRecord& b) { return *FrameTime(a) < *FrameTime(b); });
+        for (std::size_t k = 0; k < timed.size(); ++k) records[timed[k]] = sorted[k];
+        archives.push_back({"seed " + std::to_string(seed) + " in order", records});
+    }
+    {
+        // 64 steps of 1 s, then 10 s: the typical step is not the first frames'.
+        std::vector<FrameRecord> records;
+        for (int i = 0; i < 300; ++i) records.push_back(test::RecordAt(T0 + (i < 65 ? i : 65 + 10 * (i - 65)), 6));
+        archives.push_back({"first steps not typical", records});
+        std::vector<FrameRecord> years;
+        for (const std::int64_t t : {At(1920, 1, 1, 0), At(1920, 1, 1, 0) + 60, std::int64_t{0}, std::int64_t{60}}) {
+            years.push_back(test::RecordAt(T0 + t, 6));
+        }
+        archives.push_back({"years apart", years});
+        archives.push_back({"no frame", {}});
+    }
+    const VolumeSettings noUnits{{}, 0};
+    for (const Archive& archive : archives) {
+        std::vector<test::FrameBytes> frames;
+        for (const FrameRecord& r : archive.records) frames.push_back(test::BytesOf(r));
+        for (const std::uint16_t length : {std::uint16_t{64}, std::uint16_t{20}, std::uint16_t{16}}) {
+            const std::string bytes = test::MakeArchive(length, frames);
+            ArchiveImage image;
+            image.LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+            const ArchiveTimeline timeline = ArchiveTimeline::Read(image, length);
+            const std::string where = archive.name + ", frame length " + std::to_string(length);
+
+            // The pass's own conditions, checked here from the time line.
+            std::set<std::int64_t> distinct;
+            std::vector<std::int64_t> first;
+            const auto times = timeline.Times();
+            for (std::size_t i = 1; i < times.size(); ++i) {
+                if (times[i] == times[i - 1]) continue;
+                distinct.insert(times[i] - times[i - 1]);
+                if (i < 64) first.push_back(times[i] - times[i - 1]);
+            }
+            std::sort(first.begin(), first.end());
+            const std::int64_t firstMedian = first.empty() ? 0 : first[first.size() / 2];
+            const bool taken = length >= 20 && timeline.BackwardSteps() == 0 && distinct.size() <= 8 &&
+                               firstMedian == timeline.TypicalStep();
+
+            for (const VolumeSettings& settings : {Settings(0), Settings(10), noUnits}) {
+                // Hours over a century are more than a sheet holds.
+                const bool tooManyHours = archive.name == "years apart" && !settings.units.empty();
+                const auto both = HourAndDayVolumesInOnePass(image, length, settings);
+                EXPECT_EQ(both.has_value(), taken && !tooManyHours) << where;
+                const HourAndDayVolumes expected = ComputeHourAndDayVolumes(timeline, settings);
+                if (both) {
+                    ExpectSameVolumes(both->hours, expected.hours, where + ", hours");
+                    ExpectSameVolumes(both->days, expected.days, where + ", days");
+                }
+                ExpectSameVolumes(ReadHourAndDayVolumes(image, length, settings).days, expected.days, where);
+                for (const std::optional<Period> period : {std::optional<Period>{}, {Period::Hour}, {Period::Day}}) {
+                    const std::string kind = !period ? ", totals" : *period == Period::Hour ? ", hours" : ", days";
+                    const Volumes alone = ComputeVolumes(timeline, settings, period);
+                    const auto pass = VolumesInOnePass(image, length, settings, period);
+                    EXPECT_EQ(pass.has_value(), taken && !(tooManyHours && period == Period::Hour)) << where << kind;
+                    if (pass) ExpectSameVolumes(*pass, alone, where + kind + ", one pass");
+                    ExpectSameVolumes(ReadVolumes(image, length, settings, period), alone, where + kind);
+                }
+            }
+        }
+    }
 }
 
 TEST(UnitAssignment, TheFormsOfAUnit) {

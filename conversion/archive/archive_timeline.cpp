@@ -2,96 +2,27 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numeric>
+
+#include "archive/frames_in_place.h"
 
 namespace flowarc {
 namespace {
 
-// The median of the steps longer than zero. A meter records at one step or
-// a few, so the steps are counted by value as they come; only an archive of
-// many different steps has them all listed and partly sorted.
-class StepCounts {
-public:
-    // Count steps of this length, one after another.
-    void Add(std::int64_t step, std::size_t count = 1) {
-        positive_ += count;
-        if (many_) return;
-        std::size_t k = 0;
-        while (k < distinct_ && counts_[k].step != step) ++k;
-        if (k == distinct_) {
-            if (distinct_ == counts_.size()) {
-                many_ = true;
-                return;
-            }
-            counts_[distinct_++] = {step, 0};
-        }
-        counts_[k].count += count;
+// The median of the steps longer than zero of these times; counted ones
+// where they could be, else all of them listed and partly sorted.
+std::int64_t MedianStep(const StepCounts& counted, std::span<const std::int64_t> times) {
+    if (const auto median = counted.CountedMedian()) return *median;
+    std::vector<std::int64_t> steps;
+    steps.reserve(times.size());
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
     }
-
-    // Of the steps of these times, each added in their order.
-    std::int64_t Median(std::span<const std::int64_t> times) const {
-        if (positive_ == 0) return 0;
-        if (!many_) {
-            // The (positive / 2)-th smallest, counting from 0: the step with fewer
-            // steps below it than that and more at or below.
-            for (std::size_t k = 0; k < distinct_; ++k) {
-                std::size_t below = 0;
-                for (std::size_t j = 0; j < distinct_; ++j) {
-                    below += counts_[j].step < counts_[k].step ? counts_[j].count : 0;
-                }
-                if (below <= positive_ / 2 && below + counts_[k].count > positive_ / 2) return counts_[k].step;
-            }
-        }
-        std::vector<std::int64_t> steps;
-        steps.reserve(times.size());
-        for (std::size_t i = 1; i < times.size(); ++i) {
-            if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
-        }
-        const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-        std::nth_element(steps.begin(), middle, steps.end());
-        return *middle;
-    }
-
-private:
-    struct Count {
-        std::int64_t step = 0;
-        std::size_t count = 0;
-    };
-    std::array<Count, 8> counts_;
-    std::size_t distinct_ = 0, positive_ = 0;
-    // Once set, counts_ no longer count every step.
-    bool many_ = false;
-};
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-// Little-endian bytes as one load where the processor is little-endian.
-template <class Word>
-Word LittleEndian(const std::uint8_t* p) {
-    Word w = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p, sizeof w);
-    } else {
-        for (std::size_t b = 0; b < sizeof w; ++b) w |= static_cast<Word>(Word{p[b]} << (8 * b));
-    }
-    return w;
-}
-
-// A frame as the time line takes it: its four words as they lie in the
-// frame, the error words first, each little-endian.
-struct TakenFrame {
-    std::int64_t time = 0;
-    float flow = 0;
-    std::uint64_t words = 0;
-};
-
-std::uint64_t PackedWords(std::uint16_t errorHigh, std::uint16_t errorLow, std::uint16_t state, std::uint16_t unit) {
-    return std::uint64_t{errorHigh} | std::uint64_t{errorLow} << 16 | std::uint64_t{state} << 32 |
-           std::uint64_t{unit} << 48;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
 }
 
 FrameWords UnpackedWords(std::uint32_t number, std::uint64_t words) {
@@ -195,37 +126,9 @@ ArchiveTimeline ArchiveTimeline::Read(const ArchiveImage& image, std::uint16_t f
     ArchiveTimeline timeline;
     InOrder seen;
     const std::uint32_t held = flowarc::FramesHeld(image, frameLength);
-    if (frameLength >= 20) {
-        // Every field of a held frame lies in the bytes loaded: read in place,
-        // the date's day worked out only when the date changes.
-        const std::uint8_t* const bytes = image.LoadedBytes().data();
-        std::uint64_t date = ~std::uint64_t{0};
-        bool dayValid = false;
-        std::int64_t dayStart = 0;
-        timeline.Gather(held, seen, [&](std::uint32_t i, TakenFrame& frame) {
-            const std::uint8_t* const f = bytes + std::size_t{frameLength} * (std::size_t{i} + 1) + 1;
-            const auto clockAndDate = LittleEndian<std::uint64_t>(f);
-            // Day, month and year; byte 5 is no field.
-            const std::uint64_t frameDate = clockAndDate & 0xFFFF'00FF'FF00'0000;
-            if (frameDate != date) {
-                date = frameDate;
-                FrameRecord midnight;
-                midnight.Day = f[3];
-                midnight.Month = f[4];
-                midnight.Year = U16(f + 6);
-                const auto start = FrameTime(midnight);
-                dayValid = start.has_value();
-                dayStart = start.value_or(0);
-            }
-            // Hour ≤ 23, minute and second ≤ 59, in one test: a byte below 128
-            // gains its top bit from 104 (68) exactly when it is past 23 (59).
-            const auto clock = static_cast<std::uint32_t>(clockAndDate & 0xFF'FFFF);
-            if (!dayValid || ((clock | (clock + 0x44'4468)) & 0x80'8080) != 0) return false;
-            frame.time = dayStart + (clock & 0xFF) * 3600 + (clock >> 8 & 0xFF) * 60 + (clock >> 16);
-            frame.flow = std::bit_cast<float>(LittleEndian<std::uint32_t>(f + 8));
-            frame.words = LittleEndian<std::uint64_t>(f + 12);
-            return true;
-        });
+    if (frameLength >= FramesInPlace::MinFrameLength) {
+        FramesInPlace frames(image, frameLength);
+        timeline.Gather(held, seen, [&](std::uint32_t i, TakenFrame& frame) { return frames.Take(i, frame); });
     } else {
         std::array<FrameRecord, 256> records;
         std::uint32_t first = 0, end = 0;
@@ -279,9 +182,9 @@ void ArchiveTimeline::Finish(const InOrder& seen) {
         for (std::size_t i = 1; i < n; ++i) {
             if (times_[i] > times_[i - 1]) steps.Add(times_[i] - times_[i - 1]);
         }
-        typicalStep_ = steps.Median(times_);
+        typicalStep_ = MedianStep(steps, times_);
     } else {
-        typicalStep_ = seen.steps.Median(times_);
+        typicalStep_ = MedianStep(seen.steps, times_);
     }
 
     const std::int64_t gapAfter =

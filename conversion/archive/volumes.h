@@ -74,6 +74,22 @@ struct HourAndDayVolumes {
 };
 HourAndDayVolumes ComputeHourAndDayVolumes(const ArchiveTimeline& timeline, const VolumeSettings& settings);
 
+// ComputeVolumes(ArchiveTimeline::Read(image, frameLength), settings,
+// period) and ComputeHourAndDayVolumes of it, to the bit: of an archive in
+// time order whose typical step is that of its first frames, as a meter
+// writes one, in one pass over the image with no time line.
+Volumes ReadVolumes(const ArchiveImage& image, std::uint16_t frameLength, const VolumeSettings& settings,
+                    std::optional<Period> period);
+HourAndDayVolumes ReadHourAndDayVolumes(const ArchiveImage& image, std::uint16_t frameLength,
+                                        const VolumeSettings& settings);
+// That one pass alone; nothing where the archive is not such: a step back in
+// time, too many different steps, a typical step not the first frames', a
+// frame shorter than FramesInPlace reads, or more periods than a sheet holds.
+std::optional<Volumes> VolumesInOnePass(const ArchiveImage& image, std::uint16_t frameLength,
+                                        const VolumeSettings& settings, std::optional<Period> period);
+std::optional<HourAndDayVolumes> HourAndDayVolumesInOnePass(const ArchiveImage& image, std::uint16_t frameLength,
+                                                            const VolumeSettings& settings);
+
 // The start of the period a time lies in.
 std::int64_t PeriodStart(std::int64_t time, Period period, int dayStartHour);
 

@@ -324,7 +324,7 @@ std::uint32_t XlsxWriter::Begin(const ArchiveImage& image, std::uint16_t frameLe
     // Volumes only for codes with a unit: without, the time line is not read.
     HourAndDayVolumes volumes;
     if (settings_ && !settings_->units.empty()) {
-        volumes = ComputeHourAndDayVolumes(ArchiveTimeline::Read(image, frameLength), *settings_);
+        volumes = ReadHourAndDayVolumes(image, frameLength, *settings_);
     }
     WritePeriods(hours, image, frameLength, Period::Hour, volumes.hours);
     WritePeriods(days, image, frameLength, Period::Day, volumes.days);

@@ -27,7 +27,7 @@ SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::o
         KeepRange(image, header.FrameLength, *outcome.range);
     }
     outcome.summary = SummarizeArchive(image, header.FrameLength);
-    if (settings) outcome.volumes = ComputeVolumes(ArchiveTimeline::Read(image, header.FrameLength), *settings, period);
+    if (settings) outcome.volumes = ReadVolumes(image, header.FrameLength, *settings, period);
     return outcome;
 }
 
