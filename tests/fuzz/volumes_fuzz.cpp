@@ -5,6 +5,9 @@
 //   frames (times, flows to the bit, words, the typical step);
 // - the one pass for hours and days gives what each period's own pass gives,
 //   to the bit;
+// - the pass over the archive's image, wherever it takes the archive (in
+//   time order, with the typical step of its first frames), gives what the
+//   time line's gives, to the bit;
 // - each code's seconds with and without data are those the rule gives,
 //   worked out here frame by frame, and its volumes agree with that sum;
 // - the periods run on without a hole, each with every code, and add up to
@@ -277,6 +280,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireSameVolumes(both.days, days);
 
     const Volumes whole = ComputeVolumes(line, settings);
+    {
+        std::vector<std::int64_t> distinct, first;
+        for (std::size_t i = 1; i < line.Size(); ++i) {
+            const std::int64_t step = line.Times()[i] - line.Times()[i - 1];
+            if (step <= 0) continue;
+            if (std::find(distinct.begin(), distinct.end(), step) == distinct.end()) distinct.push_back(step);
+            if (i < 64) first.push_back(step);
+        }
+        std::sort(first.begin(), first.end());
+        const bool taken = line.BackwardSteps() == 0 && distinct.size() <= 8 &&
+                           (first.empty() ? 0 : first[first.size() / 2]) == line.TypicalStep();
+        const auto read = HourAndDayVolumesInOnePass(image, 32, settings);
+        Require(read.has_value() == taken, "the image's pass takes an archive it should not, or leaves one");
+        if (read) {
+            RequireSameVolumes(read->hours, both.hours);
+            RequireSameVolumes(read->days, both.days);
+        }
+        if (const auto totals = VolumesInOnePass(image, 32, settings, std::nullopt)) RequireSameVolumes(*totals, whole);
+        RequireSameVolumes(ReadVolumes(image, 32, settings, Period::Hour), hours);
+    }
     const std::map<std::uint16_t, Reference> expected = ByTheRule(line, settings);
     Require(whole.codes.size() == expected.size(), "the codes with a unit are not those of the frames");
     for (const CodeVolume& code : whole.codes) {
