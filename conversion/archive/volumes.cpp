@@ -34,17 +34,23 @@ void InUnit(VolumeFigures& v, const FlowUnit& unit) {
     v.reverse /= static_cast<double>(unit.seconds);
 }
 
-void AddExtreme(VolumeFigures& v, float flow, std::int64_t time) {
-    if (v.framesWithData == 0 || flow < v.min) {
-        v.min = flow;
-        v.minTime = time;
+// Frames with data of these extremes, after those already in v: of equal
+// ones the first.
+void AddExtremes(VolumeFigures& v, std::size_t frames, float min, std::int64_t minTime, float max,
+                 std::int64_t maxTime) {
+    if (frames == 0) return;
+    if (v.framesWithData == 0 || min < v.min) {
+        v.min = min;
+        v.minTime = minTime;
     }
-    if (v.framesWithData == 0 || flow > v.max) {
-        v.max = flow;
-        v.maxTime = time;
+    if (v.framesWithData == 0 || max > v.max) {
+        v.max = max;
+        v.maxTime = maxTime;
     }
-    ++v.framesWithData;
+    v.framesWithData += frames;
 }
+
+void AddExtreme(VolumeFigures& v, float flow, std::int64_t time) { AddExtremes(v, 1, flow, time, flow, time); }
 
 }  // namespace
 
@@ -176,16 +182,7 @@ struct Stretch {
         into.reverse = reverse[k];
         into.secondsWithData += with;
         into.secondsWithoutData += seconds - with;
-        if (frames == 0) return;
-        if (into.framesWithData == 0 || low < into.min) {
-            into.min = low;
-            into.minTime = lowTime;
-        }
-        if (into.framesWithData == 0 || high > into.max) {
-            into.max = high;
-            into.maxTime = highTime;
-        }
-        into.framesWithData += frames;
+        AddExtremes(into, frames, low, lowTime, high, highTime);
     }
 };
 
