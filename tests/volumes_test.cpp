@@ -444,10 +444,12 @@ TEST(Volumes, InOnePassAsFromTheTimeLine) {
                                firstMedian == timeline.TypicalStep();
 
             for (const VolumeSettings& settings : {Settings(0), Settings(10), noUnits}) {
-                // Hours over a century are more than a sheet holds.
+                // Hours over a century are more than a sheet holds; without
+                // units there is no volume to work out.
                 const bool tooManyHours = archive.name == "years apart" && !settings.units.empty();
+                const bool none = settings.units.empty();
                 const auto both = HourAndDayVolumesInOnePass(image, length, settings);
-                EXPECT_EQ(both.has_value(), taken && !tooManyHours) << where;
+                EXPECT_EQ(both.has_value(), none || (taken && !tooManyHours)) << where;
                 const HourAndDayVolumes expected = ComputeHourAndDayVolumes(timeline, settings);
                 if (both) {
                     ExpectSameVolumes(both->hours, expected.hours, where + ", hours");
@@ -458,7 +460,8 @@ TEST(Volumes, InOnePassAsFromTheTimeLine) {
                     const std::string kind = !period ? ", totals" : *period == Period::Hour ? ", hours" : ", days";
                     const Volumes alone = ComputeVolumes(timeline, settings, period);
                     const auto pass = VolumesInOnePass(image, length, settings, period);
-                    EXPECT_EQ(pass.has_value(), taken && !(tooManyHours && period == Period::Hour)) << where << kind;
+                    const bool passes = none || (taken && !(tooManyHours && period == Period::Hour));
+                    EXPECT_EQ(pass.has_value(), passes) << where << kind;
                     if (pass) ExpectSameVolumes(*pass, alone, where + kind + ", one pass");
                     ExpectSameVolumes(ReadVolumes(image, length, settings, period), alone, where + kind);
                 }

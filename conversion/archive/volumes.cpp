@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -125,7 +128,14 @@ public:
     // A time line has no dates to work out: every frame is as on the same date.
     FramesInPlace::Taking TakeOnSameDate(std::size_t i, TakenFrame& frame) const {
         const FrameWords& w = words_[i];
-        frame = {times_[i], flows_[i], PackedWords(w.errorHigh, w.errorLow, w.state, w.unit)};
+        frame.time = times_[i];
+        frame.flow = flows_[i];
+        if constexpr (std::endian::native == std::endian::little && WordsPacked) {
+            // The four words lie in the frame's order: one load, not four.
+            std::memcpy(&frame.words, &w.errorHigh, sizeof frame.words);
+        } else {
+            frame.words = PackedWords(w.errorHigh, w.errorLow, w.state, w.unit);
+        }
         return FramesInPlace::Taking::Taken;
     }
     bool Take(std::size_t i, TakenFrame& frame) const {
@@ -134,6 +144,10 @@ public:
     }
 
 private:
+    static constexpr bool WordsPacked = offsetof(FrameWords, errorLow) == offsetof(FrameWords, errorHigh) + 2 &&
+                                        offsetof(FrameWords, state) == offsetof(FrameWords, errorHigh) + 4 &&
+                                        offsetof(FrameWords, unit) == offsetof(FrameWords, errorHigh) + 6;
+
     const std::int64_t* times_;
     const float* flows_;
     const FrameWords* words_;
@@ -570,6 +584,7 @@ void TimelineInto(const ArchiveTimeline& timeline, const VolumeSettings& setting
     met.erase(std::unique(met.begin(), met.end()), met.end());
     const auto withUnit = static_cast<std::size_t>(
         std::count_if(met.begin(), met.end(), [&](std::uint16_t unit) { return settings.units.contains(unit); }));
+    if (withUnit == 0) return;  // no volume: the view's panel without units asks each redraw
     TimelineFrames frames(timeline);
     VolumePass pass(frames, begin, end, settings, {timeline.TypicalStep(), timeline.Times()[end - 1], withUnit, true});
     [[maybe_unused]] const bool done = PassInto(pass, outs);
@@ -579,6 +594,7 @@ void TimelineInto(const ArchiveTimeline& timeline, const VolumeSettings& setting
 // Of the archive's image, where the pass takes it.
 bool ImageInto(const ArchiveImage& image, std::uint16_t frameLength, const VolumeSettings& settings,
                std::span<Volumes* const> outs) {
+    if (settings.units.empty()) return true;  // no code has a volume
     if (frameLength < FramesInPlace::MinFrameLength) return false;
     const std::uint32_t held = FramesHeld(image, frameLength);
     const auto step = FirstFramesStep(image, frameLength, held);
