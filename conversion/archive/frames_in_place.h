@@ -130,6 +130,9 @@ public:
         counts_[k].count += count;
     }
 
+    // Every step added is counted: no more different ones than it keeps.
+    bool Counted() const { return !many_; }
+
     // 0 without steps; nothing when there were too many different ones to
     // count, and the steps themselves are needed.
     std::optional<std::int64_t> CountedMedian() const {

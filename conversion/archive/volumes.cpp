@@ -212,9 +212,9 @@ struct Stretch {
 // the pass fails instead, as it might have listed them.
 //
 // Frames not InTimeOrder, read from an archive's image, are checked as they
-// come: the pass fails at a step back in time, or a frame past lastTime,
-// and at the end unless the typical step it was given is the median of the
-// steps.
+// come: the pass fails at a step back in time, a frame past lastTime or
+// more different steps than StepCounts counts, and at the end unless the
+// typical step it was given is the median of the steps.
 template <class Frames>
 class VolumePass {
 public:
@@ -411,7 +411,9 @@ bool VolumePass<Frames>::Into(std::span<Volumes* const> outs) {
     // (its last time − runStart) ÷ runStep of them, with no count kept a frame.
     StepCounts steps;
     std::int64_t runStep = 0, runStart = 0;
-    // The step next from a frame at time; false for a step back.
+    // The step next from a frame at time; false for a step back, and once
+    // the steps are too many different ones to count, whose median the
+    // time line then finds.
     const auto countStep = [&](std::int64_t next, std::int64_t time) {
         if constexpr (!Frames::InTimeOrder) {
             if (next != runStep) {
@@ -420,6 +422,7 @@ bool VolumePass<Frames>::Into(std::span<Volumes* const> outs) {
                     if (runStep > 0) steps.Add(runStep, static_cast<std::size_t>((time - runStart) / runStep));
                     runStep = next;
                     runStart = time;
+                    return steps.Counted();
                 }
             }
         }
@@ -449,7 +452,7 @@ bool VolumePass<Frames>::Into(std::span<Volumes* const> outs) {
         float beforeFlow = before.flow;
         std::uint64_t beforeWords = before.words;
         std::int64_t next = 0;
-        enum class Stop { End, Past, OtherDate, StepBack };
+        enum class Stop { End, Past, OtherDate, NotTaken };
         // Two loops, with and without a unit: the test out of the loop.
         const auto takeStretch = [&](auto withUnit) {
             for (; i < end_; ++i) {
@@ -458,7 +461,7 @@ bool VolumePass<Frames>::Into(std::span<Volumes* const> outs) {
                 if (taking == FramesInPlace::Taking::NoTime) continue;
                 if (taking == FramesInPlace::Taking::OtherDate) return Stop::OtherDate;
                 next = taken.time - beforeTime;
-                if (!countStep(next, beforeTime)) return Stop::StepBack;
+                if (!countStep(next, beforeTime)) return Stop::NotTaken;
                 const bool sameUnit = taken.Unit() == static_cast<std::uint16_t>(beforeWords >> 48);
                 if (!sameUnit || (withUnit && taken.time >= limit)) {
                     frame = taken;
@@ -475,7 +478,7 @@ bool VolumePass<Frames>::Into(std::span<Volumes* const> outs) {
             return Stop::End;
         };
         const Stop stop = adding ? takeStretch(std::true_type{}) : takeStretch(std::false_type{});
-        if (stop == Stop::StepBack) return false;
+        if (stop == Stop::NotTaken) return false;
         before = {beforeTime, beforeFlow, beforeWords};
         if (adding) {
             const std::int64_t seconds = before.time - stretchStart;
