@@ -514,7 +514,7 @@ bool VolumePass<Frames>::Into(std::span<Volumes* const> outs) {
     }
     // The last frame stands for the typical step.
     if (adding_) Add<Kinds>(before, step, 0);
-    if (pastLast_ || before.time != bounds_.lastTime) return false;
+    if (pastLast_) return false;
     Store<Kinds>();
 
     Volumes& result = *outs[0];

@@ -17,7 +17,6 @@
 #endif
 
 #include "archive/archive_summary.h"
-#include "archive/archive_timeline.h"
 #include "archive/volumes.h"
 #include "text/flow_text.h"
 #include "text/spreadsheet_text.h"

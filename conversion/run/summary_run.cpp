@@ -1,7 +1,5 @@
 #include "run/summary_run.h"
 
-#include "archive/archive_timeline.h"
-
 namespace flowarc {
 
 SummaryOutcome SummarizeArchiveFile(const std::string& archivePath, const std::optional<TimeWindow>& window,
