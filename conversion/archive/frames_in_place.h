@@ -87,18 +87,25 @@ public:
 
 private:
     // The day frame i's date begins, once for all frames of that date; false
-    // when the date is not valid, and no date kept: each frame of one is
-    // another date, a frame without time.
+    // when the date is not valid. That date is not kept as the frames' (each
+    // frame of it comes here, a frame without time) but as the last invalid
+    // one, so that a run of them is told without working the date out again.
     bool StartDate(std::size_t i) {
         const std::uint8_t* const f = bytes_ + std::size_t{frameLength_} * (i + 1) + 1;
+        const std::uint64_t date = LittleEndian<std::uint64_t>(f) & 0xFFFF'00FF'FF00'0000;
+        if (date == invalidDate_) return false;
         FrameRecord midnight;
         midnight.Day = f[3];
         midnight.Month = f[4];
         midnight.Year = static_cast<std::uint16_t>(f[6] | (f[7] << 8));
         const auto start = FrameTime(midnight);
-        date_ = start ? LittleEndian<std::uint64_t>(f) & 0xFFFF'00FF'FF00'0000 : NoDate;
-        dayStart_ = start.value_or(0);
-        return start.has_value();
+        if (!start) {
+            invalidDate_ = date;
+            return false;
+        }
+        date_ = date;
+        dayStart_ = *start;
+        return true;
     }
 
     // No frame's date: the bits outside the date's are set.
@@ -106,7 +113,7 @@ private:
 
     const std::uint8_t* bytes_;
     std::uint16_t frameLength_;
-    std::uint64_t date_ = NoDate;
+    std::uint64_t date_ = NoDate, invalidDate_ = NoDate;
     std::int64_t dayStart_ = 0;
 };
 
