@@ -84,7 +84,8 @@ HourAndDayVolumes ReadHourAndDayVolumes(const ArchiveImage& image, std::uint16_t
                                         const VolumeSettings& settings);
 // That one pass alone; nothing where the archive is not such: a step back in
 // time, too many different steps, a typical step not the first frames', a
-// frame shorter than FramesInPlace reads, or more periods than a sheet holds.
+// frame shorter than FramesInPlace reads, or more periods than a sheet would
+// hold for as many codes as there are units. Without units, no volumes.
 std::optional<Volumes> VolumesInOnePass(const ArchiveImage& image, std::uint16_t frameLength,
                                         const VolumeSettings& settings, std::optional<Period> period);
 std::optional<HourAndDayVolumes> HourAndDayVolumesInOnePass(const ArchiveImage& image, std::uint16_t frameLength,
