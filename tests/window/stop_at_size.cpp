@@ -14,16 +14,12 @@
 // Usage: stop_at_size PID FILE MIN MAX SECONDS [AFTER]
 
 #include <glob.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "process_turns.h"
 
 namespace {
 
@@ -39,31 +35,6 @@ long long LargestMatch(const char* pattern) {
     }
     globfree(&found);
     return largest;
-}
-
-// Waits, 1 s at most, until every thread of the process has stopped: a
-// SIGSTOP is on its way when kill returns, not yet arrived.
-void AwaitStopped(pid_t pid) {
-    char pattern[64];
-    std::snprintf(pattern, sizeof pattern, "/proc/%d/task/*/stat", static_cast<int>(pid));
-    const timespec pause{0, 20'000};
-    for (int attempt = 0; attempt < 50'000; ++attempt) {
-        glob_t threads{};
-        bool stopped = glob(pattern, GLOB_NOSORT, nullptr, &threads) == 0;
-        for (size_t i = 0; stopped && i < threads.gl_pathc; ++i) {
-            char text[512] = "";
-            if (FILE* f = std::fopen(threads.gl_pathv[i], "r")) {
-                text[std::fread(text, 1, sizeof text - 1, f)] = '\0';
-                std::fclose(f);
-            }
-            // The state follows the name's closing parenthesis.
-            const char* end = std::strrchr(text, ')');
-            stopped = end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't' || end[2] == 'Z');
-        }
-        globfree(&threads);
-        if (stopped) return;
-        nanosleep(&pause, nullptr);
-    }
 }
 
 double Now() {
@@ -84,19 +55,15 @@ int main(int argc, char** argv) {
     const char* after = argc == 7 ? argv[6] : nullptr;
     const long long min = std::atoll(argv[3]), max = std::atoll(argv[4]);
     const double deadline = Now() + std::atof(argv[5]);
-    const sched_param first{sched_get_priority_min(SCHED_FIFO)};
-    if (sched_setscheduler(0, SCHED_FIFO, &first) != 0) setpriority(PRIO_PROCESS, 0, -20);
-    const timespec turn{0, 1'000'000};
+    process_turns::AskToBeScheduledFirst();
     long long size = -1;
+    process_turns::Stop(pid);
     while (Now() < deadline) {
-        kill(pid, SIGSTOP);
-        AwaitStopped(pid);
         struct stat st;
         size = after && stat(after, &st) != 0 ? -1 : LargestMatch(file);
         if (size >= max) break;
         if (size >= min) return 0;
-        kill(pid, SIGCONT);
-        nanosleep(&turn, nullptr);
+        process_turns::GiveTurn(pid, 1'000'000);
     }
     kill(pid, SIGCONT);
     std::fprintf(stderr, "stop_at_size: %s did not stand between %lld and %lld bytes (last seen: %lld)\n", file, min,
