@@ -20,9 +20,7 @@ std::int64_t MedianStep(const StepCounts& counted, std::span<const std::int64_t>
     for (std::size_t i = 1; i < times.size(); ++i) {
         if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
     }
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return *middle;
+    return ListedMedian(steps);
 }
 
 FrameWords UnpackedWords(std::uint32_t number, std::uint64_t words) {

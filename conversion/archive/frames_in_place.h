@@ -4,12 +4,14 @@
 // flow and words read where they lie in the image, and the count of its
 // steps for their median.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "archive/archive.h"
 #include "archive/archive_summary.h"
@@ -167,5 +169,14 @@ private:
     // Once set, counts_ no longer count every step.
     bool many_ = false;
 };
+
+// The median of steps longer than zero as CountedMedian takes it, of steps
+// listed: the (size / 2)-th smallest, 0 of none. Partly sorts them.
+inline std::int64_t ListedMedian(std::vector<std::int64_t>& steps) {
+    if (steps.empty()) return 0;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
+}
 
 }  // namespace flowarc

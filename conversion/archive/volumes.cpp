@@ -556,10 +556,7 @@ std::optional<std::int64_t> FirstFramesStep(const ArchiveImage& image, std::uint
         }
         before = frame.time;
     }
-    if (steps.empty()) return 0;
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return *middle;
+    return ListedMedian(steps);
 }
 
 // The pass for as many kinds of period as outs ask for.
