@@ -62,6 +62,9 @@ int MakePrivateFolder(const std::string& path, std::string& folder, std::string&
         made = FolderOf(path) + ".flowarc-XXXXXX";
         if (!mkdtemp(made.data())) return -1;
         fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Another run beside it took the folder for a leftover before it was
+        // even opened, and removed it: made anew, as one removed before the lock.
+        if (fd < 0 && errno == ENOENT && attempt < 10) continue;
         // Whoever can write to the output's folder could have put a folder of
         // their own in its place meanwhile; they cannot make it ours. (Not its
         // mode: on FAT every folder shows the mount's.)
